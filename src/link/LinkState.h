@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tessaroute {
+
+enum class LinkMode { Serial, Tcp };
+
+enum class PageId { General = 1, Edid = 2, Matrix = 3, Firmware = 4 };
+
+// The one process-wide link state that every page shares. Created by the application and handed
+// to each page, never reached through a global.
+struct LinkState {
+    LinkMode mode = LinkMode::Serial;
+    std::string matrixAddress;
+    bool socketConnected = false;
+    bool linkUp = false;
+    bool comOpen = false;
+    int comPortNumber = 0;
+    PageId activePage = PageId::General;
+
+    bool tcp() const { return mode == LinkMode::Tcp; }
+};
+
+}  // namespace tessaroute

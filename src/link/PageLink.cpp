@@ -1,0 +1,56 @@
+#include "link/PageLink.h"
+
+namespace tessaroute {
+
+const SerialSettings& PageLink::lineSettings() {
+    static const SerialSettings kSettings{};
+    return kSettings;
+}
+
+void PageLink::send(const CommandFrame& frame) {
+    trace_.sent(frame.view());
+    if (state_.tcp())
+        tcp_.send(frame.view());
+    else
+        serial_.write(frame.view());
+}
+
+bool PageLink::bindSerial() { return serial_.open(state_.comPortNumber, lineSettings()); }
+
+void PageLink::connectTcp(TcpClient* client) {
+    state_.socketConnected = false;
+    tcp_.connectFor(client, state_.matrixAddress, TcpLink::kMatrixPort);
+}
+
+void PageLink::disconnectTcp() {
+    state_.socketConnected = false;
+    tcp_.disconnect();
+}
+
+bool PageLink::handleSocketEvent(SocketEvent event, int error) {
+    switch (event) {
+        case SocketEvent::Connect:
+            if (error == 0) state_.socketConnected = true;
+            return false;
+        case SocketEvent::Close:
+            state_.socketConnected = false;
+            return false;
+        case SocketEvent::Read:
+            return true;
+        case SocketEvent::Write:
+        case SocketEvent::Accept:
+            return false;
+    }
+    return false;
+}
+
+std::optional<FrameCollector::Gathered> PageLink::gatherSerialByte(std::uint8_t byte, int portNumber) {
+    if (state_.tcp()) return std::nullopt;
+    if (portNumber < 1 || portNumber > kMaxPortNumber) return std::nullopt;
+    auto result = collector_.feed(byte);
+    trace_.receivedByte(byte);
+    if (result.lineBreak) trace_.receivedLineBreak();
+    return result.frame;
+}
+
+}  // namespace tessaroute

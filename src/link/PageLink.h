@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "link/CommandFrame.h"
+#include "link/FrameCollector.h"
+#include "link/LinkState.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "link/TcpReceiveBuffer.h"
+#include "link/TracePane.h"
+
+namespace tessaroute {
+
+// A page's end of the link: its own serial port, collector, TCP buffer and trace, and the shared
+// socket and link state. Every page sends and gathers through one of these.
+class PageLink {
+public:
+    static constexpr int kMaxPortNumber = 255;
+
+    PageLink(LinkState& state, TcpLink& tcp, SerialPort& serial) : state_(state), tcp_(tcp), serial_(serial) {}
+
+    // Traces the frame into the sent pane, then sends it on the link that LinkMode names.
+    void send(const CommandFrame& frame);
+
+    // Bind serial: opens the page's own port on comPortNumber with the shared settings.
+    bool bindSerial();
+    void releaseSerial() { serial_.shutDown(); }
+
+    // Connect for a page: a fresh socket to matrixAddress:8000 whose events reach `client`.
+    void connectTcp(TcpClient* client);
+    void disconnectTcp();
+    // The connect and close handling every page shares; true when the event is a read.
+    bool handleSocketEvent(SocketEvent event, int error);
+
+    // One serial byte through the collector, traced; yields a frame whose header passed. Ignored
+    // entirely in TCP mode or for a port number outside 1..255.
+    std::optional<FrameCollector::Gathered> gatherSerialByte(std::uint8_t byte, int portNumber);
+
+    LinkState& state() { return state_; }
+    const LinkState& state() const { return state_; }
+    TcpLink& tcp() { return tcp_; }
+    SerialPort& serial() { return serial_; }
+    FrameCollector& collector() { return collector_; }
+    TcpReceiveBuffer& tcpBuffer() { return tcpBuffer_; }
+    TracePane& trace() { return trace_; }
+    const TracePane& trace() const { return trace_; }
+
+    static const SerialSettings& lineSettings();
+
+private:
+    LinkState& state_;
+    TcpLink& tcp_;
+    SerialPort& serial_;
+    FrameCollector collector_;
+    TcpReceiveBuffer tcpBuffer_;
+    TracePane trace_;
+};
+
+}  // namespace tessaroute

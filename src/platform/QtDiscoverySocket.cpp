@@ -1,0 +1,63 @@
+#include "platform/QtDiscoverySocket.h"
+
+#include <QNetworkDatagram>
+
+namespace tessaroute {
+
+QHostAddress broadcastTarget() {
+    const QHostAddress configured(qEnvironmentVariable("TESSAROUTE_BROADCAST"));
+    if (!configured.isNull() && configured.protocol() == QAbstractSocket::IPv4Protocol) return configured;
+    return QHostAddress(QHostAddress::Broadcast);
+}
+
+QtDiscoverySocket::QtDiscoverySocket() = default;
+
+QtDiscoverySocket::~QtDiscoverySocket() { close(); }
+
+void QtDiscoverySocket::close() {
+    if (!socket_) return;
+    ++generation_;
+    socket_->disconnect(this);
+    socket_->close();
+    socket_->deleteLater();
+    socket_ = nullptr;
+}
+
+bool QtDiscoverySocket::bind(std::uint16_t port) {
+    close();
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress(QHostAddress::AnyIPv4), port,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        delete socket;
+        return false;
+    }
+    socket_ = socket;
+    const unsigned generation = ++generation_;
+    connect(socket, &QUdpSocket::readyRead, this, [this, generation] {
+        if (generation == generation_) readable();
+        // One read event per datagram still waiting, as the socket notification would give.
+        if (generation == generation_ && socket_ && socket_->hasPendingDatagrams())
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation == generation_ && socket_ && socket_->hasPendingDatagrams()) readable();
+                },
+                Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool QtDiscoverySocket::broadcast(ByteView datagram, std::uint16_t port) {
+    if (!socket_) return false;
+    const QByteArray data(reinterpret_cast<const char*>(datagram.data()), static_cast<qsizetype>(datagram.size()));
+    return socket_->writeDatagram(data, broadcastTarget(), port) == data.size();
+}
+
+Bytes QtDiscoverySocket::read(std::size_t maxBytes) {
+    if (!socket_ || !socket_->hasPendingDatagrams()) return {};
+    const QNetworkDatagram datagram = socket_->receiveDatagram(static_cast<qint64>(maxBytes));
+    const QByteArray data = datagram.data();
+    return Bytes(data.begin(), data.end());
+}
+
+}  // namespace tessaroute

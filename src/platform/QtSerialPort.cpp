@@ -1,0 +1,112 @@
+#include "platform/QtSerialPort.h"
+
+#include <QCoreApplication>
+
+#include "platform/PortDirectory.h"
+
+Q_LOGGING_CATEGORY(lcSerial, "tessaroute.serial")
+
+namespace tessaroute {
+
+namespace {
+
+QSerialPort::Parity parityOf(char letter) {
+    switch (letter) {
+        case 'E': return QSerialPort::EvenParity;
+        case 'O': return QSerialPort::OddParity;
+        case 'M': return QSerialPort::MarkParity;
+        case 'S': return QSerialPort::SpaceParity;
+        default: return QSerialPort::NoParity;
+    }
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort() = default;
+
+QtSerialPort::~QtSerialPort() {
+    if (port_) {
+        port_->disconnect(this);
+        port_->close();
+    }
+}
+
+bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
+    shutDown();
+    portNumber_ = portNumber;
+    const QString device = PortDirectory::canonicalDevice(portNumber);
+    if (device.isEmpty()) return false;
+
+    auto port = std::make_unique<QSerialPort>(this);
+    port->setPortName(device);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qCDebug(lcSerial) << "open" << device << "failed:" << port->errorString();
+        return false;
+    }
+    // Line settings and RTS are best effort: a pseudo-terminal refuses the modem-line calls and the
+    // port is still usable.
+    const bool configured = port->setBaudRate(settings.baud) &&
+                            port->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&
+                            port->setParity(parityOf(settings.parity)) &&
+                            port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop
+                                                                     : QSerialPort::OneStop) &&
+                            port->setFlowControl(QSerialPort::NoFlowControl) && port->setRequestToSend(true);
+    if (!configured) qCDebug(lcSerial) << "settings on" << device << "incomplete:" << port->errorString();
+    port->clearError();
+    port->clear(QSerialPort::AllDirections);
+
+    connect(port.get(), &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
+    connect(port.get(), &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    port_ = std::move(port);
+    ++generation_;
+    return true;
+}
+
+void QtSerialPort::write(ByteView bytes) {
+    if (!isOpen()) return;
+    port_->clear(QSerialPort::AllDirections);
+    port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+void QtSerialPort::shutDown() {
+    if (!port_) return;
+    ++generation_;
+    port_->disconnect(this);
+    port_->close();
+    // The port may be closed from inside one of its own signals; as a child it is freed with us at
+    // the latest.
+    port_.release()->deleteLater();
+}
+
+void QtSerialPort::onReadyRead() {
+    if (!isOpen()) return;
+    const QByteArray data = port_->readAll();
+    const unsigned generation = generation_;
+    const int number = portNumber_;
+    for (char c : data) {
+        deliverByte(static_cast<std::uint8_t>(c), number);
+        if (generation != generation_) return;
+    }
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+    if (!isOpen()) return;
+    qCDebug(lcSerial) << "port" << portNumber_ << "failed:" << port_->errorString();
+    // Close at once: a vanished pseudo-terminal peer otherwise reports ReadError in a tight loop.
+    shutDown();
+    reportFailure();
+}
+
+std::unique_ptr<SerialPort> QtSerialPortFactory::create() {
+    auto port = std::make_unique<QtSerialPort>();
+    auto onFailure = onFailure_;
+    port->setFailureHandler([onFailure] {
+        // Posted, not run inside the port's error handler.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [onFailure] { if (onFailure) onFailure(); }, Qt::QueuedConnection);
+    });
+    return port;
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QSerialPort>
+#include <memory>
+
+#include "link/SerialPort.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcSerial)
+
+namespace tessaroute {
+
+// SerialPort on QSerialPort. Reads on the event loop, so bytes reach the owner on the UI thread.
+class QtSerialPort : public QObject, public SerialPort {
+    Q_OBJECT
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+
+    bool open(int portNumber, const SerialSettings& settings) override;
+    void write(ByteView bytes) override;
+    void shutDown() override;
+    bool isOpen() const override { return port_ && port_->isOpen(); }
+    int portNumber() const override { return portNumber_; }
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+
+    std::unique_ptr<QSerialPort> port_;
+    int portNumber_ = 0;
+    // Bumped on every open and close so that a delivery loop notices its port went away.
+    unsigned generation_ = 0;
+};
+
+class QtSerialPortFactory : public SerialPortFactory {
+public:
+    // Every port made here reports hard failures to `onFailure`, posted to the event loop.
+    explicit QtSerialPortFactory(std::function<void()> onFailure) : onFailure_(std::move(onFailure)) {}
+    std::unique_ptr<SerialPort> create() override;
+
+private:
+    std::function<void()> onFailure_;
+};
+
+}  // namespace tessaroute

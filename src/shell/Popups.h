@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaroute {
+
+// Popup state lives here; the Qt windows observe it and open, retext or close themselves.
+class PopupState {
+public:
+    using Observer = std::function<void()>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
+protected:
+    void changed() {
+        if (observer_) observer_();
+    }
+
+private:
+    Observer observer_;
+};
+
+// The program-wide one-line notice. Whoever shows it starts its own close timer.
+class NoticeDialog : public PopupState {
+public:
+    static constexpr const char* kPleaseWait = "Please wait...";
+
+    // Stores the text program-wide and opens the notice unless it is open; an open notice keeps
+    // showing the text it opened with.
+    void show(const std::string& text);
+    void setText(const std::string& text) { text_ = text; }
+    void close();
+
+    bool shown() const { return shown_; }
+    const std::string& text() const { return text_; }
+    const std::string& visibleText() const { return visibleText_; }
+    bool showingPleaseWait() const { return shown_ && text_ == kPleaseWait; }
+
+    // Runs `continuation` once, the next time the notice closes (flows that go on "after the
+    // notice has closed" without a nested event loop).
+    void whenClosed(std::function<void()> continuation);
+
+private:
+    std::string text_;
+    std::string visibleText_;
+    bool shown_ = false;
+    std::vector<std::function<void()>> continuations_;
+};
+
+// The program-wide progress popup with its shared dot counter.
+class BusyPopup : public PopupState {
+public:
+    void setProgressText(const std::string& text) { progressText_ = text; }
+    void open();
+    // Shows the current progress text in the open popup; nothing while closed.
+    void refresh();
+    void close();
+    // Advances the program-wide animation counter: 1, 2, 3, 1, ... never reset between uses.
+    int nextDot();
+
+    bool shown() const { return shown_; }
+    const std::string& progressText() const { return progressText_; }
+    const std::string& visibleText() const { return visibleText_; }
+    std::uint8_t dotCounter() const { return dotCounter_; }
+
+private:
+    std::string progressText_;
+    std::string visibleText_;
+    bool shown_ = false;
+    std::uint8_t dotCounter_ = 0;
+};
+
+struct Popups {
+    NoticeDialog notice;
+    BusyPopup busy;
+};
+
+}  // namespace tessaroute

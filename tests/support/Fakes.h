@@ -1,0 +1,188 @@
+#pragma once
+
+// Test doubles of the core interfaces: they record what the program sends and let a test inject
+// what the matrix, the port or the socket would deliver.
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/CommandFrame.h"
+#include "link/DiscoverySocket.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "shell/Page.h"
+
+namespace tessaroute::testing {
+
+class FakeSerialPort : public SerialPort {
+public:
+    bool open(int portNumber, const SerialSettings& settings) override {
+        ++openCalls;
+        portNumber_ = portNumber;
+        lastSettings = settings;
+        open_ = presentPorts.count(portNumber) > 0;
+        return open_;
+    }
+    void write(ByteView bytes) override {
+        if (open_) written.emplace_back(bytes.begin(), bytes.end());
+    }
+    void shutDown() override {
+        if (open_) ++shutDowns;
+        open_ = false;
+    }
+    bool isOpen() const override { return open_; }
+    int portNumber() const override { return portNumber_; }
+
+    // What the matrix sends, one byte at a time as the driver delivers it.
+    void receive(ByteView bytes) {
+        for (auto b : bytes) deliverByte(b, portNumber_);
+    }
+    void receive(const CommandFrame& frame) { receive(frame.view()); }
+    void fail() {
+        open_ = false;
+        reportFailure();
+    }
+    std::vector<std::string> writtenHex() const {
+        std::vector<std::string> out;
+        for (auto& w : written) out.push_back(toHex(w));
+        return out;
+    }
+
+    std::map<int, bool> presentPorts{{3, true}};
+    std::vector<Bytes> written;
+    SerialSettings lastSettings;
+    int openCalls = 0;
+    int shutDowns = 0;
+
+private:
+    bool open_ = false;
+    int portNumber_ = 0;
+};
+
+class FakeTcpLink : public TcpLink {
+public:
+    void connectFor(TcpClient* client, const std::string& address, std::uint16_t port) override {
+        client_ = client;
+        connects.emplace_back(address, port);
+        pending.clear();
+        connected = false;
+    }
+    void disconnect() override {
+        ++disconnects;
+        connected = false;
+        pending.clear();
+    }
+    void send(ByteView bytes) override {
+        if (connected) sent.emplace_back(bytes.begin(), bytes.end());
+        else ++sendsWhileDown;
+    }
+    Bytes read(std::size_t maxBytes = kReadSize) override {
+        Bytes out;
+        while (!pending.empty() && out.size() < maxBytes) {
+            out.push_back(pending.front());
+            pending.pop_front();
+        }
+        return out;
+    }
+    TcpClient* client() const override { return client_; }
+
+    // The matrix accepts (error 0) or refuses the connection.
+    void completeConnect(int error = 0) {
+        connected = error == 0;
+        if (client_) client_->onSocketEvent(SocketEvent::Connect, error);
+    }
+    void peerCloses() {
+        connected = false;
+        if (client_) client_->onSocketEvent(SocketEvent::Close, 0);
+    }
+    // One read event carrying `bytes`.
+    void receive(ByteView bytes) {
+        pending.insert(pending.end(), bytes.begin(), bytes.end());
+        if (client_) client_->onSocketEvent(SocketEvent::Read, 0);
+    }
+    void receive(const CommandFrame& frame) { receive(frame.view()); }
+    std::vector<std::string> sentHex() const {
+        std::vector<std::string> out;
+        for (auto& s : sent) out.push_back(toHex(s));
+        return out;
+    }
+
+    std::vector<std::pair<std::string, std::uint16_t>> connects;
+    std::vector<Bytes> sent;
+    std::deque<std::uint8_t> pending;
+    bool connected = false;
+    int disconnects = 0;
+    int sendsWhileDown = 0;
+
+private:
+    TcpClient* client_ = nullptr;
+};
+
+class FakeDiscoverySocket : public DiscoverySocket {
+public:
+    void close() override {
+        bound_ = false;
+        datagrams.clear();
+    }
+    bool bind(std::uint16_t port) override {
+        close();
+        ++binds;
+        bound_ = bindSucceeds;
+        boundPort = port;
+        return bound_;
+    }
+    bool broadcast(ByteView datagram, std::uint16_t port) override {
+        broadcasts.emplace_back(Bytes(datagram.begin(), datagram.end()), port);
+        return bound_;
+    }
+    Bytes read(std::size_t maxBytes = 1024) override {
+        if (datagrams.empty()) return {};
+        Bytes d = std::move(datagrams.front());
+        datagrams.pop_front();
+        if (d.size() > maxBytes) d.resize(maxBytes);
+        return d;
+    }
+    bool isBound() const override { return bound_; }
+
+    void receive(Bytes datagram) {
+        if (!bound_) return;
+        datagrams.push_back(std::move(datagram));
+        readable();
+    }
+
+    bool bindSucceeds = true;
+    int binds = 0;
+    std::uint16_t boundPort = 0;
+    std::vector<std::pair<Bytes, std::uint16_t>> broadcasts;
+    std::deque<Bytes> datagrams;
+
+private:
+    bool bound_ = false;
+};
+
+class FakePortProbe : public PortProbe {
+public:
+    std::vector<PortInfo> presentPorts() override {
+        ++probes;
+        std::vector<PortInfo> out;
+        for (int n : present) out.push_back({n, "/dev/fake" + std::to_string(n), ""});
+        return out;
+    }
+    std::vector<int> present;
+    int probes = 0;
+};
+
+class RecordingMainWindow : public MainWindowSink {
+public:
+    void notify(Notification notification, int parameter) override {
+        notifications.emplace_back(static_cast<int>(notification), parameter);
+    }
+    std::vector<std::pair<int, int>> notifications;
+};
+
+inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) { return CommandFrame::build(payload); }
+
+}  // namespace tessaroute::testing
