@@ -31,6 +31,8 @@ struct PageServices {
     MainWindowSink& mainWindow;
 };
 
+class GeneralControl;
+
 // A page as the main window sees it during a page switch.
 class Page : public TcpClient {
 public:
@@ -42,6 +44,8 @@ public:
     // Busy pages keep the main window from switching.
     virtual bool busy() const { return false; }
     virtual PageLink& link() = 0;
+    // The "General" page answers with itself; the others have no such role.
+    virtual GeneralControl* asGeneral() { return nullptr; }
 };
 
 // Shared plumbing of the four pages: their link end, their timers and their notice timer.
