@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds Tessaroute and starts it against a simulated matrix: the simulator offers a serial link as
+# COM3 (a pseudo-terminal in a private port directory), TCP on 127.0.0.1:8000 and discovery answers
+# on the loopback network, so "Search" finds it and both link modes work.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target tessaroute tessaroute-sim
+
+bin=build/default
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessaroute-demo.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkdir -p "$work/ports"
+export TESSAROUTE_PORT_DIR="$work/ports"
+# Discovery stays on the loopback network.
+export TESSAROUTE_BROADCAST=127.255.255.255
+
+"$bin/sim/tessaroute-sim" --serial "$work/ports/COM3" --tcp 127.0.0.1:8000 --udp --ip 127.0.0.1 \
+    --inputs 1,2,3,5 --outputs 1,2,4,8 --routes 1,2,3,4,5,6,7,8 --log "$work/sim.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -e "$work/ports/COM3" ] && break; sleep 0.1; done
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    export DISPLAY=$display
+    sleep 1
+    echo "No display found: Tessaroute runs on the virtual display $DISPLAY."
+fi
+
+echo "Simulated matrix: COM3 (serial) and 127.0.0.1 port 8000 (TCP; \"Search\" finds it). Log: $work/sim.log"
+"$bin/src/shell/tessaroute"
