@@ -178,7 +178,6 @@ void MainWindow::showAbout() {
         about_->setAttribute(Qt::WA_DeleteOnClose);
     }
     about_->open();
-    about_->raise();
 }
 
 void MainWindow::centreOnScreen() {
@@ -197,6 +196,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {
+    // Headless platforms have no window shapes.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));

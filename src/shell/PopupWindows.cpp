@@ -34,7 +34,6 @@ void PopupWindow::present(const QString& text) {
     setText(text);
     place();
     show();
-    raise();
 }
 
 void PopupWindow::dismiss() {
