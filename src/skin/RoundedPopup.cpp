@@ -1,11 +1,17 @@
 #include "skin/RoundedPopup.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "skin/Colours.h"
 
 namespace tessaroute::skin {
+
+namespace {
+constexpr int kSmallestPixels = 9;
+constexpr int kLargestPixels = 15;
+}  // namespace
 
 RoundedPopup::RoundedPopup(const Shape& shape, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), shape_(shape), label_(new QLabel(this)) {
@@ -18,12 +24,18 @@ RoundedPopup::RoundedPopup(const Shape& shape, QWidget* owner)
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, Colours::popupText());
     label_->setPalette(palette);
-    QFont font = label_->font();
-    font.setPixelSize(qBound(11, shape.textRect.height() - 4, 15));
-    label_->setFont(font);
 }
 
 void RoundedPopup::setText(const QString& text) {
+    // The largest size up to 15 px at which the line fits its text box.
+    QFont font = label_->font();
+    int pixels = qBound(kSmallestPixels, shape_.textRect.height() - 4, kLargestPixels);
+    for (; pixels > kSmallestPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= shape_.textRect.width() - 4) break;
+    }
+    font.setPixelSize(pixels);
+    label_->setFont(font);
     label_->setText(text);
     label_->setAccessibleName(text);
     setAccessibleName(text);
