@@ -237,6 +237,21 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxWithoutBlocking) {
     EXPECT_TRUE(texts.join('\n').contains("Version 1.0"));
 }
 
+TEST_F(MainWindowTest, DraggingTheCaptionMovesTheWindowButNotThePage) {
+    const QPoint start = window->pos();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(300, 10));
+    QTest::mouseMove(window.get(), QPoint(350, 40));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(350, 40));
+    EXPECT_EQ(window->pos() - start, QPoint(50, 30));
+
+    const QPoint moved = window->pos();
+    PageWidget* page = window->pageWidget(PageId::General);
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(page, QPoint(150, 150));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(150, 150));
+    EXPECT_EQ(window->pos(), moved);
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgram) {
     // quit() posts nothing when no loop runs; the window itself closes.
     window->closeButton()->click();
