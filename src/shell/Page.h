@@ -18,7 +18,7 @@ enum class Notification {
 };
 
 class MainWindowSink {
-public:
+  public:
     virtual ~MainWindowSink() = default;
     virtual void notify(Notification notification, int parameter) = 0;
 };
@@ -35,7 +35,7 @@ class GeneralControl;
 
 // A page as the main window sees it during a page switch.
 class Page : public TcpClient {
-public:
+  public:
     // Called on every created page when any page label is clicked, before the switch.
     virtual void onPageLabelClicked(PageId target) { (void)target; }
     // The take-over step, 150 ms after the switch to this page.
@@ -50,9 +50,11 @@ public:
 
 // Shared plumbing of the four pages: their link end, their timers and their notice timer.
 class PageBase : public Page {
-public:
+  public:
     PageBase(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId)
-        : services_(services), link_(services.state, services.tcp, serial), timers_(timers),
+        : services_(services),
+          link_(services.state, services.tcp, serial),
+          timers_(timers),
           noticeTimerId_(noticeTimerId) {
         serial.setByteHandler([this](std::uint8_t byte, int port) { onSerialByte(byte, port); });
         timers.setHandler([this](int id) { onTimer(id); });
@@ -65,7 +67,7 @@ public:
     virtual void onSerialByte(std::uint8_t byte, int portNumber) = 0;
     virtual void onTimer(int id) = 0;
 
-protected:
+  protected:
     // Show(text, delay) of the notice, with this page's own close timer.
     void showNotice(const std::string& text, int delayMs = 1500) {
         timers_.start(noticeTimerId_, delayMs);
@@ -83,7 +85,7 @@ protected:
     Popups& popups() { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
 
-private:
+  private:
     PageServices services_;
     PageLink link_;
     Timers& timers_;
@@ -96,7 +98,7 @@ namespace tessaroute {
 
 // What the main window asks of the "General" page beyond the page switch.
 class GeneralControl {
-public:
+  public:
     virtual ~GeneralControl() = default;
     // Close COM, run on a serial failure anywhere.
     virtual void closeCom() = 0;

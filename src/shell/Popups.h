@@ -9,22 +9,22 @@ namespace tessaroute {
 
 // Popup state lives here; the Qt windows observe it and open, retext or close themselves.
 class PopupState {
-public:
+  public:
     using Observer = std::function<void()>;
     void setObserver(Observer observer) { observer_ = std::move(observer); }
 
-protected:
+  protected:
     void changed() {
         if (observer_) observer_();
     }
 
-private:
+  private:
     Observer observer_;
 };
 
 // The program-wide one-line notice. Whoever shows it starts its own close timer.
 class NoticeDialog : public PopupState {
-public:
+  public:
     static constexpr const char* kPleaseWait = "Please wait...";
 
     // Stores the text program-wide and opens the notice unless it is open; an open notice keeps
@@ -42,7 +42,7 @@ public:
     // notice has closed" without a nested event loop).
     void whenClosed(std::function<void()> continuation);
 
-private:
+  private:
     std::string text_;
     std::string visibleText_;
     bool shown_ = false;
@@ -51,7 +51,7 @@ private:
 
 // The program-wide progress popup with its shared dot counter.
 class BusyPopup : public PopupState {
-public:
+  public:
     void setProgressText(const std::string& text) { progressText_ = text; }
     void open();
     // Shows the current progress text in the open popup; nothing while closed.
@@ -65,7 +65,7 @@ public:
     const std::string& visibleText() const { return visibleText_; }
     std::uint8_t dotCounter() const { return dotCounter_; }
 
-private:
+  private:
     std::string progressText_;
     std::string visibleText_;
     bool shown_ = false;

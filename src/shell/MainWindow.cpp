@@ -1,0 +1,251 @@
+#include "shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include "shell/AboutDialog.h"
+#include "shell/PageLabel.h"
+#include "shell/PlaceholderPageWidget.h"
+#include "shell/PopupWindows.h"
+#include "skin/Colours.h"
+#include "skin/IconButton.h"
+#include "skin/Icons.h"
+#include "skin/SkinMenu.h"
+#include "skin/WindowFrame.h"
+
+namespace tessaroute {
+
+namespace {
+
+const QString kTitle = QStringLiteral("8x8 Tessaroute");
+
+// Caption strip: the title row, then the four tabs; the pages start right below at y = 62.
+constexpr int kButtonWidth = 30;
+constexpr int kButtonHeight = 30;
+constexpr int kMinimizeX = MainWindow::kDesignWidth * 600 / 1160;
+constexpr int kWindowWidth = kMinimizeX + 2 * kButtonWidth;
+constexpr QRect kCaptionIcon{6, 4, 24, 24};
+constexpr QRect kCaptionText{36, 1, 300, 29};
+constexpr int kLabelTop = 31;
+constexpr int kLabelHeight = 30;
+constexpr int kLabelLeft = 2;
+constexpr int kLabelWidth = 150;  // four equal tabs from x = 2 to x = 602, under the title row
+constexpr int kCornerRadius = 3;
+
+struct LabelSpec {
+    PageId page;
+    const char* text;
+};
+constexpr std::array<LabelSpec, 4> kLabels{{
+    {PageId::General, "General"},
+    {PageId::Edid, "EDID"},
+    {PageId::Matrix, "Matrix"},
+    {PageId::Firmware, "FW Upgrade"},
+}};
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageWidgetFactory factory,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
+      context_(context),
+      logic_(logic),
+      factory_(std::move(factory)) {
+    setWindowTitle(kTitle);
+    setAccessibleName(kTitle);
+    setWindowIcon(QIcon(skin::icons::kApp));
+    setFixedSize(kWindowWidth, kHeight);
+
+    buildCaption();
+    buildLabels();
+    frame_ = new skin::WindowFrame(this);
+
+    notice_ = new NoticeWindow(context.popups.notice, this);
+    busy_ = new BusyWindow(context.popups.busy, this);
+    configure_ = new ConfigureWindow(logic.configurePopup(), this);
+
+    logic_.setObserver([this] { syncLabels(); });
+    logic_.attach(*this);
+    syncLabels();
+    centreOnScreen();
+}
+
+MainWindow::~MainWindow() {
+    logic_.setObserver(nullptr);
+    logic_.detach();
+}
+
+void MainWindow::buildCaption() {
+    icon_ = new skin::IconButton(this);
+    icon_->setPictures(skin::icons::kApp, skin::icons::kApp);
+    icon_->setToolTipAndName(QStringLiteral("Menu"));
+    icon_->setGeometry(kCaptionIcon);
+
+    menu_ = new skin::SkinMenu(this);
+    menu_->setAccessibleName(QStringLiteral("Menu"));
+    QAction* about = menu_->addAction(QStringLiteral("About..."));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(icon_, &QAbstractButton::clicked, this,
+            [this] { menu_->popup(icon_->mapToGlobal(QPoint(0, icon_->height()))); });
+
+    caption_ = new QLabel(kTitle, this);
+    caption_->setAccessibleName(kTitle);
+    caption_->setGeometry(kCaptionText);
+    caption_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    QPalette palette = caption_->palette();
+    palette.setColor(QPalette::WindowText, skin::Colours::captionText());
+    caption_->setPalette(palette);
+    QFont font = caption_->font();
+    font.setPixelSize(15);
+    caption_->setFont(font);
+    // The title row is the window's handle: presses on it fall through to the window.
+    caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    minimize_ = new skin::IconButton(this);
+    minimize_->setPictures(skin::icons::kMinimize, skin::icons::kMinimizeHover);
+    minimize_->setToolTipAndName(QStringLiteral("Minimize"));
+    minimize_->setGeometry(kMinimizeX - 1, 1, kButtonWidth, kButtonHeight);
+    connect(minimize_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+
+    close_ = new skin::IconButton(this);
+    close_->setPictures(skin::icons::kClose, skin::icons::kCloseHover);
+    close_->setToolTipAndName(QStringLiteral("Close"));
+    close_->setGeometry(kMinimizeX + kButtonWidth - 1, 1, kButtonWidth, kButtonHeight);
+    connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::buildLabels() {
+    for (std::size_t i = 0; i < kLabels.size(); ++i) {
+        const bool separator = i + 1 < kLabels.size();
+        auto* label = new PageLabel(QString::fromUtf8(kLabels[i].text), separator, this);
+        label->setGeometry(kLabelLeft + static_cast<int>(i) * kLabelWidth, kLabelTop, kLabelWidth,
+                           kLabelHeight);
+        const PageId page = kLabels[i].page;
+        connect(label, &PageLabel::pressed, this, [this, page] { logic_.onPageLabelClicked(page); });
+        labels_[indexOf(page)] = label;
+    }
+}
+
+void MainWindow::syncLabels() {
+    for (PageId id : MainWindowLogic::kPages) labels_[indexOf(id)]->setSelected(logic_.selected(id));
+}
+
+Page& MainWindow::ensurePage(PageId id) {
+    PageWidget*& slot = pages_[indexOf(id)];
+    if (!slot) {
+        std::unique_ptr<PageWidget> widget = factory_ ? factory_(id, context_, this) : nullptr;
+        if (!widget) widget = std::make_unique<PlaceholderPageWidget>(id, context_, this);
+        slot = widget.release();  // owned by this window from here on
+        slot->setParent(this);
+        slot->move(kPageOrigin);
+        slot->hide();
+        frame_->raise();
+    }
+    return slot->page();
+}
+
+Page* MainWindow::createdPage(PageId id) {
+    PageWidget* widget = pages_[indexOf(id)];
+    return widget ? &widget->page() : nullptr;
+}
+
+void MainWindow::showOnly(PageId id) {
+    for (PageId other : MainWindowLogic::kPages) {
+        PageWidget* widget = pages_[indexOf(other)];
+        if (widget && other != id) widget->hide();
+    }
+    if (PageWidget* widget = pages_[indexOf(id)]) widget->show();
+}
+
+PageWidget* MainWindow::pageWidget(PageId id) const {
+    return pages_[indexOf(id)];
+}
+
+PageLabel* MainWindow::pageLabel(PageId id) const {
+    return labels_[indexOf(id)];
+}
+
+void MainWindow::showAbout() {
+    if (!about_) {
+        about_ = new AboutDialog(this);
+        about_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    about_->open();
+}
+
+void MainWindow::centreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), skin::Colours::background());
+    // A quiet rule under the tabs sets the caption strip off from the page area.
+    p.setPen(skin::Colours::separatorInner());
+    p.drawLine(1, kLabelTop + kLabelHeight, width() - 2, kLabelTop + kLabelHeight);
+}
+
+void MainWindow::resizeEvent(QResizeEvent*) {
+    // Headless platforms have no window shapes.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+bool MainWindow::inPageArea(QPoint pos) const {
+    for (PageWidget* widget : pages_)
+        if (widget && widget->isVisible() && widget->geometry().contains(pos)) return true;
+    return false;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || inPageArea(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    move(event->globalPosition().toPoint() - dragOffset_);
+    event->accept();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (inPageArea(event->pos())) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    menu_->popup(event->globalPos());
+    event->accept();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,228 @@
+#include "shell/MainWindowLogic.h"
+
+#include <algorithm>
+
+namespace tessaroute {
+
+namespace {
+
+struct TakeOverTimer {
+    PageId page;
+    int timer;
+};
+constexpr std::array<TakeOverTimer, 4> kTakeOverTimers{{
+    {PageId::General, MainWindowLogic::kTakeOverGeneralTimer},
+    {PageId::Edid, MainWindowLogic::kTakeOverEdidTimer},
+    {PageId::Firmware, MainWindowLogic::kTakeOverFirmwareTimer},
+    {PageId::Matrix, MainWindowLogic::kTakeOverMatrixTimer},
+}};
+
+std::optional<PageId> pageOfTakeOverTimer(int id) {
+    for (const auto& entry : kTakeOverTimers)
+        if (entry.timer == id) return entry.page;
+    return std::nullopt;
+}
+
+}  // namespace
+
+MainWindowLogic::MainWindowLogic(LinkState& state, Popups& popups, TimerFactory& timers)
+    : state_(state), popups_(popups), timers_(timers.create()), configure_(timers.create()) {
+    timers_->setHandler([this](int id) { onTimer(id); });
+}
+
+int MainWindowLogic::takeOverTimer(PageId page) {
+    for (const auto& entry : kTakeOverTimers)
+        if (entry.page == page) return entry.timer;
+    return kTakeOverGeneralTimer;
+}
+
+void MainWindowLogic::attach(PageHost& host) {
+    host_ = &host;
+    host.ensurePage(PageId::General);
+    host.showOnly(PageId::General);
+    selected_ = PageId::General;
+    changed();
+}
+
+bool MainWindowLogic::anyPageBusy() const {
+    if (!host_) return false;
+    return std::any_of(kPages.begin(), kPages.end(), [this](PageId id) {
+        const Page* page = host_->createdPage(id);
+        return page && page->busy();
+    });
+}
+
+void MainWindowLogic::onPageLabelClicked(PageId target) {
+    if (!host_ || anyPageBusy()) return;
+    selected_ = target;
+    changed();
+    for (PageId id : kPages)
+        if (Page* page = host_->createdPage(id)) page->onPageLabelClicked(target);
+    switchTo(target);
+}
+
+void MainWindowLogic::switchTo(PageId target) {
+    if (!host_) return;
+    state_.activePage = target;
+    // Only the page chosen last takes the link over: a quicker second click must not let the first
+    // target open the port or report a socket that now belongs to another page.
+    for (const auto& entry : kTakeOverTimers) timers_->stop(entry.timer);
+
+    if (!state_.tcp()) {
+        for (PageId id : kPages) {
+            if (id == target) continue;
+            if (Page* page = host_->createdPage(id)) page->releaseSerial();
+        }
+    }
+
+    Page& page = host_->ensurePage(target);
+    host_->showOnly(target);
+
+    if (state_.tcp()) {
+        if (!state_.linkUp) {
+            showNotice(kConnectFailed);
+            return;
+        }
+        page.link().connectTcp(&page);
+    }
+    timers_->start(takeOverTimer(target), kTakeOverDelayMs);
+}
+
+void MainWindowLogic::notify(Notification notification, int parameter) {
+    using Step = void (MainWindowLogic::*)();
+    struct Handler {
+        Notification notification;
+        int parameter;
+        Step run;
+    };
+    static constexpr Handler kHandlers[] = {
+        {Notification::PageBusy, kBusy, &MainWindowLogic::disablePageButtons},
+        {Notification::PageBusy, kIdle, &MainWindowLogic::enablePageButtons},
+        {Notification::Configure, kConfigurationSent, &MainWindowLogic::openConfigurePopup},
+        {Notification::Configure, kSerialFailure, &MainWindowLogic::serialFailed},
+        {Notification::MatrixConfirmed, kConfigurationConfirmed, &MainWindowLogic::configurationConfirmed},
+        {Notification::MatrixConfirmed, kMatrixFound, &MainWindowLogic::matrixFound},
+    };
+    for (const Handler& h : kHandlers) {
+        if (h.notification == notification && h.parameter == parameter) {
+            (this->*h.run)();
+            return;
+        }
+    }
+}
+
+void MainWindowLogic::onTimer(int id) {
+    // Every main-window timer is a one-shot.
+    timers_->stop(id);
+    if (auto page = pageOfTakeOverTimer(id)) {
+        takeOver(*page);
+        return;
+    }
+    using Step = void (MainWindowLogic::*)();
+    struct Handler {
+        int timer;
+        Step run;
+    };
+    static constexpr Handler kHandlers[] = {
+        {kConfirmedTimer, &MainWindowLogic::announceSearch},
+        {kSearchStartTimer, &MainWindowLogic::startSearch},
+        {kSearchLimitTimer, &MainWindowLogic::searchFailed},
+        {kConfigureCloseTimer, &MainWindowLogic::closeConfigurePopup},
+        {kNoticeTimer, &MainWindowLogic::closeNotice},
+    };
+    for (const Handler& h : kHandlers) {
+        if (h.timer == id) {
+            (this->*h.run)();
+            return;
+        }
+    }
+}
+
+void MainWindowLogic::takeOver(PageId id) {
+    if (!host_) return;
+    if (Page* page = host_->createdPage(id)) page->takeOver();
+}
+
+void MainWindowLogic::showNotice(const std::string& text) {
+    timers_->start(kNoticeTimer, kNoticeDelayMs);
+    popups_.notice.show(text);
+}
+
+void MainWindowLogic::closeNotice() {
+    popups_.notice.close();
+}
+
+void MainWindowLogic::showInConfigurePopup(const std::string& text) {
+    popups_.notice.setText(text);
+    configure_.setText(text);
+}
+
+void MainWindowLogic::changed() {
+    if (observer_) observer_();
+}
+
+void MainWindowLogic::disablePageButtons() {
+    pageButtonsEnabled_ = false;
+    changed();
+}
+
+void MainWindowLogic::enablePageButtons() {
+    pageButtonsEnabled_ = true;
+    changed();
+}
+
+void MainWindowLogic::openConfigurePopup() {
+    // A configuration was just sent: an earlier confirmation says nothing about this one.
+    configure_.setConfigurationSucceeded(false);
+    configure_.open();
+}
+
+void MainWindowLogic::serialFailed() {
+    if (!host_) return;
+    for (PageId id : {PageId::Edid, PageId::Matrix, PageId::Firmware})
+        if (Page* page = host_->createdPage(id)) page->releaseSerial();
+    Page* general = host_->createdPage(PageId::General);
+    if (!general) return;
+    if (GeneralControl* control = general->asGeneral()) {
+        control->closeCom();
+    } else {
+        // A "General" page without COM controls: the COM link is closed all the same.
+        general->releaseSerial();
+        state_.comOpen = false;
+    }
+}
+
+void MainWindowLogic::configurationConfirmed() {
+    configure_.setConfigurationSucceeded(true);
+    showInConfigurePopup(ConfigurePopup::kSucceededText);
+    timers_->start(kConfirmedTimer, kConfirmedDelayMs);
+}
+
+void MainWindowLogic::matrixFound() {
+    timers_->stop(kSearchLimitTimer);
+    configure_.close();
+}
+
+void MainWindowLogic::announceSearch() {
+    showInConfigurePopup(kSearching);
+    timers_->start(kSearchStartTimer, kSearchStartDelayMs);
+}
+
+void MainWindowLogic::startSearch() {
+    if (host_) {
+        if (Page* general = host_->createdPage(PageId::General))
+            if (GeneralControl* control = general->asGeneral()) control->search();
+    }
+    timers_->start(kSearchLimitTimer, kSearchLimitMs);
+}
+
+void MainWindowLogic::searchFailed() {
+    showInConfigurePopup(kSearchFailed);
+    timers_->start(kConfigureCloseTimer, kConfigureCloseDelayMs);
+}
+
+void MainWindowLogic::closeConfigurePopup() {
+    configure_.close();
+}
+
+}  // namespace tessaroute

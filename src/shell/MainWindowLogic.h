@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/LinkState.h"
+#include "link/Timers.h"
+#include "shell/ConfigurePopup.h"
+#include "shell/Page.h"
+#include "shell/PageHost.h"
+#include "shell/Popups.h"
+
+namespace tessaroute {
+
+// The main window's decisions: the selected-page marks, the page switch and the link hand-over,
+// the notifications from pages and serial ports, and the configuration follow-up flow.
+class MainWindowLogic : public MainWindowSink {
+  public:
+    // Main-window timer ids.
+    static constexpr int kTakeOverGeneralTimer = 1;
+    static constexpr int kTakeOverEdidTimer = 2;
+    static constexpr int kTakeOverFirmwareTimer = 3;
+    static constexpr int kTakeOverMatrixTimer = 4;
+    static constexpr int kConfirmedTimer = 7;    // confirmation shown, search announced next
+    static constexpr int kSearchStartTimer = 8;  // the follow-up search starts
+    static constexpr int kSearchLimitTimer = 9;  // no matrix answered the search
+    static constexpr int kConfigureCloseTimer = 10;
+    static constexpr int kNoticeTimer = 55;
+
+    static constexpr int kTakeOverDelayMs = 150;
+    static constexpr int kNoticeDelayMs = 1500;
+    static constexpr int kConfirmedDelayMs = 2000;
+    static constexpr int kSearchStartDelayMs = 500;
+    static constexpr int kSearchLimitMs = 5000;
+    static constexpr int kConfigureCloseDelayMs = 500;
+
+    // Notification parameters.
+    static constexpr int kBusy = 1;
+    static constexpr int kIdle = 0;
+    static constexpr int kConfigurationSent = 1;
+    static constexpr int kSerialFailure = 3;
+    static constexpr int kConfigurationConfirmed = 1;
+    static constexpr int kMatrixFound = 2;
+
+    static constexpr const char* kConnectFailed = "Connect to Matrix failed!";
+    static constexpr const char* kSearching = "Searching Matrix IP . . .";
+    static constexpr const char* kSearchFailed = "Search Matrix IP failed!";
+
+    static constexpr std::array<PageId, 4> kPages{PageId::General, PageId::Edid, PageId::Matrix,
+                                                  PageId::Firmware};
+
+    MainWindowLogic(LinkState& state, Popups& popups, TimerFactory& timers);
+
+    // The window opens: the "General" page is created and shown, its label marked.
+    void attach(PageHost& host);
+    // The window is going away: no page is reached any more.
+    void detach() { host_ = nullptr; }
+
+    // Left button down on a page label.
+    void onPageLabelClicked(PageId target);
+    // The page switch with its link hand-over (also run by a click on the selected label).
+    void switchTo(PageId target);
+
+    void notify(Notification notification, int parameter) override;
+
+    bool selected(PageId page) const { return selected_ == page; }
+    PageId selectedPage() const { return selected_; }
+    bool pageButtonsEnabled() const { return pageButtonsEnabled_; }
+    bool anyPageBusy() const;
+    ConfigurePopup& configurePopup() { return configure_; }
+    const ConfigurePopup& configurePopup() const { return configure_; }
+    Timers& timers() { return *timers_; }
+
+    static int takeOverTimer(PageId page);
+
+    // Called after the marks or the page-button state changed.
+    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+  private:
+    void onTimer(int id);
+    void takeOver(PageId page);
+    void showNotice(const std::string& text);
+    void showInConfigurePopup(const std::string& text);
+    void changed();
+
+    void disablePageButtons();
+    void enablePageButtons();
+    void openConfigurePopup();
+    void serialFailed();
+    void configurationConfirmed();
+    void matrixFound();
+    void announceSearch();
+    void startSearch();
+    void searchFailed();
+    void closeConfigurePopup();
+    void closeNotice();
+
+    LinkState& state_;
+    Popups& popups_;
+    std::unique_ptr<Timers> timers_;
+    ConfigurePopup configure_;
+    PageHost* host_ = nullptr;
+    PageId selected_ = PageId::General;
+    bool pageButtonsEnabled_ = true;
+    std::function<void()> observer_;
+};
+
+}  // namespace tessaroute
