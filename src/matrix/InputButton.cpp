@@ -1,0 +1,56 @@
+#include "matrix/InputButton.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tessaroute {
+
+InputButton::InputButton(int input, QWidget* parent)
+    : QPushButton(QString::number(input), parent), input_(input) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void InputButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(r, 3, 3);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    if (isChecked()) {
+        // Pressed in: a dark green well with the lit number, readable at a glance.
+        g.setColorAt(0, QColor(0, 110, 40));
+        g.setColorAt(1, QColor(0, 160, 60));
+    } else if (isDown()) {
+        g.setColorAt(0, QColor(170, 190, 210));
+        g.setColorAt(1, QColor(210, 222, 235));
+    } else {
+        g.setColorAt(0, hovered_ ? QColor(255, 255, 255) : QColor(246, 248, 250));
+        g.setColorAt(1, hovered_ ? QColor(205, 225, 245) : QColor(196, 208, 222));
+    }
+    p.fillPath(path, g);
+    p.setPen(QPen(isChecked() ? QColor(0, 255, 0) : QColor(70, 90, 115), isChecked() ? 1.6 : 1.0));
+    p.drawPath(path);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(isChecked() ? QColor(255, 255, 255) : isEnabled() ? QColor(20, 30, 45) : QColor(140, 140, 140));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void InputButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void InputButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace tessaroute {
+
+// A push-like input button whose check mark only the page logic sets: a click never toggles it.
+class InputButton : public QPushButton {
+    Q_OBJECT
+  public:
+    InputButton(int input, QWidget* parent = nullptr);
+    int input() const { return input_; }
+    QSize sizeHint() const override { return {26, 24}; }
+
+  protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+  private:
+    int input_;
+    bool hovered_ = false;
+};
+
+}  // namespace tessaroute

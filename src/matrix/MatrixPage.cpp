@@ -1,0 +1,476 @@
+#include "matrix/MatrixPage.h"
+
+#include "link/TcpReceiveBuffer.h"
+
+namespace tessaroute {
+
+using namespace matrix;
+
+namespace {
+
+constexpr std::uint8_t kRouteGroup = 0x02;
+constexpr std::uint8_t kRouteSetCommand = 0x03;
+constexpr std::uint8_t kRouteQueryCommand = 0x01;
+
+constexpr const char* kConnectFailed = "Connect to Matrix failed!";
+constexpr const char* kOpenComFailed = "Open COM failed!";
+constexpr const char* kTimeOut = "Time out!";
+constexpr const char* kStandby = "Matrix is in standby mode!";
+constexpr const char* kResendText = "Please wait . . .";
+constexpr const char* kProgressTexts[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . ."};
+
+bool isPort(int n) {
+    return n >= 1 && n <= kOutputs;
+}
+
+bool isRouteSetReply(const CommandFrame& f) {
+    return f[2] == kRouteGroup && f[3] == kRouteSetCommand && f[4] == 0x00;
+}
+bool isRouteQueryReply(const CommandFrame& f) {
+    return f[2] == kRouteGroup && f[3] == kRouteQueryCommand && isPort(f[4]);
+}
+
+}  // namespace
+
+MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers)
+    : PageBase(services, serial, timers, kNoticeTimer), guards_(timers) {
+    currentInput_.fill(1);
+    sequenceIdle_.set();
+    presetList_.fillRow(selectedRow_, presets_);
+    // Opened quietly here; the take-over step reports a port that does not open.
+    if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
+}
+
+CommandFrame MatrixPage::routeSet(int input, int output) {
+    return CommandFrame::buildRoute(kRouteGroup, kRouteSetCommand, static_cast<std::uint8_t>(input),
+                                    static_cast<std::uint8_t>(output));
+}
+
+CommandFrame MatrixPage::routeQuery(int output) {
+    return CommandFrame::buildRoute(kRouteGroup, kRouteQueryCommand, static_cast<std::uint8_t>(output), 0x00);
+}
+
+const char* MatrixPage::selectOutputEntry(int index) {
+    static constexpr const char* kEntries[kSelectOutputItems] = {
+        "Output1", "Output2", "Output3", "Output4",    "Output5",
+        "Output6", "Output7", "Output8", "All Output", "Port to Port"};
+    return kEntries[index];
+}
+
+MatrixPage::Stage MatrixPage::routeStage(int k) const {
+    if (guards_.isRunning(kRouteFinalTimeout(k))) return Stage::Resent;
+    if (guards_.isRunning(kRouteFirstTimeout(k))) return Stage::Sent;
+    return Stage::Idle;
+}
+
+MatrixPage::Stage MatrixPage::refreshStage(int k) const {
+    if (guards_.isRunning(kRefreshFinalTimeout(k))) return Stage::Resent;
+    if (guards_.isRunning(kRefreshFirstTimeout(k))) return Stage::Sent;
+    return Stage::Idle;
+}
+
+// ---- Page ----
+
+void MatrixPage::onPageLabelClicked(PageId) {
+    ownsTcpLink_ = false;
+}
+
+void MatrixPage::takeOver() {
+    startRefresh();
+    changed();
+}
+
+void MatrixPage::onSocketEvent(SocketEvent event, int error) {
+    if (link().handleSocketEvent(event, error)) readTcp();
+    changed();
+}
+
+void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
+    if (auto gathered = link().gatherSerialByte(byte, portNumber))
+        decode(gathered->frame, gathered->signedSum, Via::Serial);
+    changed();
+}
+
+void MatrixPage::onTimer(int id) {
+    const auto role = timerRole(id);
+    if (!role) return;
+    const int k = role->output;
+    const bool first = role->guard == Guard::FirstTimeout;
+    switch (role->exchange) {
+        case Exchange::Route:
+            first ? routeFirstTimeout(k) : routeFinalTimeout(k);
+            break;
+        case Exchange::Refresh:
+            first ? refreshFirstTimeout(k) : refreshFinalTimeout(k);
+            break;
+        case Exchange::Notice:
+            closeNotice();
+            break;
+        case Exchange::Progress:
+            animateProgress();
+            break;
+    }
+    changed();
+}
+
+// ---- Receiving ----
+
+void MatrixPage::readTcp() {
+    const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
+    if (!ownsTcpLink_) return;
+    TcpReceiveBuffer& buffer = link().tcpBuffer();
+    TracePane& trace = link().trace();
+    for (std::uint8_t b : bytes) {
+        const std::size_t count = buffer.appendByte(b);
+        trace.receivedByte(b);
+        if (count % CommandFrame::kSize == 0) trace.receivedLineBreak();
+    }
+    const auto frame = buffer.takeFrame();
+    if (frame && CommandFrame::hasHeader(frame->view()))
+        decode(*frame, CommandFrame::signedSum(frame->view()), Via::Tcp);
+}
+
+void MatrixPage::decode(const CommandFrame& frame, int signedSum, Via via) {
+    if (frame.isStandbyNotice()) {
+        onStandby();
+    } else if (isRouteSetReply(frame)) {
+        if (isPort(frame[6])) onRouteSetReply(frame[6], via == Via::Serial && signedSum != 0, via);
+    } else if (isRouteQueryReply(frame)) {
+        onRouteQueryReply(frame[4], frame[6], via);
+    }
+}
+
+void MatrixPage::onStandby() {
+    timers().stopRange(kFirstPageTimer, kLastPageTimer);
+    popups().busy.close();
+    popups().notice.close();
+    showNotice(kStandby, kStandbyNoticeMs);
+    routeBusy_ = false;
+    // The refresh may have disabled the page buttons; nothing else would enable them again.
+    if (pageButtonsDisabled_) setPageButtonsBusy(false);
+}
+
+// ---- Routing ----
+
+bool MatrixPage::linkReady() {
+    if (state().tcp()) {
+        if (!state().linkUp) {
+            showNotice(kConnectFailed);
+            return false;
+        }
+    } else if (!link().serial().isOpen()) {
+        showNotice(kOpenComFailed);
+        return false;
+    }
+    return true;
+}
+
+void MatrixPage::startRoute(int input, int output, int firstTimeoutMs) {
+    pendingInput_ = static_cast<std::uint8_t>(input);
+    link().send(routeSet(input, output));
+    timers().start(kRouteFirstTimeout(output), firstTimeoutMs);
+}
+
+void MatrixPage::clickInput(int output, int input) {
+    if (!routeBusy_ && linkReady()) {
+        routeBusy_ = true;
+        singleMode_ = true;
+        startRoute(input, output, kClickFirstTimeoutMs);
+    }
+    changed();
+}
+
+void MatrixPage::stepDown(int output) {
+    const int v = currentInput_.at(output - 1);
+    if (!routeBusy_ && linkReady()) {
+        routeBusy_ = true;
+        singleMode_ = true;
+        startRoute(v <= 1 ? kInputs : v - 1, output, kClickFirstTimeoutMs);
+    }
+    changed();
+}
+
+void MatrixPage::stepUp(int output) {
+    const int v = currentInput_.at(output - 1);
+    if (!routeBusy_ && linkReady()) {
+        routeBusy_ = true;
+        singleMode_ = true;
+        startRoute(v >= kInputs ? 1 : v + 1, output, kClickFirstTimeoutMs);
+    }
+    changed();
+}
+
+CommandFrame MatrixPage::currentRouteCommand(int k) const {
+    return singleMode_ ? routeSet(pendingInput_, k) : routeSet(presets_.plannedInput(k), k);
+}
+
+void MatrixPage::routeFirstTimeout(int k) {
+    popups().busy.setProgressText(kResendText);
+    timers().start(kProgressTimer, kProgressMs);
+    timers().stop(kRouteFirstTimeout(k));
+    link().send(currentRouteCommand(k));
+    timers().start(kRouteFinalTimeout(k), kFinalTimeoutMs);
+    popups().busy.open();
+}
+
+void MatrixPage::routeFinalTimeout(int k) {
+    closeBusyPopup();
+    timers().stop(kRouteFinalTimeout(k));
+    showNotice(kTimeOut);
+    routeBusy_ = false;
+    resendDone_ = false;
+    setAllSequenceFlagsExceptStart();
+    setPageButtonsBusy(false);
+    if (!singleMode_) endSequence();
+}
+
+void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
+    closeBusyPopup();
+    timers().stop(kRouteFirstTimeout(k));
+    timers().stop(kRouteFinalTimeout(k));
+    if (corrupted) {
+        if (!resendDone_) {
+            // One resend, still guarded, so the exchange ends in a confirmation or "Time out!".
+            link().send(currentRouteCommand(k));
+            resendDone_ = true;
+            timers().start(kRouteFinalTimeout(k), kFinalTimeoutMs);
+        } else {
+            routeFinalTimeout(k);
+        }
+        return;
+    }
+    if (via == Via::Serial && !singleMode_) {
+        sequenceStep(k);
+        return;
+    }
+    confirmSingle(k, via);
+    // Over TCP no sequence runs on: it ends with this confirmation.
+    if (!singleMode_) endSequence();
+}
+
+void MatrixPage::confirmSingle(int k, Via via) {
+    outputs_[k - 1].display = std::to_string(pendingInput_);
+    currentInput_[k - 1] = pendingInput_;
+    showRoute(k, pendingInput_);
+    routeBusy_ = false;
+    if (via == Via::Serial) {
+        setAllSequenceFlagsExceptStart();
+        resendDone_ = false;
+    }
+    setPageButtonsBusy(false);
+}
+
+void MatrixPage::showRoute(int k, int input) {
+    if (isPort(k) && isPort(input)) outputs_[k - 1].checkedInput = input;
+}
+
+// ---- Presets and output configuration ----
+
+void MatrixPage::sequenceStep(int k) {
+    outputs_[k - 1].display = std::to_string(presets_.plannedInput(k));
+    resendDone_ = false;
+    if (k < kOutputs) {
+        link().send(routeSet(presets_.plannedInput(k + 1), k + 1));
+        timers().start(kRouteFirstTimeout(k + 1), kSequenceFirstTimeoutMs);
+    } else {
+        endSequence();
+    }
+}
+
+void MatrixPage::startSequence(int firstInput) {
+    singleMode_ = false;
+    link().send(routeSet(firstInput, 1));
+    timers().start(kRouteFirstTimeout(1), kSequenceFirstTimeoutMs);
+}
+
+void MatrixPage::endSequence() {
+    sequenceIdle_.set();
+    // The grid and currentInput were left alone while the sequence ran; read what the matrix has.
+    rereadRoutes();
+}
+
+void MatrixPage::setAllSequenceFlagsExceptStart() {
+    for (int n = 1; n <= kOutputs; ++n) sequenceIdle_.set(n);
+}
+
+void MatrixPage::clickPresetList(int selected) {
+    if (allSequencesIdle() && selected >= 0 && selected < PresetList::kRows) {
+        selectedRow_ = selected;
+        selectedRowName_ = presetList_.cell(selected, 0);
+        presetList_.loadRow(selected, presets_);
+    }
+    changed();
+}
+
+void MatrixPage::clickEdit() {
+    editor_.open(selectedRowName_, presets_);
+    changed();
+}
+
+void MatrixPage::editorChooseAll(int item) {
+    editor_.chooseAll(item);
+    changed();
+}
+
+void MatrixPage::editorChoose(int output, int item) {
+    editor_.choose(output, item);
+    changed();
+}
+
+void MatrixPage::editorOk() {
+    if (editor_.isOpen()) editor_.store(presets_);
+    editor_.close();
+    changed();
+}
+
+void MatrixPage::editorCancel() {
+    editor_.close();
+    changed();
+}
+
+void MatrixPage::clickSet() {
+    if (!link().serial().isOpen()) {
+        requestMessageBox();
+    } else if (allSequencesIdle()) {
+        sequenceIdle_.reset(0);
+        startSequence(presets_.plannedInput(1));
+    }
+    changed();
+}
+
+void MatrixPage::selectOutput(int index) {
+    if (index < 0 || index >= kSelectOutputItems) return;
+    selectedOutput_ = index;
+    if (index == kPortToPort && allSequencesIdle()) {
+        sequenceIdle_.reset(0);
+        presets_.portToPort();
+        startSequence(presets_.plannedInput(1));
+    }
+    changed();
+}
+
+void MatrixPage::clickOutputButton(int input) {
+    if (routeBusy_) return;
+    if (!link().serial().isOpen()) {
+        requestMessageBox();
+    } else if (selectedOutput_ != kPortToPort && allSequencesIdle()) {
+        sequenceIdle_.reset(input);
+        singleMode_ = true;
+        pendingInput_ = static_cast<std::uint8_t>(input);
+        if (selectedOutput_ < kAllOutput) {
+            startRoute(input, selectedOutput_ + 1, kSequenceFirstTimeoutMs);
+        } else {
+            presets_.fill(static_cast<std::uint8_t>(input - 1));
+            startSequence(input);
+        }
+    }
+    changed();
+}
+
+void MatrixPage::requestMessageBox() {
+    messageBox_ = kOpenPortMessage;
+}
+
+void MatrixPage::messageBoxClosed() {
+    messageBox_.clear();
+    changed();
+}
+
+// ---- Status refresh ----
+
+void MatrixPage::startRefresh() {
+    if (state().tcp()) {
+        if (!state().socketConnected) {
+            showNotice(kConnectFailed);
+            return;
+        }
+        ownsTcpLink_ = true;
+    } else if (!state().comOpen || !link().bindSerial()) {
+        showNotice(kOpenComFailed);
+        return;
+    }
+    singleMode_ = true;
+    sendQuery(1, kRefreshFirstQueryMs);
+    routeBusy_ = true;
+}
+
+bool MatrixPage::rereadRoutes() {
+    // Quietly skipped when the link has gone to another page; the next visit refreshes.
+    if (routeBusy_) return false;
+    if (state().tcp() ? !(state().socketConnected && ownsTcpLink_) : !link().serial().isOpen()) return false;
+    singleMode_ = true;
+    sendQuery(1, kRefreshFirstQueryMs);
+    routeBusy_ = true;
+    return true;
+}
+
+void MatrixPage::sendQuery(int k, int firstTimeoutMs) {
+    link().send(routeQuery(k));
+    timers().start(kRefreshFirstTimeout(k), firstTimeoutMs);
+}
+
+void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
+    if (via == Via::Tcp || k == kOutputs) closeBusyPopup();
+    timers().stop(kRefreshFirstTimeout(k));
+    timers().stop(kRefreshFinalTimeout(k));
+    outputs_[k - 1].display =
+        via == Via::Tcp ? std::to_string(reported) : std::to_string(static_cast<std::int8_t>(reported));
+    const bool valid = isPort(reported);
+    if (valid) {
+        pendingInput_ = reported;
+        showRoute(k, reported);
+        currentInput_[k - 1] = reported;
+    }
+    if (k < kOutputs) {
+        if (valid && via == Via::Tcp && k <= 3) setPageButtonsBusy(routeBusy_);
+        sendQuery(k + 1, kRefreshLaterQueryMs);
+    } else {
+        // Ends whatever output 8 reported, so an invalid input cannot leave the page busy.
+        endRefresh();
+    }
+}
+
+void MatrixPage::refreshFirstTimeout(int k) {
+    popups().busy.setProgressText(kResendText);
+    timers().start(kProgressTimer, kProgressMs);
+    timers().stop(kRefreshFirstTimeout(k));
+    link().send(routeQuery(k));
+    timers().start(kRefreshFinalTimeout(k), kFinalTimeoutMs);
+    popups().busy.open();
+}
+
+void MatrixPage::refreshFinalTimeout(int k) {
+    closeBusyPopup();
+    timers().stop(kRefreshFinalTimeout(k));
+    showNotice(kTimeOut);
+    endRefresh();
+}
+
+void MatrixPage::endRefresh() {
+    routeBusy_ = false;
+    setPageButtonsBusy(false);
+}
+
+// ---- Shared ----
+
+void MatrixPage::closeBusyPopup() {
+    timers().stop(kProgressTimer);
+    popups().busy.close();
+}
+
+void MatrixPage::animateProgress() {
+    const int dot = popups().busy.nextDot();
+    popups().busy.setProgressText(kProgressTexts[dot - 1]);
+    popups().busy.refresh();
+}
+
+void MatrixPage::setPageButtonsBusy(bool busy) {
+    pageButtonsDisabled_ = busy;
+    notifyMainWindow(Notification::PageBusy, busy ? 1 : 0);
+}
+
+void MatrixPage::changed() {
+    if (changeHandler_) changeHandler_();
+}
+
+}  // namespace tessaroute

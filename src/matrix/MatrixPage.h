@@ -1,0 +1,166 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/CommandFrame.h"
+#include "matrix/MatrixTimers.h"
+#include "matrix/PresetEditor.h"
+#include "matrix/PresetList.h"
+#include "matrix/PresetTable.h"
+#include "shell/Page.h"
+
+namespace tessaroute {
+
+// The "Matrix" page: routing with confirmation, the status refresh on entry, presets and the
+// output configuration.
+//
+// Route exchange of output k (a click, a step, an output button, or one step of a sequence); the
+// stage is whichever guard timer runs:
+//   Sent    [kRouteFirstTimeout(k)]  --time-out-->       Resent (resend under the BusyPopup)
+//   Resent  [kRouteFinalTimeout(k)]  --time-out-->       ended, "Time out!"
+//   Sent    --corrupted confirmation (serial, first)-->  Resent (resend at once)
+//   Resent  --corrupted confirmation again-->            ended as a final time-out
+//   any     --confirmation for k-->                      ended, route shown (a sequence goes on
+//                                                        with output k + 1, or ends after 8)
+// Status refresh, asking output k = 1..8 in turn:
+//   Asking   [kRefreshFirstTimeout(k)] --time-out--> Reasking (resend under the BusyPopup)
+//   Reasking [kRefreshFinalTimeout(k)] --time-out--> ended, "Time out!"
+//   Asking|Reasking --reply for k--> Asking k + 1, or ended after output 8
+// A StandbyNotice abandons every exchange.
+class MatrixPage : public PageBase {
+  public:
+    enum class Stage { Idle, Sent, Resent };
+
+    struct OutputView {
+        std::string display = "1";
+        int checkedInput = 0;  // 0: none checked
+    };
+
+    // "Select Output" entries.
+    static constexpr int kAllOutput = 8;
+    static constexpr int kPortToPort = 9;
+    static constexpr int kSelectOutputItems = 10;
+    static constexpr const char* kOpenPortMessage = "请打开串口";
+
+    MatrixPage(PageServices services, SerialPort& serial, Timers& timers);
+
+    // Page
+    void onPageLabelClicked(PageId target) override;
+    void takeOver() override;
+    bool busy() const override { return routeBusy_; }
+    void onSocketEvent(SocketEvent event, int error) override;
+    void onSerialByte(std::uint8_t byte, int portNumber) override;
+    void onTimer(int id) override;
+
+    // Clicks (outputs and inputs are 1..8).
+    void clickInput(int output, int input);
+    void stepDown(int output);
+    void stepUp(int output);
+    // `selected`: the first selected row of the list, -1 when none is.
+    void clickPresetList(int selected);
+    void clickEdit();
+    void clickSet();
+    void selectOutput(int index);
+    void clickOutputButton(int input);
+    void editorChooseAll(int item);
+    void editorChoose(int output, int item);
+    void editorOk();
+    void editorCancel();
+    void messageBoxClosed();
+
+    // What the widget renders.
+    const OutputView& output(int k) const { return outputs_.at(k - 1); }
+    const std::string& presetCell(int row, int column) const { return presetList_.cell(row, column); }
+    int selectedRow() const { return selectedRow_; }
+    const std::string& selectedRowName() const { return selectedRowName_; }
+    int selectedOutput() const { return selectedOutput_; }
+    const PresetEditor& editor() const { return editor_; }
+    // Text of the message box the widget should show; empty when none is requested.
+    const std::string& messageBox() const { return messageBox_; }
+    static const char* selectOutputEntry(int index);
+
+    // Called after every change of what the widget renders.
+    void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
+    // State, for the main window and for tests.
+    bool routeBusy() const { return routeBusy_; }
+    bool ownsTcpLink() const { return ownsTcpLink_; }
+    bool singleMode() const { return singleMode_; }
+    int currentInput(int k) const { return currentInput_.at(k - 1); }
+    int pendingInput() const { return pendingInput_; }
+    bool sequenceIdle(int flag) const { return sequenceIdle_.test(flag); }
+    bool allSequencesIdle() const { return sequenceIdle_.all(); }
+    const PresetTable& presetTable() const { return presets_; }
+    Stage routeStage(int k) const;
+    Stage refreshStage(int k) const;
+
+    static CommandFrame routeSet(int input, int output);
+    static CommandFrame routeQuery(int output);
+
+  private:
+    enum class Via { Serial, Tcp };
+
+    void decode(const CommandFrame& frame, int signedSum, Via via);
+    void onRouteSetReply(int k, bool corrupted, Via via);
+    void onRouteQueryReply(int k, std::uint8_t reported, Via via);
+    void onStandby();
+    void readTcp();
+
+    // Routing
+    bool linkReady();
+    void startRoute(int input, int output, int firstTimeoutMs);
+    CommandFrame currentRouteCommand(int k) const;
+    void routeFirstTimeout(int k);
+    void routeFinalTimeout(int k);
+    void confirmSingle(int k, Via via);
+    void sequenceStep(int k);
+    void startSequence(int firstInput);
+    void endSequence();
+    void showRoute(int k, int input);
+
+    // Refresh
+    void startRefresh();
+    bool rereadRoutes();
+    void sendQuery(int k, int firstTimeoutMs);
+    void refreshFirstTimeout(int k);
+    void refreshFinalTimeout(int k);
+    void endRefresh();
+
+    // Shared
+    void closeBusyPopup();
+    void animateProgress();
+    void setPageButtonsBusy(bool busy);
+    void requestMessageBox();
+    void setAllSequenceFlagsExceptStart();
+    void changed();
+
+    std::array<OutputView, matrix::kOutputs> outputs_{};
+    std::array<std::uint8_t, matrix::kOutputs> currentInput_{};
+    std::uint8_t pendingInput_ = 1;
+    bool routeBusy_ = false;
+    bool singleMode_ = false;
+    bool resendDone_ = false;
+    bool ownsTcpLink_ = false;
+    // Last 1049 parameter sent was 1: the page buttons are disabled on our account.
+    bool pageButtonsDisabled_ = false;
+
+    PresetTable presets_;
+    PresetList presetList_;
+    PresetEditor editor_;
+    int selectedRow_ = 0;
+    std::string selectedRowName_ = "Setting1";
+    int selectedOutput_ = 0;
+    // Flag 0: no preset or "Port to Port" sequence started; flag n: no output button n outstanding.
+    std::bitset<1 + matrix::kOutputs> sequenceIdle_;
+    std::string messageBox_;
+
+    std::function<void()> changeHandler_;
+    // The guard timers, read to tell each exchange's stage.
+    const Timers& guards_;
+};
+
+}  // namespace tessaroute

@@ -1,0 +1,60 @@
+#include "matrix/OutputGroup.h"
+
+#include <algorithm>
+
+#include "matrix/InputButton.h"
+#include "matrix/StepButton.h"
+#include "skin/DigitDisplay.h"
+
+namespace tessaroute {
+
+namespace {
+constexpr int kUnit = 2;  // pixels per dialog unit
+QRect units(int x, int y, int w, int h) {
+    return {x * kUnit, y * kUnit, w * kUnit, h * kUnit};
+}
+}  // namespace
+
+QString OutputGroup::outputName(int output) {
+    return QStringLiteral("OUTPUT %1").arg(QChar('A' + output - 1));
+}
+
+OutputGroup::OutputGroup(int output, QWidget* parent)
+    : QGroupBox(outputName(output), parent), output_(output) {
+    const QString name = outputName(output);
+    setAccessibleName(name);
+
+    display_ = new skin::DigitDisplay(this);
+    display_->setGeometry(units(9, 11, 38, 31));
+    display_->setColours(Qt::black, QColor(0, 255, 0), Qt::black);
+    display_->setAccessibleName(name + " display");
+
+    for (int n = 1; n <= matrix::kInputs; ++n) {
+        auto* button = new InputButton(n, this);
+        const int column = (n - 1) % 4;
+        button->setGeometry(units(3 + 13 * column, n <= 4 ? 53 : 68, 13, 12));
+        button->setAccessibleName(QStringLiteral("%1 input %2").arg(name).arg(n));
+        connect(button, &QPushButton::clicked, this, [this, n] { emit inputClicked(n); });
+        inputs_[n - 1] = button;
+    }
+
+    stepDown_ = new StepButton(StepButton::Direction::Down, this);
+    stepDown_->setGeometry(units(16, 82, 13, 12));
+    stepDown_->setToolTipAndName(name + " step down");
+    connect(stepDown_, &QAbstractButton::clicked, this, &OutputGroup::stepDownClicked);
+    stepUp_ = new StepButton(StepButton::Direction::Up, this);
+    stepUp_->setGeometry(units(29, 82, 13, 12));
+    stepUp_->setToolTipAndName(name + " step up");
+    connect(stepUp_, &QAbstractButton::clicked, this, &OutputGroup::stepUpClicked);
+}
+
+void OutputGroup::render(const MatrixPage::OutputView& view) {
+    const QString text = QString::fromStdString(view.display);
+    // Two digit places keep the usual one-digit route large; "-128" still fits.
+    const int places = std::max(2, static_cast<int>(text.size()));
+    if (display_->digitCount() != places) display_->setDigitCount(places);
+    display_->setText(text);
+    for (InputButton* button : inputs_) button->setChecked(button->input() == view.checkedInput);
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QGroupBox>
+#include <array>
+
+#include "matrix/MatrixPage.h"
+
+namespace tessaroute {
+
+namespace skin {
+class DigitDisplay;
+}
+class InputButton;
+class StepButton;
+
+// One output's group: its route display, the eight input buttons and the two step buttons.
+class OutputGroup : public QGroupBox {
+    Q_OBJECT
+  public:
+    OutputGroup(int output, QWidget* parent = nullptr);
+
+    void render(const MatrixPage::OutputView& view);
+
+    int output() const { return output_; }
+    skin::DigitDisplay* display() const { return display_; }
+    InputButton* inputButton(int input) const { return inputs_.at(input - 1); }
+    StepButton* stepDownButton() const { return stepDown_; }
+    StepButton* stepUpButton() const { return stepUp_; }
+
+    static QString outputName(int output);
+
+  signals:
+    void inputClicked(int input);
+    void stepDownClicked();
+    void stepUpClicked();
+
+  private:
+    int output_;
+    skin::DigitDisplay* display_;
+    std::array<InputButton*, matrix::kInputs> inputs_{};
+    StepButton* stepDown_;
+    StepButton* stepUp_;
+};
+
+}  // namespace tessaroute

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+
+#include "link/VirtualClock.h"
+#include "matrix/InputButton.h"
+#include "matrix/MatrixPageWidget.h"
+#include "matrix/OutputGroup.h"
+#include "matrix/PresetEditorWindow.h"
+#include "matrix/PresetPanel.h"
+#include "matrix/StepButton.h"
+#include "skin/DigitDisplay.h"
+#include "skin/GradientButton.h"
+#include "support/Fakes.h"
+
+namespace tessaroute {
+namespace {
+
+using namespace testing;
+
+struct FakeSerialFactory : SerialPortFactory {
+    std::unique_ptr<SerialPort> create() override {
+        auto port = std::make_unique<FakeSerialPort>();
+        last = port.get();
+        return port;
+    }
+    FakeSerialPort* last = nullptr;
+};
+
+// The page widget on fakes, in serial mode on an open COM3.
+struct MatrixWidgetTest : ::testing::Test {
+    MatrixWidgetTest() {
+        state.comOpen = true;
+        state.comPortNumber = 3;
+        state.activePage = PageId::Matrix;
+        widget = std::make_unique<MatrixPageWidget>(ctx, nullptr);
+        serial = serialPorts.last;
+    }
+    ~MatrixWidgetTest() override {
+        if (auto* box = widget->messageBox()) delete box;
+    }
+
+    void confirm(int output) {
+        serial->receive(frameOf({0x02, 0x03, 0x00, 0x00, static_cast<std::uint8_t>(output)}));
+    }
+    std::vector<int> checkedInputs(int output) {
+        std::vector<int> out;
+        for (int n = 1; n <= 8; ++n)
+            if (widget->group(output)->inputButton(n)->isChecked()) out.push_back(n);
+        return out;
+    }
+
+    LinkState state;
+    FakeTcpLink tcp;
+    Popups popups;
+    RecordingMainWindow window;
+    VirtualClock clock;
+    FakeSerialFactory serialPorts;
+    FakePortProbe probe;
+    FakeDiscoverySocket discovery;
+    AppContext ctx{state, tcp, popups, window, clock, serialPorts, probe, discovery};
+    std::unique_ptr<MatrixPageWidget> widget;
+    FakeSerialPort* serial = nullptr;
+};
+
+TEST_F(MatrixWidgetTest, AClickLeavesTheCheckMarkToTheConfirmation) {
+    InputButton* three = widget->group(2)->inputButton(3);
+    three->click();
+    EXPECT_FALSE(three->isChecked());
+    ASSERT_EQ(serial->writtenHex(), std::vector<std::string>{"A5 5B 02 03 03 00 02 00 00 00 00 00 F6"});
+    confirm(2);
+    EXPECT_EQ(checkedInputs(2), std::vector<int>{3});
+    EXPECT_EQ(widget->group(2)->display()->text(), "3");
+    EXPECT_EQ(widget->group(2)->display()->accessibleDescription(), "3");
+
+    // Clicking another input, or the checked one, changes nothing until confirmed.
+    widget->group(2)->inputButton(5)->click();
+    three->click();
+    EXPECT_EQ(checkedInputs(2), std::vector<int>{3});
+    confirm(2);
+    EXPECT_EQ(checkedInputs(2), std::vector<int>{5});
+
+    widget->group(2)->stepUpButton()->click();
+    EXPECT_EQ(serial->writtenHex().back(), "A5 5B 02 03 06 00 02 00 00 00 00 00 F3");
+}
+
+TEST_F(MatrixWidgetTest, GroupsSitOnTheDialogUnitGrid) {
+    EXPECT_EQ(widget->sizeHint().height(), 472);
+    EXPECT_GE(widget->sizeHint().width(), 576);
+    EXPECT_EQ(widget->group(1)->geometry(), QRect(14, 14, 122, 198));
+    EXPECT_EQ(widget->group(8)->geometry(), QRect(452, 226, 122, 198));
+    EXPECT_EQ(widget->group(1)->title(), "OUTPUT A");
+    EXPECT_EQ(widget->group(1)->display()->geometry(), QRect(18, 22, 76, 62));
+    EXPECT_EQ(widget->group(1)->inputButton(6)->geometry(), QRect(32, 136, 26, 24));
+    EXPECT_EQ(widget->group(1)->stepUpButton()->geometry(), QRect(58, 164, 26, 24));
+    EXPECT_EQ(widget->group(1)->display()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(widget->group(1)->display()->text(), "1");
+}
+
+TEST_F(MatrixWidgetTest, EveryControlHasAnAccessibleName) {
+    OutputGroup* b = widget->group(2);
+    EXPECT_EQ(b->inputButton(3)->accessibleName(), "OUTPUT B input 3");
+    EXPECT_EQ(b->stepDownButton()->accessibleName(), "OUTPUT B step down");
+    EXPECT_EQ(b->stepUpButton()->accessibleName(), "OUTPUT B step up");
+    EXPECT_EQ(b->display()->accessibleName(), "OUTPUT B display");
+    EXPECT_EQ(b->display()->accessibleDescription(), "1");
+    EXPECT_EQ(widget->presetsButton()->accessibleName(), "Presets");
+    EXPECT_EQ(widget->presetPanel()->setButton()->accessibleName(), "Set");
+    EXPECT_EQ(widget->presetPanel()->selectOutput()->accessibleName(), "Select Output");
+    EXPECT_EQ(widget->editorWindow()->outputList(4)->accessibleName(), "Out4 from");
+
+    for (QWidget* root : {static_cast<QWidget*>(widget.get()), static_cast<QWidget*>(widget->presetPanel()),
+                          static_cast<QWidget*>(widget->editorWindow())}) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<InputButton*>(w) || qobject_cast<StepButton*>(w) ||
+                                 qobject_cast<skin::GradientButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QLineEdit*>(w) || qobject_cast<QTableWidget*>(w) ||
+                                 qobject_cast<skin::DigitDisplay*>(w);
+            if (!control || w->parent() != w->parentWidget()) continue;
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_FALSE(w->accessibleName().isEmpty());
+        }
+    }
+}
+
+TEST_F(MatrixWidgetTest, PresetsPanelDrivesTheSequenceAndTheEditor) {
+    widget->presetsButton()->click();
+    PresetPanel* panel = widget->presetPanel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isModal());
+    EXPECT_EQ(panel->list()->item(0, 0)->text(), "Setting1");
+    EXPECT_EQ(panel->list()->item(0, 8)->text(), "2");
+    EXPECT_EQ(panel->list()->horizontalHeaderItem(0)->text(), "");
+    EXPECT_EQ(panel->list()->horizontalHeaderItem(1)->text(), "Output1");
+    EXPECT_EQ(panel->selectOutput()->count(), 10);
+
+    panel->editButton()->click();
+    PresetEditorWindow* editor = widget->editorWindow();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->nameEdit()->text(), "Setting1");
+    EXPECT_EQ(editor->outputList(1)->currentText(), "In2");
+    EXPECT_EQ(editor->allOutputsList()->currentText(), "Select Input");
+    widget->matrixPage().editorChooseAll(6);
+    EXPECT_EQ(editor->outputList(8)->currentText(), "In6");
+    editor->okButton()->click();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(panel->list()->item(0, 1)->text(), "2");
+
+    panel->setButton()->click();
+    EXPECT_EQ(serial->writtenHex().back(), "A5 5B 02 03 06 00 01 00 00 00 00 00 F4");
+    panel->closeButton()->click();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(MatrixWidgetTest, ClosedPortOpensTheMessageBoxWithoutBlocking) {
+    widget->matrixPage().releaseSerial();
+    widget->presetPanel()->outputButton(3)->click();
+    QMessageBox* box = widget->messageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(box->text(), QString::fromUtf8("请打开串口"));
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(widget->matrixPage().messageBox(), "");
+    QApplication::processEvents();
+}
+
+// Renders the page and the presets panel when TESSAROUTE_SNAPSHOT_DIR names a folder.
+TEST_F(MatrixWidgetTest, Snapshot) {
+    const QByteArray dir = qgetenv("TESSAROUTE_SNAPSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "no snapshot folder";
+    widget->matrixPage().takeOver();
+    for (int k = 1; k <= 8; ++k)
+        serial->receive(
+            frameOf({0x02, 0x01, static_cast<std::uint8_t>(k), 0x00, static_cast<std::uint8_t>(9 - k)}));
+    widget->resize(656, 482);
+    widget->show();
+    widget->grab().save(QString::fromUtf8(dir) + "/matrix-page.png");
+    widget->presetsButton()->click();
+    widget->presetPanel()->grab().save(QString::fromUtf8(dir) + "/matrix-presets.png");
+    widget->presetPanel()->editButton()->click();
+    widget->editorWindow()->grab().save(QString::fromUtf8(dir) + "/matrix-editor.png");
+}
+
+}  // namespace
+}  // namespace tessaroute

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include "unit/matrix/MatrixHarness.h"
+
+namespace tessaroute {
+namespace {
+
+using testing::MatrixHarness;
+using Stage = MatrixPage::Stage;
+using Checks = std::array<int, 8>;
+
+constexpr const char* kRouteSet3To2 = "A5 5B 02 03 03 00 02 00 00 00 00 00 F6";
+
+// Entered through a completed refresh (every output on input 1), so that TCP data is read.
+struct RoutingOnBothLinks : ::testing::TestWithParam<LinkMode> {
+    RoutingOnBothLinks() {
+        m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+        m.serial.written.clear();
+        m.tcp.sent.clear();
+        m.window.notifications.clear();
+    }
+    MatrixHarness m{GetParam()};
+    MatrixPage& page = *m.page;
+};
+
+TEST_P(RoutingOnBothLinks, ClickSendsRouteSetAndChecksOnlyOnTheConfirmation) {
+    page.clickInput(2, 3);
+    EXPECT_EQ(m.wire(), std::vector<std::string>{kRouteSet3To2});
+    EXPECT_TRUE(page.routeBusy());
+    EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(page.output(2).display, "1");
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_EQ(page.output(2).display, "3");
+    EXPECT_EQ(page.currentInput(2), 3);
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(page.routeStage(2), Stage::Idle);
+    EXPECT_EQ(m.busyNotifications().back(), 0);
+}
+
+TEST_P(RoutingOnBothLinks, FirstTimeOutResendsUnderTheBusyPopupThenTimeOut) {
+    page.clickInput(2, 3);
+    m.clock.advance(2999);
+    EXPECT_EQ(m.sentCount(), 1u);
+    EXPECT_FALSE(m.popups.busy.shown());
+    m.clock.advance(1);
+    EXPECT_EQ(m.wire(), (std::vector<std::string>{kRouteSet3To2, kRouteSet3To2}));
+    EXPECT_TRUE(m.popups.busy.shown());
+    EXPECT_EQ(m.popups.busy.visibleText(), "Please wait . . .");
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+
+    // The dot counter is program-wide and starts at 0.
+    const char* expected[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . .",
+                              "Please wait .    "};
+    for (const char* text : expected) {
+        m.clock.advance(500);
+        EXPECT_EQ(m.popups.busy.visibleText(), text);
+    }
+    m.clock.advance(2999);
+    EXPECT_TRUE(page.routeBusy());
+    EXPECT_FALSE(m.popups.notice.shown());
+    m.clock.advance(1);
+    EXPECT_FALSE(m.popups.busy.shown());
+    EXPECT_TRUE(m.popups.notice.shown());
+    EXPECT_EQ(m.popups.notice.visibleText(), "Time out!");
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(m.busyNotifications(), std::vector<int>{0});
+    EXPECT_EQ(m.sentCount(), 2u);
+    EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
+    m.clock.advance(1500);
+    EXPECT_FALSE(m.popups.notice.shown());
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), 2u);
+}
+
+TEST_P(RoutingOnBothLinks, NoLinkShowsTheNoticeAndSendsNothing) {
+    MatrixHarness down(GetParam(), false);
+    down.page->clickInput(1, 2);
+    down.page->stepUp(1);
+    EXPECT_EQ(down.sentCount(), 0u);
+    EXPECT_FALSE(down.page->routeBusy());
+    EXPECT_EQ(down.popups.notice.visibleText(),
+              GetParam() == LinkMode::Tcp ? "Connect to Matrix failed!" : "Open COM failed!");
+    down.clock.advance(1500);
+    EXPECT_FALSE(down.popups.notice.shown());
+}
+
+TEST_P(RoutingOnBothLinks, StandbyAbandonsTheSwitchAndShowsTheNotice) {
+    page.clickInput(4, 6);
+    m.clock.advance(3000);
+    ASSERT_TRUE(m.popups.busy.shown());
+    const auto sent = m.sentCount();
+    m.fromMatrix(MatrixHarness::standby());
+    EXPECT_FALSE(m.popups.busy.shown());
+    EXPECT_EQ(m.popups.notice.visibleText(), "Matrix is in standby mode!");
+    EXPECT_FALSE(page.routeBusy());
+    m.clock.advance(2499);
+    EXPECT_TRUE(m.popups.notice.shown());
+    m.clock.advance(1);
+    EXPECT_FALSE(m.popups.notice.shown());
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), sent);
+    EXPECT_FALSE(m.popups.notice.shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RoutingOnBothLinks, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
+                         testing::modeName);
+
+struct Routing : ::testing::Test {
+    MatrixHarness m;
+    MatrixPage& page = *m.page;
+
+    void confirm(int output, int input) {
+        page.clickInput(output, input);
+        m.fromMatrix(MatrixHarness::routeSetReply(output));
+    }
+};
+
+TEST_F(Routing, ClicksWhileBusySendNothingAndKeepTheGrid) {
+    confirm(3, 4);
+    page.clickInput(3, 7);
+    page.clickInput(5, 1);
+    page.stepDown(3);
+    page.stepUp(3);
+    EXPECT_EQ(m.sentCount(), 2u);
+    EXPECT_EQ(page.output(3).checkedInput, 4);
+    EXPECT_EQ(page.pendingInput(), 7);
+}
+
+TEST_F(Routing, StepButtonsWrapAround) {
+    struct Case {
+        int from;
+        bool up;
+        int sent;
+    };
+    constexpr Case kCases[] = {{1, false, 8}, {8, true, 1}, {4, false, 3}, {4, true, 5}, {2, false, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.from << (c.up ? " up" : " down"));
+        confirm(6, c.from);
+        c.up ? page.stepUp(6) : page.stepDown(6);
+        EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(c.sent, 6));
+        m.fromMatrix(MatrixHarness::routeSetReply(6));
+        EXPECT_EQ(page.output(6).checkedInput, c.sent);
+    }
+}
+
+TEST_F(Routing, StepsCountFromTheLastConfirmedInputAfterATimeOut) {
+    confirm(1, 5);
+    page.clickInput(1, 2);
+    m.clock.advance(8000);
+    ASSERT_EQ(m.popups.notice.text(), "Time out!");
+    page.stepUp(1);
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 1));
+}
+
+TEST_F(Routing, ConfirmationForAnotherOutputChecksThePendingInputThere) {
+    page.clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::routeSetReply(5));
+    EXPECT_EQ(page.output(5).checkedInput, 3);
+    EXPECT_EQ(page.output(5).display, "3");
+    EXPECT_EQ(page.output(2).checkedInput, 0);
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(page.routeStage(2), Stage::Sent);
+    m.clock.advance(3000);
+    EXPECT_EQ(m.lastSent(), kRouteSet3To2);
+    EXPECT_TRUE(m.popups.busy.shown());
+}
+
+TEST_F(Routing, ConfirmationAfterTimeOutStillUpdatesTheGroup) {
+    page.clickInput(7, 2);
+    m.clock.advance(8000);
+    ASSERT_FALSE(page.routeBusy());
+    m.fromMatrix(MatrixHarness::routeSetReply(7));
+    EXPECT_EQ(page.output(7).checkedInput, 2);
+    EXPECT_EQ(page.output(7).display, "2");
+    EXPECT_EQ(page.currentInput(7), 2);
+}
+
+TEST_F(Routing, ClickingTheCheckedInputSendsAgainAndKeepsTheGroup) {
+    confirm(8, 8);
+    confirm(8, 8);
+    EXPECT_EQ(m.sentCount(), 2u);
+    EXPECT_EQ(page.output(8).checkedInput, 8);
+}
+
+TEST_F(Routing, CorruptedSerialConfirmationIsResentOnceAndThenConfirmed) {
+    page.clickInput(2, 3);
+    m.clock.advance(3000);
+    ASSERT_TRUE(m.popups.busy.shown());
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.sentCount(), 3u);
+    EXPECT_EQ(m.lastSent(), kRouteSet3To2);
+    EXPECT_FALSE(m.popups.busy.shown());
+    EXPECT_EQ(page.output(2).checkedInput, 0);
+    EXPECT_TRUE(page.routeBusy());
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_FALSE(page.routeBusy());
+    // The next corrupted confirmation gets its own resend again.
+    page.clickInput(2, 4);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(4, 2));
+    EXPECT_EQ(m.sentCount(), 5u);
+}
+
+TEST_F(Routing, ResentAfterACorruptedConfirmationStillTimesOut) {
+    page.clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    m.clock.advance(4999);
+    EXPECT_TRUE(page.routeBusy());
+    m.clock.advance(1);
+    EXPECT_EQ(m.popups.notice.visibleText(), "Time out!");
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(m.busyNotifications(), std::vector<int>{0});
+    EXPECT_EQ(m.sentCount(), 2u);
+}
+
+TEST_F(Routing, SecondCorruptedConfirmationEndsLikeAFinalTimeOut) {
+    page.selectOutput(0);
+    page.clickOutputButton(4);  // clears idle flag 4 while outstanding
+    ASSERT_FALSE(page.sequenceIdle(4));
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(1));
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(1));
+    EXPECT_EQ(m.sentCount(), 2u);
+    EXPECT_EQ(m.popups.notice.visibleText(), "Time out!");
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_TRUE(page.allSequencesIdle());
+    EXPECT_EQ(m.busyNotifications(), std::vector<int>{0});
+    EXPECT_EQ(page.routeStage(1), Stage::Idle);
+    EXPECT_EQ(page.output(1).checkedInput, 0);
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), 2u);
+}
+
+TEST(RoutingOverTcp, CorruptedConfirmationIsAccepted) {
+    MatrixHarness m(LinkMode::Tcp);
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    m.page->clickInput(2, 3);
+    const auto sent = m.sentCount();
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.sentCount(), sent);
+    EXPECT_EQ(m.page->output(2).checkedInput, 3);
+    EXPECT_FALSE(m.page->routeBusy());
+}
+
+TEST(RoutingOverTcp, DataIsDroppedUntracedWhileTheLinkIsNotOwned) {
+    MatrixHarness m(LinkMode::Tcp);
+    m.page->clickInput(2, 3);
+    EXPECT_EQ(m.lastSent(), kRouteSet3To2);
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(m.page->link().trace().received(), "");
+    EXPECT_EQ(m.page->output(2).checkedInput, 0);
+    EXPECT_TRUE(m.page->routeBusy());
+    m.clock.advance(8000);
+    EXPECT_EQ(m.popups.notice.text(), "Time out!");
+
+    // Owned after the refresh starts; any page-label click gives it up again.
+    m.page->takeOver();
+    EXPECT_TRUE(m.page->ownsTcpLink());
+    m.page->onPageLabelClicked(PageId::Edid);
+    EXPECT_FALSE(m.page->ownsTcpLink());
+    m.fromMatrix(MatrixHarness::routeQueryReply(1, 4));
+    EXPECT_EQ(m.page->output(1).checkedInput, 0);
+}
+
+TEST(RoutingOverTcp, EveryByteIsTracedAndLinesBreakEveryThirteenHeld) {
+    MatrixHarness m(LinkMode::Tcp);
+    m.page->takeOver();
+    const CommandFrame reply = MatrixHarness::routeQueryReply(1, 6);
+    const std::string hex = toHex(reply.view()) + " ";
+    // A frame split over two reads is joined.
+    m.tcp.receive(ByteView(reply.bytes().data(), 5));
+    EXPECT_EQ(m.page->link().trace().received(), hex.substr(0, 15));
+    m.tcp.receive(ByteView(reply.bytes().data() + 5, 8));
+    EXPECT_EQ(m.page->link().trace().received(), hex + "\r\n");
+    EXPECT_EQ(m.page->output(1).checkedInput, 6);
+
+    // Two frames in one read: both traced, only the first decoded.
+    Bytes two;
+    for (const auto& f : {MatrixHarness::routeQueryReply(2, 7), MatrixHarness::routeQueryReply(3, 8)})
+        two.insert(two.end(), f.bytes().begin(), f.bytes().end());
+    m.tcp.receive(two);
+    EXPECT_EQ(m.page->link().trace().received(),
+              hex + "\r\n" + toHex(two).substr(0, 38) + " \r\n" + toHex(two).substr(39) + " \r\n");
+    EXPECT_EQ(m.page->output(2).checkedInput, 7);
+    EXPECT_EQ(m.page->output(3).checkedInput, 0);
+}
+
+TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortQuietly) {
+    struct Case {
+        LinkMode mode;
+        int comPort;
+        bool opens;
+    };
+    constexpr Case kCases[] = {{LinkMode::Serial, 3, true},
+                               {LinkMode::Serial, 5, false},
+                               {LinkMode::Serial, 0, false},
+                               {LinkMode::Tcp, 3, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort);
+        MatrixHarness m(c.mode, false);
+        m.state.comPortNumber = c.comPort;
+        m.page = std::make_unique<MatrixPage>(PageServices{m.state, m.tcp, m.popups, m.window}, m.serial,
+                                              *m.timers);
+        EXPECT_EQ(m.serial.isOpen(), c.opens);
+        EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comPort != 0 ? 1 : 0);
+        EXPECT_FALSE(m.popups.notice.shown());
+        EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
+        EXPECT_EQ(m.checks(), Checks{});
+        EXPECT_TRUE(m.page->allSequencesIdle());
+    }
+}
+
+TEST(MatrixPageTimers, IdsFollowTheOutputNumber) {
+    using namespace matrix;
+    EXPECT_EQ(kRouteFirstTimeout(2), 3);
+    EXPECT_EQ(kRouteFinalTimeout(2), 4);
+    EXPECT_EQ(kRefreshFirstTimeout(1), 18);
+    EXPECT_EQ(kRefreshFinalTimeout(8), 33);
+    EXPECT_FALSE(timerRole(17).has_value());
+    EXPECT_FALSE(timerRole(34).has_value());
+}
+
+}  // namespace
+}  // namespace tessaroute
