@@ -45,7 +45,22 @@ QGroupBox {
 }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QGroupBox:disabled, QLabel:disabled, QRadioButton:disabled, QCheckBox:disabled { color: rgb(175, 210, 240); }
-QLabel, QRadioButton, QCheckBox { color: white; background: transparent; }
+QLabel { color: white; background: transparent; }
+QRadioButton, QCheckBox { color: white; }
+QRadioButton::indicator, QCheckBox::indicator {
+    width: 12px; height: 12px; border: 1px solid rgb(20, 70, 130); background: white;
+}
+QRadioButton::indicator { border-radius: 7px; }
+QCheckBox::indicator { border-radius: 2px; }
+QRadioButton::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 rgb(20, 70, 130), stop: 0.45 rgb(20, 70, 130), stop: 0.55 white, stop: 1 white);
+}
+QCheckBox::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.7, fx: 0.5, fy: 0.5,
+                                stop: 0 rgb(20, 70, 130), stop: 0.5 rgb(20, 70, 130), stop: 0.6 white, stop: 1 white);
+}
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { background: rgb(200, 220, 240); }
 QLabel#lineFrame { background: rgba(255, 255, 255, 18); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
 )";
@@ -135,11 +150,13 @@ void GeneralPageWidget::build() {
     portList_->setGeometry(inFrame(comFrame, 15, 99, 71, 14));
     named(portList_, QStringLiteral("Port"));
     portLabel_->setBuddy(portList_);
-    comIcon_ = new QLabel(comGroup_);
-    comIcon_->setGeometry(inFrame(comFrame, 119, 80, kIconUnits, kIconUnits));
+    // The link-state discs sit on the page, not in the frame, so a disabled frame never greys them.
+    comIcon_ = new QLabel(this);
+    comIcon_->setGeometry(duRect(119, 80, kIconUnits, kIconUnits));
     named(comIcon_, QStringLiteral("COM link state"));
     comButton_ = new skin::GradientButton(QStringLiteral("Connect"), comGroup_);
     comButton_->setGeometry(inFrame(comFrame, 103, 99, 46, 14));
+    comButton_->setAccessibleDescription(QStringLiteral("Opens or closes the COM link"));
     connect(portList_, &QComboBox::activated, this, [this](int index) { page_.selectPort(index); });
     connect(comButton_, &QPushButton::clicked, this, [this] { page_.comConnectClicked(); });
 
@@ -155,15 +172,15 @@ void GeneralPageWidget::build() {
     matrixIpList_->setGeometry(inFrame(tcpFrame, 15, 158, 71, 14));
     matrixIpList_->setEditable(true);
     matrixIpList_->setInsertPolicy(QComboBox::NoInsert);
-    matrixIpList_->lineEdit()->setPlaceholderText(QStringLiteral("0.0.0.0"));
     named(matrixIpList_, QStringLiteral("Matrix  IP"));
     matrixIpList_->lineEdit()->setAccessibleName(QStringLiteral("Matrix  IP"));
     matrixIpLabel_->setBuddy(matrixIpList_);
-    tcpIcon_ = new QLabel(tcpGroup_);
-    tcpIcon_->setGeometry(inFrame(tcpFrame, 119, 142, kIconUnits, kIconUnits));
+    tcpIcon_ = new QLabel(this);
+    tcpIcon_->setGeometry(duRect(119, 142, kIconUnits, kIconUnits));
     named(tcpIcon_, QStringLiteral("TCP link state"));
     tcpButton_ = new skin::GradientButton(QStringLiteral("Connect"), tcpGroup_);
     tcpButton_->setGeometry(inFrame(tcpFrame, 103, 162, 46, 14));
+    tcpButton_->setAccessibleDescription(QStringLiteral("Opens or closes the TCP link"));
     searchButton_ = new skin::GradientButton(QStringLiteral("Search"), tcpGroup_);
     searchButton_->setGeometry(inFrame(tcpFrame, 15, 178, 30, 14));
     configButton_ = new skin::GradientButton(QStringLiteral("Config..."), tcpGroup_);
@@ -221,6 +238,9 @@ void GeneralPageWidget::build() {
     versionLine_->setObjectName(QStringLiteral("deviceLine"));
     versionLine_->setGeometry(inFrame(infoFrame, 264, 181, 60, 10));
     versionLine_->setFont(smallFont);
+
+    comIcon_->raise();
+    tcpIcon_->raise();
 }
 
 void GeneralPageWidget::acceptTypedAddress() {
