@@ -325,7 +325,7 @@ void GeneralPageWidget::render() {
         const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
         if (label->styleSheet() != style) label->setStyleSheet(style);
-        label->setAccessibleDescription(text);
+        if (label->accessibleDescription() != text) label->setAccessibleDescription(text);
     }
     const QString device = QStringLiteral("Device: ") + qs(page_.deviceText());
     const QString version = QStringLiteral("Version: ") + qs(page_.versionText());
