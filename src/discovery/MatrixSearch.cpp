@@ -1,0 +1,43 @@
+#include "discovery/MatrixSearch.h"
+
+namespace tessaroute {
+
+namespace {
+constexpr std::size_t kTraceLine = 13;
+}
+
+bool MatrixSearch::start(std::function<void()> onReadable) {
+    found_.clear();
+    buffer_.clear();
+    socket_.close();
+    if (!socket_.bind(kPort)) return false;
+    socket_.setReadHandler(std::move(onReadable));
+    const std::uint8_t request[] = {DiscoveryBuffer::kRequestByte};
+    socket_.broadcast(request, kPort);
+    return true;
+}
+
+std::optional<DiscoveryAnswer> MatrixSearch::read(TracePane& trace) {
+    const Bytes datagram = socket_.read(DiscoveryBuffer::kReadSize);
+    for (std::uint8_t b : datagram) {
+        const std::size_t count = buffer_.appendByte(b);
+        trace.receivedByte(b);
+        if (count % kTraceLine == 0) trace.receivedLineBreak();
+    }
+    if (!buffer_.ready()) return std::nullopt;
+    auto answer = buffer_.evaluate();
+    if (answer) {
+        found_.push_back(answer->mac);
+        selectedMac_ = found_.front();
+    }
+    return answer;
+}
+
+void MatrixSearch::select(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < found_.size())
+        selectedMac_ = found_[static_cast<std::size_t>(index)];
+    else
+        selectedMac_.clear();
+}
+
+}  // namespace tessaroute

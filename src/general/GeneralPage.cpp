@@ -1,0 +1,597 @@
+#include "general/GeneralPage.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "discovery/Ipv4Text.h"
+#include "link/CommandFrame.h"
+
+namespace tessaroute {
+
+namespace {
+
+constexpr std::uint8_t kQueryGroup = 0x01;
+constexpr std::uint8_t kIrSettingQuery = 0x0A;
+constexpr std::uint8_t kBeepSettingQuery = 0x0B;
+constexpr std::uint8_t kIrGroup = 0x05;
+constexpr std::uint8_t kBeepGroup = 0x06;
+constexpr std::uint8_t kSetCommand = 0x01;
+constexpr std::uint8_t kEnable = 0x0F;
+constexpr std::uint8_t kDisable = 0xF0;
+constexpr std::uint8_t kOff = 0xFF;   // byte 6: not connected, or off
+constexpr std::uint8_t kDone = 0x00;  // byte 6 of a set confirmation: the change was made
+constexpr std::size_t kValueByte = 6;
+constexpr std::size_t kPortByte = 4;
+
+constexpr int resendTimer(int step) {
+    return 2 * step - 1;
+}
+constexpr int timeOutTimer(int step) {
+    return 2 * step;
+}
+
+const char* deviceTypeName(std::uint8_t code) {
+    switch (code) {
+        case 1:
+            return "HDMI MATRIX";
+        case 2:
+            return "HDBT MATRIX";
+        case 3:
+            return "HDMI+HDBT etc MATRIX";
+        default:
+            return nullptr;
+    }
+}
+
+// "Getting status .    ", "Getting status . .  ", "Getting status . . ." (20 characters each).
+std::string gettingStatusText(int dots) {
+    std::string text = "Getting status";
+    for (int i = 0; i < 3; ++i) text += i < dots ? " ." : "  ";
+    return text;
+}
+
+}  // namespace
+
+namespace {
+
+enum class StepShows { DeviceType, DeviceSize, Version, Line };
+
+struct StatusStep {
+    std::uint8_t command;
+    std::uint8_t parameter;
+    StepShows shows;
+    int line;  // index into portLines() for StepShows::Line
+};
+
+using Shows = StepShows;
+// Steps 1 to 19 of the status query; a port step's reply also echoes the port in byte 4.
+constexpr std::array<StatusStep, GeneralPage::kLastStep> kSteps = {{
+    {0x01, 0, Shows::DeviceType, -1}, {0x02, 0, Shows::DeviceSize, -1}, {0x03, 0, Shows::Version, -1},
+    {0x04, 1, Shows::Line, 0},        {0x05, 1, Shows::Line, 8},        {0x04, 2, Shows::Line, 1},
+    {0x05, 2, Shows::Line, 9},        {0x04, 3, Shows::Line, 2},        {0x05, 3, Shows::Line, 10},
+    {0x04, 4, Shows::Line, 3},        {0x05, 4, Shows::Line, 11},       {0x04, 5, Shows::Line, 4},
+    {0x05, 5, Shows::Line, 12},       {0x04, 6, Shows::Line, 5},        {0x05, 6, Shows::Line, 13},
+    {0x04, 7, Shows::Line, 6},        {0x05, 7, Shows::Line, 14},       {0x04, 8, Shows::Line, 7},
+    {0x05, 8, Shows::Line, 15},
+}};
+// The step whose reply clears the query mark.
+constexpr int kQueryMarkStep = 11;
+
+const StatusStep& step(int index) {
+    return kSteps[static_cast<std::size_t>(index - 1)];
+}
+
+// The step (1..19) a reply answers, or 0.
+int stepOf(const CommandFrame& frame) {
+    if (frame.group() != kQueryGroup) return 0;
+    for (std::size_t i = 0; i < kSteps.size(); ++i) {
+        const StatusStep& s = kSteps[i];
+        if (s.command != frame.command()) continue;
+        if (s.shows != StepShows::Line || s.parameter == frame[kPortByte]) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
+                         DiscoverySocket& discovery)
+    : PageBase(services, serial, timers, kNoticeTimer), probe_(probe), search_(discovery) {
+    for (int n = 0; n < 8; ++n) {
+        lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
+        lines_[static_cast<std::size_t>(n + 8)].name = std::string("OUT") + static_cast<char>('A' + n);
+    }
+    applyModeEnables();
+    probePorts();
+    this->timers().start(kPortProbeTimer, kPortProbeMs);
+}
+
+void GeneralPage::notifyChanged() {
+    if (changed_) changed_();
+}
+
+// ---- Connection control -------------------------------------------------------------------
+
+void GeneralPage::probePorts() {
+    const std::string selected =
+        portSelection_ >= 0 ? ports_[static_cast<std::size_t>(portSelection_)].name : std::string();
+    std::vector<PortEntry> found;
+    for (const PortInfo& info : probe_.presentPorts()) {
+        if (info.number < PortProbe::kFirstPort || info.number > PortProbe::kLastPort) continue;
+        found.push_back(
+            {"COM" + std::to_string(info.number), info.number, info.devicePath, info.description});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    // Exactly the ports found, the selected one still selected while present, else the first.
+    ports_ = std::move(found);
+    const auto kept =
+        std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == selected; });
+    if (kept != ports_.end())
+        portSelection_ = static_cast<int>(std::distance(ports_.begin(), kept));
+    else
+        portSelection_ = ports_.empty() ? -1 : 0;
+    // The probe walks COM1..COM19 and ends on the last.
+    portNumber_ = PortProbe::kLastPort;
+}
+
+void GeneralPage::applyModeEnables() {
+    const bool com = !state().tcp();
+    enables_.comGroup = enables_.portLabel = enables_.comButton = com;
+    enables_.portList = com && !state().comOpen;
+    enables_.tcpGroup = enables_.matrixIpLabel = enables_.matrixIpList = !com;
+    enables_.searchButton = enables_.configButton = enables_.tcpButton = !com;
+}
+
+void GeneralPage::selectComMode() {
+    if (!state().comOpen) timers().start(kPortProbeTimer, kPortProbeMs);
+    state().mode = LinkMode::Serial;
+    applyModeEnables();
+    notifyChanged();
+}
+
+void GeneralPage::selectTcpMode() {
+    // An open COM link and the probing are left as they are.
+    state().mode = LinkMode::Tcp;
+    applyModeEnables();
+    notifyChanged();
+}
+
+void GeneralPage::selectPort(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < ports_.size()) portSelection_ = index;
+    notifyChanged();
+}
+
+int GeneralPage::portNumberFromList() const {
+    if (portSelection_ < 0) return portNumber_;
+    return ports_[static_cast<std::size_t>(portSelection_)].number;
+}
+
+void GeneralPage::comConnectClicked() {
+    portNumber_ = portNumberFromList();
+    state().comPortNumber = portNumber_;
+    if (comConnectedMark_)
+        closeComLink();
+    else
+        openCom();
+    notifyChanged();
+}
+
+void GeneralPage::openCom() {
+    if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
+        showNotice(kOpenComFailed);
+        return;
+    }
+    timers().stop(kPortProbeTimer);
+    enables_.portList = false;
+    comButtonText_ = kDisconnectText;
+    comIcon_ = LinkIcon::Open;
+    comConnectedMark_ = true;
+    state().comOpen = true;
+    sendSwitchStateQuery();
+}
+
+void GeneralPage::closeComLink() {
+    state().comOpen = false;
+    comConnectedMark_ = false;
+    comButtonText_ = kConnectText;
+    comIcon_ = LinkIcon::Closed;
+    link().releaseSerial();
+    timers().start(kPortProbeTimer, kPortProbeMs);
+    enables_.portList = true;
+}
+
+void GeneralPage::closeCom() {
+    closeComLink();
+    notifyChanged();
+}
+
+void GeneralPage::showTcpLink(bool open) {
+    tcpButtonText_ = open ? kDisconnectText : kConnectText;
+    tcpIcon_ = open ? LinkIcon::Open : LinkIcon::Closed;
+    state().linkUp = open;
+}
+
+void GeneralPage::dropTcpLink() {
+    link().disconnectTcp();
+    showTcpLink(false);
+}
+
+void GeneralPage::selectMatrixIp(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= matrixIps_.size()) return;
+    matrixIpSelection_ = index;
+    matrixIpText_ = matrixIps_[static_cast<std::size_t>(index)];
+    state().matrixAddress = matrixIpText_;
+    search_.select(index);
+    dropTcpLink();
+    notifyChanged();
+}
+
+void GeneralPage::enterMatrixAddress(const std::string& typed) {
+    const auto first = typed.find_first_not_of(' ');
+    const std::string text = first == std::string::npos
+                                 ? std::string()
+                                 : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    if (text == matrixIpText_) return;
+    if (!isDottedIpv4(text)) {
+        showNotice(kInvalidAddress);
+        notifyChanged();
+        return;
+    }
+    const auto entry = std::find(matrixIps_.begin(), matrixIps_.end(), text);
+    if (entry != matrixIps_.end()) {
+        selectMatrixIp(static_cast<int>(std::distance(matrixIps_.begin(), entry)));
+        return;
+    }
+    // A typed matrix has no MAC known to the search.
+    matrixIpSelection_ = -1;
+    matrixIpText_ = text;
+    state().matrixAddress = text;
+    search_.clearSelection();
+    dropTcpLink();
+    notifyChanged();
+}
+
+void GeneralPage::tcpConnectClicked() {
+    if (state().socketConnected) {
+        dropTcpLink();
+    } else {
+        state().matrixAddress = matrixIpText_;
+        link().connectTcp(this);
+        ignoreStatusReplies_ = true;
+        timers().start(kTcpConfirmTimer, kTcpConfirmMs);
+    }
+    notifyChanged();
+}
+
+void GeneralPage::onTcpConfirm() {
+    timers().stop(kTcpConfirmTimer);
+    if (state().socketConnected) {
+        showTcpLink(true);
+        sendSwitchStateQuery();
+    } else {
+        showTcpLink(false);
+        showNotice(kConnectFailed, 1000);
+    }
+}
+
+void GeneralPage::onPageLabelClicked(PageId target) {
+    if (target != PageId::General) return;
+    justSwitched_ = true;
+    ignoreStatusReplies_ = true;
+}
+
+void GeneralPage::takeOver() {
+    if (state().tcp()) {
+        if (!state().socketConnected) showNotice(kConnectFailed);
+    } else if (state().comOpen) {
+        if (!link().bindSerial()) showNotice(kOpenComFailed);
+    } else {
+        timers().start(kPortProbeTimer, kPortProbeMs);
+        showNotice(kOpenComFailed);
+    }
+    notifyChanged();
+}
+
+// ---- Device status ------------------------------------------------------------------------
+
+void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
+    link().send(CommandFrame::build({kQueryGroup, command, parameter}));
+}
+
+void GeneralPage::sendStep(int index) {
+    sendQuery(step(index).command, step(index).parameter);
+    timers().start(resendTimer(index), kStepMs);
+}
+
+void GeneralPage::startBusy() {
+    popups().busy.setProgressText(kGettingStatus);
+    timers().start(kDotTimer, kDotMs);
+}
+
+void GeneralPage::statusClicked() {
+    for (PortLine& line : lines_) line.text.clear();
+    if (state().tcp()) {
+        ignoreStatusReplies_ = false;
+        if (!state().socketConnected) {
+            ignoreStatusReplies_ = true;
+            pendingReconnect_ = true;
+            state().matrixAddress = matrixIpText_;
+            link().connectTcp(this);
+            timers().start(kReconnectCheckTimer, kTcpConfirmMs);
+            notifyChanged();
+            return;
+        }
+        if (pendingReconnect_) {
+            notifyChanged();
+            return;
+        }
+        startBusy();
+        sendStep(kFirstPortStep);
+    } else {
+        if (!state().comOpen || justSwitched_) {
+            if (justSwitched_) comConnectedMark_ = false;
+            // Open the port the list shows, as the COM "Connect" button does.
+            portNumber_ = portNumberFromList();
+            state().comPortNumber = portNumber_;
+            openCom();
+            justSwitched_ = false;
+            if (!state().comOpen) {
+                notifyChanged();
+                return;
+            }
+        }
+        startBusy();
+        timers().start(kSerialQueryTimer, kSerialQueryMs);
+    }
+    queryMark_ = true;
+    popups().busy.open();
+    notifyChanged();
+}
+
+void GeneralPage::clearClicked() {
+    for (PortLine& line : lines_) line.text.clear();
+    notifyChanged();
+}
+
+void GeneralPage::onReconnectCheck() {
+    timers().stop(kReconnectCheckTimer);
+    pendingReconnect_ = false;
+    if (!state().socketConnected) {
+        showTcpLink(false);
+        showNotice(kConnectFailed, 1000);
+        return;
+    }
+    showTcpLink(true);
+    sendSwitchStateQuery();
+    timers().start(kReconnectQueryTimer, kReconnectQueryMs);
+    ignoreStatusReplies_ = false;
+    startBusy();
+    queryMark_ = true;
+    popups().busy.open();
+}
+
+void GeneralPage::onReconnectQuery() {
+    timers().stop(kReconnectQueryTimer);
+    if (!state().socketConnected) {
+        // The connection went away before the first query: nothing would ever close the popup.
+        timers().stop(kDotTimer);
+        popups().busy.close();
+        queryMark_ = false;
+        showNotice(kConnectFailed, 1000);
+        return;
+    }
+    sendStep(kFirstPortStep);
+}
+
+void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
+    timers().stop(resendTimer(index));
+    timers().stop(timeOutTimer(index));
+    const StatusStep& s = step(index);
+    switch (s.shows) {
+        case StepShows::DeviceType:
+            if (const char* name = deviceTypeName(frame[kPortByte])) deviceType_ = name;
+            deviceText_ = deviceType_;
+            break;
+        case StepShows::DeviceSize:
+            deviceText_ = deviceType_ + " " + std::to_string(frame[4]) + "X" + std::to_string(frame[6]);
+            break;
+        case StepShows::Version:
+            versionText_ = std::to_string(frame[4]) + "." + std::to_string(frame[6]);
+            break;
+        case StepShows::Line: {
+            PortLine& line = lines_[static_cast<std::size_t>(s.line)];
+            line.connected = frame[kValueByte] != kOff;
+            line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
+            break;
+        }
+    }
+    if (index == kQueryMarkStep) queryMark_ = false;
+    if (index < kLastStep)
+        sendStep(index + 1);
+    else
+        endQuery();
+}
+
+void GeneralPage::endQuery() {
+    notifyMainWindow(Notification::PageBusy, queryMark_ ? 1 : 0);
+    if (popups().notice.showingPleaseWait()) popups().notice.close();
+    // Closed in both cases: a busy popup left open here would block the window for good.
+    timers().stop(kDotTimer);
+    popups().busy.close();
+}
+
+void GeneralPage::onStepResend(int index) {
+    timers().stop(resendTimer(index));
+    sendQuery(step(index).command, step(index).parameter);
+    timers().start(timeOutTimer(index), kStepMs);
+}
+
+void GeneralPage::onStepTimeOut(int index) {
+    timers().stop(timeOutTimer(index));
+    timers().stop(kDotTimer);
+    timers().start(kNoticeTimer, 1000);
+    popups().busy.close();
+    const bool portStep = index >= kFirstPortStep;
+    if (portStep && popups().notice.showingPleaseWait()) {
+        queryMark_ = false;
+        notifyMainWindow(Notification::PageBusy, 0);
+        popups().notice.close();
+        return;
+    }
+    showNotice(kTimeOut, 1000);
+    if (portStep) {
+        queryMark_ = false;
+        notifyMainWindow(Notification::PageBusy, 0);
+    }
+}
+
+void GeneralPage::onDotTick() {
+    popups().busy.setProgressText(gettingStatusText(popups().busy.nextDot()));
+    popups().busy.refresh();
+}
+
+void GeneralPage::onStandby() {
+    timers().stopRange(1, kLastPageTimer);
+    popups().busy.close();
+    popups().notice.close();
+    showNotice(kStandby, 2500);
+}
+
+// ---- Beep and IR --------------------------------------------------------------------------
+
+bool GeneralPage::linkOpenOrNotice() {
+    if (state().tcp() ? state().socketConnected : state().comOpen) return true;
+    showNotice(state().tcp() ? kConnectFailed : kOpenComFailed);
+    return false;
+}
+
+void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
+    link().send(CommandFrame::build({group, kSetCommand, currentlyChecked ? kDisable : kEnable}));
+}
+
+void GeneralPage::beepClicked() {
+    // The box keeps the matrix's last known setting until the matrix confirms the change.
+    if (linkOpenOrNotice()) sendSet(kBeepGroup, beepChecked_);
+    notifyChanged();
+}
+
+void GeneralPage::irClicked() {
+    if (linkOpenOrNotice()) sendSet(kIrGroup, irChecked_);
+    notifyChanged();
+}
+
+bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
+    const std::uint8_t value = frame[kValueByte];
+    if (frame.group() == kQueryGroup && frame.command() == kIrSettingQuery) {
+        if (path == Path::Tcp && frame[kPortByte] != 0x00) return true;
+        irChecked_ = value != kOff;
+        sendQuery(kBeepSettingQuery, 0x00);
+        return true;
+    }
+    if (frame.group() == kQueryGroup && frame.command() == kBeepSettingQuery) {
+        beepChecked_ = value != kOff;
+        return true;
+    }
+    if (frame.command() == kSetCommand && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
+        bool& box = frame.group() == kIrGroup ? irChecked_ : beepChecked_;
+        if (value == kDone) box = !box;
+        return true;
+    }
+    return false;
+}
+
+// ---- Replies and timers -------------------------------------------------------------------
+
+void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
+    if (frame.isStandbyNotice()) {
+        onStandby();
+        return;
+    }
+    if (handleSwitchReply(frame, path)) return;
+    const int index = stepOf(frame);
+    if (index == 0) return;
+    if (path == Path::Serial && !CommandFrame::passesStrictChecksum(frame.view())) return;
+    if (path == Path::Tcp && (index < kFirstPortStep || ignoreStatusReplies_)) return;
+    onStepReply(index, frame);
+}
+
+void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
+    if (auto gathered = link().gatherSerialByte(byte, portNumber)) handleFrame(gathered->frame, Path::Serial);
+    notifyChanged();
+}
+
+void GeneralPage::onSocketEvent(SocketEvent event, int error) {
+    if (link().handleSocketEvent(event, error)) {
+        const auto frame = link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize));
+        if (frame && state().activePage == PageId::General) {
+            if (CommandFrame::hasHeader(frame->view())) handleFrame(*frame, Path::Tcp);
+            link().trace().receivedLine(frame->view());
+        }
+    }
+    notifyChanged();
+}
+
+void GeneralPage::onTimer(int id) {
+    if (id >= resendTimer(1) && id <= timeOutTimer(kLastStep)) {
+        if (id % 2 == 1)
+            onStepResend((id + 1) / 2);
+        else
+            onStepTimeOut(id / 2);
+    } else {
+        switch (id) {
+            case kNoticeTimer:
+                closeNotice();
+                break;
+            case kPortProbeTimer:
+                timers().stop(kPortProbeTimer);
+                probePorts();
+                timers().start(kPortProbeTimer, kPortProbeMs);
+                break;
+            case kTcpConfirmTimer:
+                onTcpConfirm();
+                break;
+            case kReconnectCheckTimer:
+                onReconnectCheck();
+                break;
+            case kReconnectQueryTimer:
+                onReconnectQuery();
+                break;
+            case kSerialQueryTimer:
+                timers().stop(kSerialQueryTimer);
+                sendStep(kFirstPortStep);
+                break;
+            case kDotTimer:
+                onDotTick();
+                break;
+            default:
+                break;
+        }
+    }
+    notifyChanged();
+}
+
+// ---- Search -------------------------------------------------------------------------------
+
+void GeneralPage::search() {
+    matrixIps_.clear();
+    matrixIpSelection_ = -1;
+    matrixIpText_.clear();
+    dropTcpLink();
+    if (!search_.start([this] { onDiscoveryReadable(); })) showNotice(kSearchFailed);
+    notifyChanged();
+}
+
+void GeneralPage::onDiscoveryReadable() {
+    if (const auto answer = search_.read(link().trace())) {
+        matrixIps_.push_back(answer->ip);
+        // The first matrix found stays the chosen one.
+        matrixIpSelection_ = 0;
+        matrixIpText_ = matrixIps_.front();
+        state().matrixAddress = matrixIpText_;
+        notifyMainWindow(Notification::MatrixConfirmed, 2);
+    }
+    notifyChanged();
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,346 @@
+#include "general/GeneralPageWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "skin/Colours.h"
+#include "skin/GradientButton.h"
+#include "skin/Icons.h"
+
+namespace tessaroute {
+
+namespace {
+
+constexpr int du(int units) {
+    return units * GeneralPageWidget::kPixelsPerUnit;
+}
+QRect duRect(int x, int y, int w, int h) {
+    return {du(x), du(y), du(w), du(h)};
+}
+// Children of a frame are placed in page units, less the frame's own origin.
+QRect inFrame(const QRect& frame, int x, int y, int w, int h) {
+    return duRect(x, y, w, h).translated(-frame.topLeft());
+}
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr int kIconUnits = 16;
+constexpr int kLineWidthUnits = 80;
+constexpr int kLineHeightUnits = 12;
+constexpr std::array<int, 8> kLineRows = {23, 39, 55, 71, 87, 103, 119, 135};
+
+const char* kStyle = R"(
+QWidget#generalPage { background: rgb(30, 144, 225); }
+QGroupBox {
+    color: white; font-weight: bold;
+    border: 1px solid rgba(255, 255, 255, 170); border-radius: 5px;
+    margin-top: 9px;
+}
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
+QGroupBox:disabled, QLabel:disabled, QRadioButton:disabled, QCheckBox:disabled { color: rgb(175, 210, 240); }
+QLabel { color: white; background: transparent; }
+QRadioButton, QCheckBox { color: white; }
+QRadioButton::indicator, QCheckBox::indicator {
+    width: 12px; height: 12px; border: 1px solid rgb(20, 70, 130); background: white;
+}
+QRadioButton::indicator { border-radius: 7px; }
+QCheckBox::indicator { border-radius: 2px; }
+QRadioButton::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 rgb(20, 70, 130), stop: 0.45 rgb(20, 70, 130), stop: 0.55 white, stop: 1 white);
+}
+QCheckBox::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.7, fx: 0.5, fy: 0.5,
+                                stop: 0 rgb(20, 70, 130), stop: 0.5 rgb(20, 70, 130), stop: 0.6 white, stop: 1 white);
+}
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { background: rgb(200, 220, 240); }
+QLabel#lineFrame { background: rgba(255, 255, 255, 18); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
+QLabel#deviceLine { color: rgb(225, 240, 255); }
+)";
+
+QString linkStateText(GeneralPage::LinkIcon icon) {
+    return icon == GeneralPage::LinkIcon::Open ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
+}
+
+void showLinkIcon(QLabel* label, GeneralPage::LinkIcon icon) {
+    const QString path =
+        icon == GeneralPage::LinkIcon::Open ? skin::icons::kLinkOpen : skin::icons::kLinkClosed;
+    const QString state = linkStateText(icon);
+    if (label->accessibleDescription() == state && !label->pixmap().isNull()) return;
+    label->setPixmap(QIcon(path).pixmap(label->size()));
+    label->setAccessibleDescription(state);
+    label->setToolTip(state);
+}
+
+void setButtonText(QPushButton* button, const std::string& text) {
+    const QString t = qs(text);
+    if (button->text() == t) return;
+    button->setText(t);
+    button->setAccessibleName(t);
+}
+
+QString portTooltip(const GeneralPage::PortEntry& entry) {
+    QString tip = qs(entry.devicePath);
+    if (!entry.description.empty()) tip += QStringLiteral("\n") + qs(entry.description);
+    return tip;
+}
+
+}  // namespace
+
+GeneralPageWidget::GeneralPageWidget(AppContext& ctx, QWidget* parent)
+    : PageWidget(parent),
+      serial_(ctx.serialPorts.create()),
+      timers_(ctx.timers.create()),
+      page_(ctx.services(), *serial_, *timers_, ctx.portProbe, ctx.discovery) {
+    skin::initResources();
+    build();
+    page_.setChangeCallback([this] { render(); });
+    render();
+}
+
+GeneralPageWidget::~GeneralPageWidget() {
+    page_.setChangeCallback({});
+}
+
+void GeneralPageWidget::build() {
+    setObjectName(QStringLiteral("generalPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedSize(du(kWidthUnits), du(kHeightUnits));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, skin::Colours::background());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    auto named = [](QWidget* w, const QString& name) {
+        w->setAccessibleName(name);
+        return w;
+    };
+
+    // Control Mode Select
+    const QRect modeFrame = duRect(7, 7, 147, 53);
+    auto* modeGroup = new QGroupBox(QStringLiteral("Control Mode Select"), this);
+    modeGroup->setGeometry(modeFrame);
+    named(modeGroup, modeGroup->title());
+    comMode_ = new QRadioButton(QStringLiteral("COM Control Mode"), modeGroup);
+    comMode_->setGeometry(inFrame(modeFrame, 15, 25, 120, 12));
+    named(comMode_, comMode_->text());
+    tcpMode_ = new QRadioButton(QStringLiteral("TCP Control Mode"), modeGroup);
+    tcpMode_->setGeometry(inFrame(modeFrame, 15, 41, 120, 12));
+    named(tcpMode_, tcpMode_->text());
+    connect(comMode_, &QRadioButton::clicked, this, [this] { page_.selectComMode(); });
+    connect(tcpMode_, &QRadioButton::clicked, this, [this] { page_.selectTcpMode(); });
+
+    // COM Control Mode
+    const QRect comFrame = duRect(7, 69, 147, 53);
+    comGroup_ = new QGroupBox(QStringLiteral("COM Control Mode"), this);
+    comGroup_->setGeometry(comFrame);
+    named(comGroup_, comGroup_->title());
+    portLabel_ = new QLabel(QStringLiteral("Port"), comGroup_);
+    portLabel_->setGeometry(inFrame(comFrame, 15, 87, 40, 10));
+    named(portLabel_, portLabel_->text());
+    portList_ = new QComboBox(comGroup_);
+    portList_->setGeometry(inFrame(comFrame, 15, 99, 71, 14));
+    named(portList_, QStringLiteral("Port"));
+    portLabel_->setBuddy(portList_);
+    // The link-state discs sit on the page, not in the frame, so a disabled frame never greys them.
+    comIcon_ = new QLabel(this);
+    comIcon_->setGeometry(duRect(119, 80, kIconUnits, kIconUnits));
+    named(comIcon_, QStringLiteral("COM link state"));
+    comButton_ = new skin::GradientButton(QStringLiteral("Connect"), comGroup_);
+    comButton_->setGeometry(inFrame(comFrame, 103, 99, 46, 14));
+    comButton_->setAccessibleDescription(QStringLiteral("Opens or closes the COM link"));
+    connect(portList_, &QComboBox::activated, this, [this](int index) { page_.selectPort(index); });
+    connect(comButton_, &QPushButton::clicked, this, [this] { page_.comConnectClicked(); });
+
+    // TCP Control Mode
+    const QRect tcpFrame = duRect(7, 131, 147, 68);
+    tcpGroup_ = new QGroupBox(QStringLiteral("TCP Control Mode"), this);
+    tcpGroup_->setGeometry(tcpFrame);
+    named(tcpGroup_, tcpGroup_->title());
+    matrixIpLabel_ = new QLabel(QStringLiteral("Matrix  IP"), tcpGroup_);
+    matrixIpLabel_->setGeometry(inFrame(tcpFrame, 15, 146, 60, 10));
+    named(matrixIpLabel_, matrixIpLabel_->text());
+    matrixIpList_ = new QComboBox(tcpGroup_);
+    matrixIpList_->setGeometry(inFrame(tcpFrame, 15, 158, 71, 14));
+    matrixIpList_->setEditable(true);
+    matrixIpList_->setInsertPolicy(QComboBox::NoInsert);
+    named(matrixIpList_, QStringLiteral("Matrix  IP"));
+    matrixIpList_->lineEdit()->setAccessibleName(QStringLiteral("Matrix  IP"));
+    matrixIpLabel_->setBuddy(matrixIpList_);
+    tcpIcon_ = new QLabel(this);
+    tcpIcon_->setGeometry(duRect(119, 142, kIconUnits, kIconUnits));
+    named(tcpIcon_, QStringLiteral("TCP link state"));
+    tcpButton_ = new skin::GradientButton(QStringLiteral("Connect"), tcpGroup_);
+    tcpButton_->setGeometry(inFrame(tcpFrame, 103, 162, 46, 14));
+    tcpButton_->setAccessibleDescription(QStringLiteral("Opens or closes the TCP link"));
+    searchButton_ = new skin::GradientButton(QStringLiteral("Search"), tcpGroup_);
+    searchButton_->setGeometry(inFrame(tcpFrame, 15, 178, 30, 14));
+    configButton_ = new skin::GradientButton(QStringLiteral("Config..."), tcpGroup_);
+    configButton_->setGeometry(inFrame(tcpFrame, 54, 178, 30, 14));
+    connect(matrixIpList_, &QComboBox::activated, this, [this](int index) { page_.selectMatrixIp(index); });
+    connect(matrixIpList_->lineEdit(), &QLineEdit::editingFinished, this, [this] { acceptTypedAddress(); });
+    connect(tcpButton_, &QPushButton::clicked, this, [this] { page_.tcpConnectClicked(); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { page_.search(); });
+    connect(configButton_, &QPushButton::clicked, this, &GeneralPageWidget::configRequested);
+
+    beepBox_ = new QCheckBox(QStringLiteral("Enable Beep "), this);
+    beepBox_->setGeometry(duRect(7, 206, 80, 12));
+    named(beepBox_, beepBox_->text());
+    connect(beepBox_, &QCheckBox::clicked, this, [this] {
+        page_.beepClicked();
+        render();
+    });
+
+    // Device Information
+    const QRect infoFrame = duRect(156, 7, 172, 192);
+    auto* infoGroup = new QGroupBox(QStringLiteral("Device Information"), this);
+    infoGroup->setGeometry(infoFrame.adjusted(0, 0, -1, 0));
+    named(infoGroup, infoGroup->title());
+    auto* lineFrame = new QLabel(infoGroup);
+    lineFrame->setObjectName(QStringLiteral("lineFrame"));
+    lineFrame->setGeometry(inFrame(infoFrame, 159, 20, 166, 139));
+    lineFrame->setAccessibleName(QString());
+    QFont lineFont = font();
+    lineFont.setPixelSize(12);
+    lineFont.setWeight(QFont::DemiBold);
+    for (int i = 0; i < GeneralPage::kLineCount; ++i) {
+        const bool input = i < 8;
+        auto* line = new QLabel(infoGroup);
+        line->setGeometry(inFrame(infoFrame, input ? 162 : 243, kLineRows[static_cast<std::size_t>(i % 8)],
+                                  kLineWidthUnits, kLineHeightUnits));
+        line->setFont(lineFont);
+        named(line, qs(page_.portLines()[static_cast<std::size_t>(i)].name));
+        lines_[static_cast<std::size_t>(i)] = line;
+    }
+    auto* statusButton = new skin::GradientButton(QStringLiteral("Status"), infoGroup);
+    statusButton->setGeometry(inFrame(infoFrame, 176, 162, 39, 14));
+    auto* clearButton = new skin::GradientButton(QStringLiteral("Clear"), infoGroup);
+    clearButton->setGeometry(inFrame(infoFrame, 251, 162, 39, 14));
+    connect(statusButton, &QPushButton::clicked, this, [this] { page_.statusClicked(); });
+    connect(clearButton, &QPushButton::clicked, this, [this] { page_.clearClicked(); });
+
+    // The device and version lines, small, in the free strip under the buttons.
+    QFont smallFont = font();
+    smallFont.setPixelSize(11);
+    deviceLine_ = new QLabel(infoGroup);
+    deviceLine_->setObjectName(QStringLiteral("deviceLine"));
+    deviceLine_->setGeometry(inFrame(infoFrame, 162, 181, 100, 10));
+    deviceLine_->setFont(smallFont);
+    versionLine_ = new QLabel(infoGroup);
+    versionLine_->setObjectName(QStringLiteral("deviceLine"));
+    versionLine_->setGeometry(inFrame(infoFrame, 264, 181, 60, 10));
+    versionLine_->setFont(smallFont);
+
+    comIcon_->raise();
+    tcpIcon_->raise();
+}
+
+void GeneralPageWidget::acceptTypedAddress() {
+    page_.enterMatrixAddress(matrixIpList_->currentText().toStdString());
+    // A refused address gives way to the one in use.
+    shownMatrixIpText_.clear();
+    shownMatrixIpSelection_ = -2;
+    render();
+}
+
+void GeneralPageWidget::renderPortList() {
+    const auto& entries = page_.portEntries();
+    QSignalBlocker block(portList_);
+    if (entries != shownPorts_) {
+        portList_->clear();
+        for (const auto& entry : entries) {
+            portList_->addItem(qs(entry.name));
+            portList_->setItemData(portList_->count() - 1, portTooltip(entry), Qt::ToolTipRole);
+        }
+        shownPorts_ = entries;
+    }
+    if (portList_->currentIndex() != page_.portSelection()) portList_->setCurrentIndex(page_.portSelection());
+    const int sel = page_.portSelection();
+    portList_->setToolTip(sel >= 0 ? portTooltip(entries[static_cast<std::size_t>(sel)]) : QString());
+}
+
+void GeneralPageWidget::renderMatrixIpList() {
+    QStringList entries;
+    for (const auto& ip : page_.matrixIpEntries()) entries << qs(ip);
+    const QString text = qs(page_.matrixIpText());
+    const int selection = page_.matrixIpSelection();
+    if (entries == shownMatrixIps_ && text == shownMatrixIpText_ && selection == shownMatrixIpSelection_)
+        return;
+    QSignalBlocker block(matrixIpList_);
+    QSignalBlocker blockEdit(matrixIpList_->lineEdit());
+    if (entries != shownMatrixIps_) {
+        matrixIpList_->clear();
+        matrixIpList_->addItems(entries);
+        shownMatrixIps_ = entries;
+    }
+    matrixIpList_->setCurrentIndex(selection);
+    matrixIpList_->setEditText(text);
+    shownMatrixIpText_ = text;
+    shownMatrixIpSelection_ = selection;
+}
+
+void GeneralPageWidget::render() {
+    const auto& e = page_.enables();
+    {
+        QSignalBlocker a(comMode_), b(tcpMode_);
+        comMode_->setChecked(page_.comModeChecked());
+        tcpMode_->setChecked(page_.tcpModeChecked());
+    }
+    comGroup_->setEnabled(e.comGroup);
+    portLabel_->setEnabled(e.portLabel);
+    portList_->setEnabled(e.portList);
+    comButton_->setEnabled(e.comButton);
+    tcpGroup_->setEnabled(e.tcpGroup);
+    matrixIpLabel_->setEnabled(e.matrixIpLabel);
+    matrixIpList_->setEnabled(e.matrixIpList);
+    searchButton_->setEnabled(e.searchButton);
+    configButton_->setEnabled(e.configButton);
+    tcpButton_->setEnabled(e.tcpButton);
+
+    renderPortList();
+    setButtonText(comButton_, page_.comButtonText());
+    showLinkIcon(comIcon_, page_.comIcon());
+    renderMatrixIpList();
+    setButtonText(tcpButton_, page_.tcpButtonText());
+    showLinkIcon(tcpIcon_, page_.tcpIcon());
+
+    {
+        QSignalBlocker block(beepBox_);
+        beepBox_->setChecked(page_.beepChecked());
+    }
+
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto& line = page_.portLines()[i];
+        QLabel* label = lines_[i];
+        const QString text = qs(line.text);
+        const QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
+        const QString style = QStringLiteral("color: %1;").arg(colour.name());
+        if (label->text() != text) label->setText(text);
+        if (label->styleSheet() != style) label->setStyleSheet(style);
+        if (label->accessibleDescription() != text) label->setAccessibleDescription(text);
+    }
+    const QString device = QStringLiteral("Device: ") + qs(page_.deviceText());
+    const QString version = QStringLiteral("Version: ") + qs(page_.versionText());
+    if (deviceLine_->text() != device) {
+        deviceLine_->setText(device);
+        deviceLine_->setAccessibleName(device);
+    }
+    if (versionLine_->text() != version) {
+        versionLine_->setText(version);
+        versionLine_->setAccessibleName(version);
+    }
+}
+
+std::unique_ptr<PageWidget> makeGeneralPageWidget(AppContext& ctx, QWidget* parent) {
+    return std::make_unique<GeneralPageWidget>(ctx, parent);
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "general/GeneralPage.h"
+#include "shell/AppContext.h"
+#include "shell/PageWidget.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace tessaroute {
+
+// The "General" page as the main window hosts it: renders GeneralPage and forwards the clicks.
+class GeneralPageWidget : public PageWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kPixelsPerUnit = 2;
+    static constexpr int kWidthUnits = 328;
+    static constexpr int kHeightUnits = 241;
+
+    GeneralPageWidget(AppContext& ctx, QWidget* parent = nullptr);
+    ~GeneralPageWidget() override;
+
+    Page& page() override { return page_; }
+    GeneralPage& logic() { return page_; }
+
+  signals:
+    // "Config..." was pressed: the network configuration takes over from here.
+    void configRequested();
+
+  private:
+    void build();
+    void render();
+    void renderPortList();
+    void renderMatrixIpList();
+    void acceptTypedAddress();
+
+    std::unique_ptr<SerialPort> serial_;
+    std::unique_ptr<Timers> timers_;
+    GeneralPage page_;
+
+    QRadioButton* comMode_ = nullptr;
+    QRadioButton* tcpMode_ = nullptr;
+    QGroupBox* comGroup_ = nullptr;
+    QLabel* portLabel_ = nullptr;
+    QComboBox* portList_ = nullptr;
+    QLabel* comIcon_ = nullptr;
+    QPushButton* comButton_ = nullptr;
+    QGroupBox* tcpGroup_ = nullptr;
+    QLabel* matrixIpLabel_ = nullptr;
+    QComboBox* matrixIpList_ = nullptr;
+    QLabel* tcpIcon_ = nullptr;
+    QPushButton* tcpButton_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* configButton_ = nullptr;
+    QCheckBox* beepBox_ = nullptr;
+    std::array<QLabel*, GeneralPage::kLineCount> lines_{};
+    QLabel* deviceLine_ = nullptr;
+    QLabel* versionLine_ = nullptr;
+
+    // What the lists showed at the last render, so a render leaves them alone when nothing changed.
+    std::vector<GeneralPage::PortEntry> shownPorts_;
+    QStringList shownMatrixIps_;
+    int shownMatrixIpSelection_ = -2;
+    QString shownMatrixIpText_;
+};
+
+// The factory the main window's page table uses.
+std::unique_ptr<PageWidget> makeGeneralPageWidget(AppContext& ctx, QWidget* parent);
+
+}  // namespace tessaroute

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "general/GeneralPageWidget.h"
+#include "link/VirtualClock.h"
+#include "support/Fakes.h"
+
+namespace tessaroute::testing {
+namespace {
+
+struct FakeSerialPortFactory : SerialPortFactory {
+    std::unique_ptr<SerialPort> create() override {
+        auto port = std::make_unique<FakeSerialPort>();
+        made.push_back(port.get());
+        return port;
+    }
+    std::vector<FakeSerialPort*> made;
+};
+
+struct GeneralPageWidgetTest : ::testing::Test {
+    VirtualClock clock;
+    LinkState state;
+    FakeTcpLink tcp;
+    Popups popups;
+    RecordingMainWindow mainWindow;
+    FakeSerialPortFactory serialPorts;
+    FakePortProbe probe;
+    FakeDiscoverySocket discovery;
+    AppContext ctx{state, tcp, popups, mainWindow, clock, serialPorts, probe, discovery};
+    std::unique_ptr<PageWidget> widget;
+
+    GeneralPageWidgetTest() {
+        probe.present = {3, 7};
+        widget = makeGeneralPageWidget(ctx, nullptr);
+        serial().presentPorts = {{3, true}};
+    }
+    FakeSerialPort& serial() { return *serialPorts.made.at(0); }
+    GeneralPage& logic() { return static_cast<GeneralPageWidget&>(*widget).logic(); }
+
+    template <typename T>
+    T* find(const QString& accessibleName) {
+        for (T* w : widget->findChildren<T*>())
+            if (w->accessibleName() == accessibleName) return w;
+        ADD_FAILURE() << "no control named " << accessibleName.toStdString();
+        return nullptr;
+    }
+    // The control a name stands for: the list rather than its label, the frame rather than the
+    // mode button of the same text.
+    QWidget* placed(const QString& name) {
+        QWidget* best = nullptr;
+        for (QWidget* c : widget->findChildren<QWidget*>()) {
+            if (c->accessibleName() != name || qobject_cast<QLineEdit*>(c)) continue;
+            if (!best || qobject_cast<QComboBox*>(c) ||
+                (qobject_cast<QGroupBox*>(c) && !qobject_cast<QComboBox*>(best)))
+                best = c;
+        }
+        return best;
+    }
+    QRect placeOf(QWidget* w) { return QRect(w->mapTo(widget.get(), QPoint(0, 0)), w->size()); }
+
+    void answerEverySerialQuery() {
+        for (std::size_t i = 0; i < serial().written.size(); ++i) {
+            const Bytes sent = serial().written[i];
+            if (sent[2] == 0x01 && (sent[3] == 0x04 || sent[3] == 0x05))
+                serial().receive(
+                    frameOf({0x01, sent[3], sent[4], 0x00, std::uint8_t(sent[4] % 2 ? 0x00 : 0xFF)}));
+        }
+    }
+};
+
+TEST_F(GeneralPageWidgetTest, ControlsSitAtTwoPixelsPerDialogUnit) {
+    EXPECT_EQ(widget->size(), QSize(656, 482));
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"Control Mode Select", {14, 14, 294, 106}},
+        {"COM Control Mode", {14, 138, 294, 106}},
+        {"TCP Control Mode", {14, 262, 294, 136}},
+        {"Status", {352, 324, 78, 28}},
+        {"Clear", {502, 324, 78, 28}},
+        {"Search", {30, 356, 60, 28}},
+        {"Config...", {108, 356, 60, 28}},
+        {"Port", {30, 198, 142, 28}},
+        {"Matrix  IP", {30, 316, 142, 28}},
+        {"COM link state", {238, 160, 32, 32}},
+        {"TCP link state", {238, 284, 32, 32}},
+        {"IN1", {324, 46, 160, 24}},
+        {"OUTH", {486, 270, 160, 24}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        QWidget* w = placed(p.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(placeOf(w), p.rect);
+        EXPECT_TRUE(w->isVisibleTo(widget.get()));
+    }
+    const QRect beep = placeOf(find<QCheckBox>("Enable Beep "));
+    EXPECT_EQ(beep.topLeft(), QPoint(14, 412));
+    EXPECT_EQ(find<QRadioButton>("COM Control Mode")->text(), "COM Control Mode");
+}
+
+TEST_F(GeneralPageWidgetTest, PortListShowsComNamesWithTheDevicePathAsTooltip) {
+    auto* list = find<QComboBox>("Port");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "COM3");
+    EXPECT_EQ(list->itemText(1), "COM7");
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), "/dev/fake3");
+    EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString(), "/dev/fake7");
+    probe.present = {7};
+    clock.advance(500);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "COM7");
+}
+
+TEST_F(GeneralPageWidgetTest, ComConnectShowsTheOpenLinkAndLocksTheList) {
+    auto* button = find<QPushButton>("Connect");
+    auto* icon = find<QLabel>("COM link state");
+    EXPECT_EQ(icon->accessibleDescription(), "Disconnected");
+    button->click();
+    EXPECT_EQ(button->text(), "Disconnect");
+    EXPECT_EQ(button->accessibleName(), "Disconnect");
+    EXPECT_EQ(icon->accessibleDescription(), "Connected");
+    EXPECT_FALSE(find<QComboBox>("Port")->isEnabled());
+    EXPECT_FALSE(find<QComboBox>("Matrix  IP")->isEnabled());
+
+    find<QRadioButton>("TCP Control Mode")->click();
+    EXPECT_TRUE(find<QComboBox>("Matrix  IP")->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
+    find<QPushButton>("Connect")->click();
+    find<QPushButton>("Status")->click();
+    clock.advance(200);
+    answerEverySerialQuery();
+    auto* in1 = find<QLabel>("IN1");
+    auto* in2 = find<QLabel>("IN2");
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
+    EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect");
+    EXPECT_TRUE(in1->styleSheet().contains("#00ff00"));
+    EXPECT_EQ(in2->text(), "HDMI IN2: Disconnect");
+    EXPECT_TRUE(in2->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(find<QLabel>("OUTA")->text(), "HDMI OUTA: Connect");
+    find<QPushButton>("Clear")->click();
+    EXPECT_EQ(in1->text(), "");
+}
+
+TEST_F(GeneralPageWidgetTest, BeepBoxFollowsTheMatrixNotTheClick) {
+    find<QPushButton>("Connect")->click();
+    auto* box = find<QCheckBox>("Enable Beep ");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(serial().writtenHex().back(), "A5 5B 06 01 0F 00 00 00 00 00 00 00 EA");
+    serial().receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(GeneralPageWidgetTest, TypedMatrixAddress) {
+    find<QRadioButton>("TCP Control Mode")->click();
+    auto* list = find<QComboBox>("Matrix  IP");
+    ASSERT_TRUE(list->isEditable());
+    list->lineEdit()->setText("10.1.2.3");
+    emit list->lineEdit()->editingFinished();
+    EXPECT_EQ(state.matrixAddress, "10.1.2.3");
+    list->lineEdit()->setText("10.1.2.300");
+    emit list->lineEdit()->editingFinished();
+    EXPECT_EQ(popups.notice.visibleText(), "Invalid IP address!");
+    EXPECT_EQ(state.matrixAddress, "10.1.2.3");
+    EXPECT_EQ(list->currentText(), "10.1.2.3") << "the refused text gives way";
+}
+
+TEST_F(GeneralPageWidgetTest, SearchResultsFillTheMatrixIpList) {
+    find<QRadioButton>("TCP Control Mode")->click();
+    find<QPushButton>("Search")->click();
+    Bytes answer(55, 0x00);
+    answer[6] = 192, answer[7] = 168, answer[8] = 0, answer[9] = 9, answer[18] = 0x77, answer[19] = 0x88;
+    discovery.receive(answer);
+    auto* list = find<QComboBox>("Matrix  IP");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "192.168.0.9");
+}
+
+TEST_F(GeneralPageWidgetTest, RendersToAPicture) {
+    find<QPushButton>("Connect")->click();
+    find<QPushButton>("Status")->click();
+    clock.advance(200);
+    answerEverySerialQuery();
+    serial().receive(frameOf({0x01, 0x01, 0x01}));
+    serial().receive(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
+    serial().receive(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
+    const QImage picture = widget->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(656, 482));
+    EXPECT_EQ(picture.pixelColor(4, 4), QColor(30, 144, 225));
+    if (const QByteArray dir = qgetenv("TESSAROUTE_SCREENSHOT_DIR"); !dir.isEmpty())
+        picture.save(QDir(QString::fromLocal8Bit(dir)).filePath("general-page.png"));
+    EXPECT_EQ(find<QLabel>("Device: HDMI MATRIX 8X8")->text(), "Device: HDMI MATRIX 8X8");
+    find<QCheckBox>("Enable Beep ")->click();
+    serial().receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
+    find<QRadioButton>("TCP Control Mode")->click();
+    if (const QByteArray dir = qgetenv("TESSAROUTE_SCREENSHOT_DIR"); !dir.isEmpty())
+        widget->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("general-page-tcp.png"));
+}
+
+}  // namespace
+}  // namespace tessaroute::testing

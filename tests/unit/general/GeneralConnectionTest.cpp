@@ -1,0 +1,284 @@
+#include "GeneralPageFixture.h"
+#include "discovery/Ipv4Text.h"
+
+namespace tessaroute::testing {
+namespace {
+
+std::vector<std::string> portNames(const GeneralPage& page) {
+    std::vector<std::string> out;
+    for (const auto& p : page.portEntries()) out.push_back(p.name);
+    return out;
+}
+std::string selectedPort(const GeneralPage& page) {
+    return page.portSelection() < 0 ? ""
+                                    : page.portEntries()[static_cast<std::size_t>(page.portSelection())].name;
+}
+
+TEST_F(GeneralPageTest, OpensInComModeWithTheProbedPortsAndTheTcpFrameDisabled) {
+    EXPECT_TRUE(page->comModeChecked());
+    EXPECT_EQ(portNames(*page), std::vector<std::string>{"COM3"});
+    EXPECT_EQ(selectedPort(*page), "COM3");
+    EXPECT_EQ(page->portEntries()[0].devicePath, "/dev/fake3");
+    EXPECT_EQ(page->comPortNumber(), 19);
+    const auto& e = page->enables();
+    EXPECT_TRUE(e.comGroup && e.portList && e.comButton && e.portLabel);
+    EXPECT_FALSE(e.tcpGroup || e.matrixIpList || e.matrixIpLabel || e.searchButton || e.configButton ||
+                 e.tcpButton);
+    EXPECT_EQ(page->comButtonText(), "Connect");
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    EXPECT_EQ(page->deviceText(), "Not Known");
+    EXPECT_EQ(serial.openCalls, 0) << "the probe never opens a port";
+}
+
+TEST_F(GeneralPageTest, PortListFollowsTheProbeAndKeepsTheSelectedPort) {
+    struct Step {
+        std::vector<int> present;
+        std::vector<std::string> shown;
+        std::string selected;
+    };
+    const Step steps[] = {
+        {{1, 3, 5}, {"COM1", "COM3", "COM5"}, "COM3"},  // adapters plugged in; COM3 stays selected
+        {{1, 5}, {"COM1", "COM5"}, "COM1"},             // the selected one unplugged: the first
+        {{5, 12}, {"COM5", "COM12"}, "COM5"},
+        {{}, {}, ""},
+        {{19}, {"COM19"}, "COM19"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::PrintToString(s.present));
+        probe.present = s.present;
+        const auto before = portNames(*page);
+        clock.advance(499);
+        EXPECT_EQ(portNames(*page), before) << "not before the 500 ms tick";
+        clock.advance(1);
+        EXPECT_EQ(portNames(*page), s.shown);
+        EXPECT_EQ(selectedPort(*page), s.selected);
+        EXPECT_EQ(page->comPortNumber(), 19);
+        if (s.present == std::vector<int>{1, 5}) page->selectPort(1);  // the operator picks COM5
+    }
+}
+
+TEST_F(GeneralPageTest, ProbingStopsWhileTheComLinkIsOpen) {
+    openCom();
+    const int probes = probe.probes;
+    clock.advance(5000);
+    EXPECT_EQ(probe.probes, probes);
+    page->comConnectClicked();
+    EXPECT_FALSE(state.comOpen);
+    clock.advance(500);
+    EXPECT_EQ(probe.probes, probes + 1);
+}
+
+TEST_F(GeneralPageTest, ComConnectOpensTheSelectedPortAndShowsTheOpenLook) {
+    page->comConnectClicked();
+    EXPECT_EQ(serial.portNumber(), 3);
+    EXPECT_EQ(serial.lastSettings, (SerialSettings{115200, 'N', 8, 1}));
+    EXPECT_TRUE(state.comOpen);
+    EXPECT_EQ(state.comPortNumber, 3);
+    EXPECT_EQ(page->comButtonText(), "Disconnect");
+    EXPECT_EQ(page->comIcon(), GeneralPage::LinkIcon::Open);
+    EXPECT_FALSE(page->enables().portList);
+
+    page->comConnectClicked();
+    EXPECT_FALSE(state.comOpen);
+    EXPECT_FALSE(serial.isOpen());
+    EXPECT_EQ(page->comButtonText(), "Connect");
+    EXPECT_EQ(page->comIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_TRUE(page->enables().portList);
+}
+
+TEST_F(GeneralPageTest, EmptyPortListTriesComNineteenAndFails) {
+    probe.present = {};
+    clock.advance(500);
+    ASSERT_TRUE(page->portEntries().empty());
+    page->comConnectClicked();
+    EXPECT_EQ(serial.portNumber(), 19);
+    EXPECT_FALSE(state.comOpen);
+    EXPECT_EQ(popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_EQ(page->comButtonText(), "Connect");
+    clock.advance(1499);
+    EXPECT_TRUE(popups.notice.shown());
+    clock.advance(1);
+    EXPECT_FALSE(popups.notice.shown());
+}
+
+TEST_F(GeneralPageTest, CloseComFromASerialFailureReturnsTheClosedLook) {
+    openCom();
+    const int probes = probe.probes;
+    serial.fail();
+    page->closeCom();
+    EXPECT_FALSE(state.comOpen);
+    EXPECT_EQ(page->comButtonText(), "Connect");
+    EXPECT_EQ(page->comIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_TRUE(page->enables().portList);
+    clock.advance(500);
+    EXPECT_EQ(probe.probes, probes + 1) << "probing resumes";
+    page->comConnectClicked();  // the next press opens again
+    EXPECT_TRUE(state.comOpen);
+}
+
+TEST_F(GeneralPageTest, ModeButtonsEnableTheirFrames) {
+    openCom();
+    page->selectTcpMode();
+    EXPECT_TRUE(state.tcp());
+    auto e = page->enables();
+    EXPECT_FALSE(e.comGroup || e.portLabel || e.portList || e.comButton);
+    EXPECT_TRUE(e.tcpGroup && e.matrixIpLabel && e.matrixIpList && e.searchButton && e.configButton &&
+                e.tcpButton);
+    EXPECT_TRUE(state.comOpen) << "the COM link stays open";
+
+    page->selectComMode();
+    e = page->enables();
+    EXPECT_TRUE(e.comGroup && e.comButton);
+    EXPECT_FALSE(e.portList) << "the list stays locked while COM is open";
+    EXPECT_FALSE(e.tcpGroup || e.tcpButton);
+}
+
+TEST_F(GeneralPageTest, TcpModeIgnoresSerialBytesAndSendsOnTheSocket) {
+    openCom();
+    connectTcp();
+    serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
+    EXPECT_FALSE(page->beepChecked());
+    const auto written = serial.written.size();
+    page->beepClicked();
+    EXPECT_EQ(serial.written.size(), written);
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x06, 0x01, 0x0F}));
+}
+
+TEST_F(GeneralPageTest, TcpConnectIsConfirmedWithinOneHundredMilliseconds) {
+    page->selectTcpMode();
+    page->enterMatrixAddress("127.0.0.1");
+    page->tcpConnectClicked();
+    ASSERT_EQ(tcp.connects.size(), 1u);
+    EXPECT_EQ(tcp.connects[0], (std::pair<std::string, std::uint16_t>{"127.0.0.1", 8000}));
+    EXPECT_EQ(state.matrixAddress, "127.0.0.1");
+    tcp.completeConnect();
+    clock.advance(99);
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    clock.advance(1);
+    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
+    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Open);
+    EXPECT_TRUE(state.linkUp);
+    EXPECT_EQ(tcp.sentHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+
+    const int disconnects = tcp.disconnects;
+    page->tcpConnectClicked();  // connected: closes instead of reconnecting
+    EXPECT_EQ(tcp.connects.size(), 1u);
+    EXPECT_EQ(tcp.disconnects, disconnects + 1);
+    EXPECT_FALSE(state.socketConnected);
+    EXPECT_FALSE(state.linkUp);
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+}
+
+TEST_F(GeneralPageTest, TcpConnectNotConfirmedInTimeFails) {
+    page->selectTcpMode();
+    page->enterMatrixAddress("127.0.0.1");
+    page->tcpConnectClicked();
+    clock.advance(100);
+    tcp.completeConnect();  // too late
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    EXPECT_FALSE(state.linkUp);
+    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+    clock.advance(999);
+    EXPECT_TRUE(popups.notice.shown());
+    clock.advance(1);
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_TRUE(tcp.sent.empty());
+}
+
+TEST_F(GeneralPageTest, PeerCloseOnlyClearsSocketConnected) {
+    connectTcp();
+    tcp.peerCloses();
+    EXPECT_FALSE(state.socketConnected);
+    EXPECT_TRUE(state.linkUp);
+    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
+    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Open);
+}
+
+TEST_F(GeneralPageTest, TypedAddressesMustBeDottedIpv4) {
+    connectTcp();
+    for (const char* bad :
+         {"192.168.1.256", "abc", "1.2.3", "1.2.3.4.5", "1..2.3", "", "1.2.3.-4", "1.2.3.4 x"}) {
+        SCOPED_TRACE(bad);
+        popups.notice.close();
+        page->enterMatrixAddress(bad);
+        EXPECT_EQ(popups.notice.visibleText(), "Invalid IP address!");
+        EXPECT_EQ(state.matrixAddress, "127.0.0.1");
+        EXPECT_EQ(page->matrixIpText(), "127.0.0.1");
+        EXPECT_TRUE(state.linkUp) << "a refused address leaves the link alone";
+    }
+    popups.notice.close();
+    page->enterMatrixAddress(" 10.0.0.7 ");
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_EQ(state.matrixAddress, "10.0.0.7");
+    EXPECT_EQ(page->matrixIpText(), "10.0.0.7");
+    EXPECT_FALSE(state.linkUp) << "a new address drops the link";
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    page->tcpConnectClicked();
+    EXPECT_EQ(tcp.connects.back().first, "10.0.0.7");
+}
+
+TEST_F(GeneralPageTest, TakeOverInTcpMode) {
+    page->selectTcpMode();
+    page->takeOver();
+    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+    clock.advance(1500);
+    EXPECT_FALSE(popups.notice.shown());
+
+    connectTcp();
+    page->takeOver();
+    EXPECT_FALSE(popups.notice.shown());
+}
+
+TEST_F(GeneralPageTest, TakeOverInSerialMode) {
+    // COM closed: probing restarts and the notice says so.
+    page->takeOver();
+    EXPECT_EQ(popups.notice.visibleText(), "Open COM failed!");
+    clock.advance(1500);
+    EXPECT_FALSE(popups.notice.shown());
+
+    // COM open: the page's port is opened again.
+    openCom();
+    page->releaseSerial();
+    EXPECT_FALSE(serial.isOpen());
+    page->takeOver();
+    EXPECT_TRUE(serial.isOpen());
+    EXPECT_EQ(serial.portNumber(), 3);
+    EXPECT_FALSE(popups.notice.shown());
+
+    // The port went away meanwhile: the open look stays, the notice tells.
+    page->releaseSerial();
+    serial.presentPorts.clear();
+    page->takeOver();
+    EXPECT_EQ(popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_TRUE(state.comOpen);
+    EXPECT_EQ(page->comButtonText(), "Disconnect");
+    page->comConnectClicked();  // the mark is still set: the press closes
+    EXPECT_FALSE(state.comOpen);
+}
+
+TEST_F(GeneralPageTest, ChangesAreReported) {
+    int changes = 0;
+    page->setChangeCallback([&] { ++changes; });
+    page->comConnectClicked();
+    EXPECT_GT(changes, 0);
+    changes = 0;
+    serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
+    EXPECT_GT(changes, 0);
+}
+
+TEST(Ipv4Text, DottedAddresses) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {{"0.0.0.0", true},     {"255.255.255.255", true}, {"192.168.1.10", true},
+                          {"010.1.1.1", true},   {"256.1.1.1", false},      {"1.2.3", false},
+                          {"1.2.3.4.", false},   {".1.2.3.4", false},       {"1.2.3.4.5", false},
+                          {"1.2.3.0004", false}, {"a.b.c.d", false},        {"", false},
+                          {"1.2.3.4 ", false},   {"+1.2.3.4", false}};
+    for (const Case& c : cases) EXPECT_EQ(isDottedIpv4(c.text), c.valid) << c.text;
+}
+
+}  // namespace
+}  // namespace tessaroute::testing

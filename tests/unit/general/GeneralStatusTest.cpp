@@ -1,0 +1,366 @@
+#include "GeneralPageFixture.h"
+
+namespace tessaroute::testing {
+namespace {
+
+const std::vector<std::string> kChainOrder = {"IN1", "OUTA", "IN2", "OUTB", "IN3", "OUTC", "IN4", "OUTD",
+                                              "IN5", "OUTE", "IN6", "OUTF", "IN7", "OUTG", "IN8", "OUTH"};
+
+std::vector<std::string> portQueriesIn(const std::vector<Bytes>& frames) {
+    std::vector<std::string> out;
+    for (const Bytes& f : frames) {
+        if (f[2] != 0x01 || (f[3] != 0x04 && f[3] != 0x05)) continue;
+        out.push_back(f[3] == 0x04 ? "IN" + std::to_string(f[4]) : std::string("OUT") + char('A' + f[4] - 1));
+    }
+    return out;
+}
+
+TEST_F(GeneralPageTest, StatusFillsTheSixteenLinesInChainOrderAndClosesTheBusyPopup) {
+    openCom();
+    page->statusClicked();
+    EXPECT_TRUE(popups.busy.shown());
+    EXPECT_EQ(popups.busy.visibleText(), "Getting status . . .");
+    answerSerial();  // the switch-state reads
+    EXPECT_TRUE(portQueriesIn(serial.written).empty()) << "the first query waits 200 ms";
+
+    clock.advance(200);
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    answerSerial();
+
+    EXPECT_EQ(portQueriesIn(serial.written), kChainOrder);
+    for (const auto& l : page->portLines()) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.text, "HDMI " + l.name + ": Connect");
+        EXPECT_TRUE(l.connected);
+    }
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_TRUE(notified(Notification::PageBusy, 0));
+    // Nothing keeps running: no resend, no animation, no notice.
+    const auto written = serial.written.size();
+    const auto dots = popups.busy.dotCounter();
+    clock.advance(20000);
+    EXPECT_EQ(serial.written.size(), written);
+    EXPECT_EQ(popups.busy.dotCounter(), dots);
+    EXPECT_FALSE(popups.notice.shown());
+}
+
+TEST_F(GeneralPageTest, FrameTextsOfTheChain) {
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    answerSerial();
+    std::vector<std::string> expected;
+    for (const Bytes& f : serial.written)
+        if (f[3] == 0x04 || f[3] == 0x05) expected.push_back(toHex(f));
+    ASSERT_EQ(expected.size(), 16u);
+    EXPECT_EQ(expected[0], "A5 5B 01 04 01 00 00 00 00 00 00 00 FA");
+    EXPECT_EQ(expected[1], "A5 5B 01 05 01 00 00 00 00 00 00 00 F9");
+    EXPECT_EQ(expected[15], "A5 5B 01 05 08 00 00 00 00 00 00 00 F2");
+}
+
+TEST_F(GeneralPageTest, SilentPortGetsOneResendAndTimesOutTenSecondsAfterTheFirstQuery) {
+    matrix.silent = {{0x04, 5}};
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    answerSerial();
+    const std::string in5 = hexOf({0x01, 0x04, 0x05});
+    auto in5Queries = [&] {
+        int n = 0;
+        for (const Bytes& f : serial.written) n += toHex(f) == in5;
+        return n;
+    };
+    ASSERT_EQ(in5Queries(), 1);
+    clock.advance(4999);
+    EXPECT_EQ(in5Queries(), 1);
+    clock.advance(1);
+    EXPECT_EQ(in5Queries(), 2);
+    clock.advance(4999);
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_TRUE(popups.busy.shown());
+    clock.advance(1);
+    EXPECT_TRUE(popups.notice.shown());
+    EXPECT_EQ(popups.notice.visibleText(), "Time out!");
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_TRUE(notified(Notification::PageBusy, 0));
+
+    const auto texts = lineTexts();
+    for (const char* name : {"IN1", "OUTA", "IN2", "OUTB", "IN3", "OUTC", "IN4", "OUTD"})
+        EXPECT_EQ(line(name).text, std::string("HDMI ") + name + ": Connect") << name;
+    EXPECT_EQ(line("IN5").text, "");
+    EXPECT_EQ(line("OUTE").text, "");
+
+    clock.advance(999);
+    EXPECT_TRUE(popups.notice.shown());
+    clock.advance(1);
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_EQ(in5Queries(), 2) << "nothing is retried after the time-out";
+    EXPECT_EQ(lineTexts(), texts);
+}
+
+TEST_F(GeneralPageTest, ByteSixDecidesConnected) {
+    struct Case {
+        std::uint8_t value;
+        bool connected;
+    };
+    for (const Case c : {Case{0x00, true}, Case{0x01, true}, Case{0x02, true}, Case{0xFF, false}}) {
+        SCOPED_TRACE(int(c.value));
+        matrix.portValue = c.value;
+        if (!state.comOpen) openCom();
+        page->statusClicked();
+        clock.advance(200);
+        answerSerial();
+        const char* word = c.connected ? "Connect" : "Disconnect";
+        EXPECT_EQ(line("IN1").text, std::string("HDMI IN1: ") + word);
+        EXPECT_EQ(line("OUTH").text, std::string("HDMI OUTH: ") + word);
+        EXPECT_EQ(line("OUTH").connected, c.connected);
+        EXPECT_EQ(line("IN4").connected, c.connected);
+    }
+}
+
+TEST_F(GeneralPageTest, SerialReplyFailingTheStrictChecksumIsIgnored) {
+    openCom();
+    page->statusClicked();
+    ignoreSentSoFar();
+    clock.advance(200);
+    // 8-bit sum 0, signed sum 256: a corrupted reply that still looks well formed.
+    const CommandFrame corrupted = frameOf({0x01, 0x04, 0x01, 0x7F, 0x7F, 0x7F});
+    ASSERT_FALSE(CommandFrame::passesStrictChecksum(corrupted.view()));
+    serial.receive(corrupted);
+    EXPECT_EQ(line("IN1").text, "");
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+
+    clock.advance(5000);  // the resend still comes
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    serial.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x05, 0x01}));
+}
+
+TEST_F(GeneralPageTest, TcpRepliesHaveNoChecksumTest) {
+    connectTcp();
+    page->statusClicked();
+    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x7F, 0x7F, 0x7F}));
+    EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
+}
+
+TEST_F(GeneralPageTest, DeviceTypeReplyOnItsOwnStartsTheChainAtStepTwoOnSerialOnly) {
+    openCom();
+    ignoreSentSoFar();
+    serial.receive(frameOf({0x01, 0x01, 0x02}));
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX");
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x02, 0x00}));
+    serial.receive(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX 8X8");
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x03, 0x00}));
+    serial.receive(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
+    EXPECT_EQ(page->versionText(), "1.2");
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    answerSerial();
+    EXPECT_EQ(line("OUTH").text, "HDMI OUTH: Connect");
+}
+
+TEST_F(GeneralPageTest, DeviceTypeReplyOverTcpIsIgnored) {
+    connectTcp();
+    const auto sent = tcp.sent.size();
+    tcp.receive(frameOf({0x01, 0x01, 0x02}));
+    EXPECT_EQ(page->deviceText(), "Not Known");
+    EXPECT_EQ(tcp.sent.size(), sent);
+}
+
+TEST_F(GeneralPageTest, UnknownDeviceTypeKeepsTheStoredType) {
+    openCom();
+    serial.receive(frameOf({0x01, 0x01, 0x01}));
+    EXPECT_EQ(page->deviceText(), "HDMI MATRIX");
+    serial.receive(frameOf({0x01, 0x01, 0x09}));
+    EXPECT_EQ(page->deviceText(), "HDMI MATRIX");
+}
+
+TEST_F(GeneralPageTest, StandbyDuringAQueryStopsItAndShowsTheNotice) {
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    ASSERT_TRUE(popups.busy.shown());
+    serial.receive(frameOf({0x88, 0x88}));
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_EQ(popups.notice.visibleText(), "Matrix is in standby mode!");
+    const auto written = serial.written.size();
+    clock.advance(2499);
+    EXPECT_TRUE(popups.notice.shown());
+    clock.advance(1);
+    EXPECT_FALSE(popups.notice.shown());
+    clock.advance(20000);
+    EXPECT_EQ(serial.written.size(), written) << "no resend after standby";
+    EXPECT_FALSE(popups.notice.shown()) << "no time-out after standby";
+}
+
+TEST_F(GeneralPageTest, StandbyReplacesAnOpenNotice) {
+    connectTcp();
+    popups.notice.show("Time out!");
+    tcp.receive(frameOf({0x88, 0x88}));
+    EXPECT_EQ(popups.notice.visibleText(), "Matrix is in standby mode!");
+}
+
+TEST_F(GeneralPageTest, EndOfTheChainWhilePleaseWaitIsUpClosesTheNoticeAndTheBusyPopup) {
+    matrix.silent = {{0x05, 8}};
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    answerSerial();
+    popups.notice.show(NoticeDialog::kPleaseWait);
+    serial.receive(frameOf({0x01, 0x05, 0x08, 0x00, 0x00}));
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_FALSE(popups.busy.shown());
+    const auto dots = popups.busy.dotCounter();
+    clock.advance(2000);
+    EXPECT_EQ(popups.busy.dotCounter(), dots) << "the animation stopped";
+}
+
+TEST_F(GeneralPageTest, TimeOutWhilePleaseWaitIsUpClosesItWithoutTimeOutNotice) {
+    matrix.silent = {{0x04, 1}};
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    popups.notice.show(NoticeDialog::kPleaseWait);
+    clock.advance(10000);
+    EXPECT_FALSE(popups.notice.shown());
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_NE(popups.notice.text(), "Time out!");
+    EXPECT_TRUE(notified(Notification::PageBusy, 0));
+}
+
+TEST_F(GeneralPageTest, DotAnimationUsesTheSharedCounter) {
+    popups.busy.nextDot();  // another page left the counter at 1
+    openCom();
+    page->statusClicked();
+    const std::vector<std::string> expected = {"Getting status . .  ", "Getting status . . .",
+                                               "Getting status .    ", "Getting status . .  "};
+    for (const auto& text : expected) {
+        clock.advance(500);
+        EXPECT_EQ(popups.busy.visibleText(), text);
+        EXPECT_EQ(text.size(), 20u);
+    }
+}
+
+TEST_F(GeneralPageTest, ClearEmptiesTheLines) {
+    openCom();
+    page->statusClicked();
+    clock.advance(200);
+    answerSerial();
+    page->clearClicked();
+    for (const auto& text : lineTexts()) EXPECT_EQ(text, "");
+}
+
+TEST_F(GeneralPageTest, StatusWithTheComLinkClosedOpensTheSelectedPortFirst) {
+    probe.present = {3, 5};
+    serial.presentPorts = {{5, true}};
+    clock.advance(500);
+    page->selectPort(1);
+    page->statusClicked();
+    EXPECT_EQ(serial.portNumber(), 5);
+    EXPECT_TRUE(state.comOpen);
+    EXPECT_EQ(state.comPortNumber, 5);
+    EXPECT_EQ(toHex(serial.written.front()), hexOf({0x01, 0x0A, 0x00}));
+    EXPECT_TRUE(popups.busy.shown());
+}
+
+TEST_F(GeneralPageTest, StatusThatCannotOpenTheComLinkShowsOnlyOpenComFailed) {
+    serial.presentPorts.clear();
+    page->statusClicked();
+    EXPECT_EQ(popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_FALSE(popups.busy.shown());
+    clock.advance(20000);
+    EXPECT_TRUE(serial.written.empty());
+}
+
+TEST_F(GeneralPageTest, StatusAfterAPageSwitchReopensTheComPortBeforeQuerying) {
+    openCom();
+    page->releaseSerial();
+    page->onPageLabelClicked(PageId::General);
+    const int opens = serial.openCalls;
+    page->statusClicked();
+    EXPECT_EQ(serial.openCalls, opens + 1);
+    EXPECT_TRUE(serial.isOpen());
+    clock.advance(200);
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    page->statusClicked();  // no longer just switched: no reopen
+    EXPECT_EQ(serial.openCalls, opens + 1);
+}
+
+// The TCP path of "Status": reconnect when the socket is down.
+TEST_F(GeneralPageTest, StatusOverTcpReconnectsWhenTheSocketIsDown) {
+    connectTcp();
+    tcp.peerCloses();
+    page->statusClicked();
+    ASSERT_EQ(tcp.connects.size(), 2u);
+    EXPECT_EQ(tcp.connects.back().first, "127.0.0.1");
+    EXPECT_FALSE(popups.busy.shown());
+    tcp.completeConnect();
+    clock.advance(100);
+    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
+    EXPECT_TRUE(state.linkUp);
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
+    EXPECT_TRUE(popups.busy.shown());
+    clock.advance(199);
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
+    clock.advance(1);
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x04, 0x01}));
+    answerTcp();
+    EXPECT_EQ(line("OUTH").text, "HDMI OUTH: Connect");
+    EXPECT_FALSE(popups.busy.shown());
+}
+
+TEST_F(GeneralPageTest, StatusOverTcpReconnectThatFailsShowsConnectFailed) {
+    page->selectTcpMode();
+    page->enterMatrixAddress("127.0.0.1");
+    page->statusClicked();
+    clock.advance(100);
+    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(page->tcpButtonText(), "Connect");
+    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_FALSE(popups.busy.shown());
+    clock.advance(1000);
+    EXPECT_FALSE(popups.notice.shown());
+}
+
+TEST_F(GeneralPageTest, StatusOverTcpWhoseSocketDropsBeforeTheFirstQueryDoesNotHang) {
+    page->selectTcpMode();
+    page->enterMatrixAddress("127.0.0.1");
+    page->statusClicked();
+    tcp.completeConnect();
+    clock.advance(100);
+    ASSERT_TRUE(popups.busy.shown());
+    tcp.peerCloses();
+    clock.advance(200);
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+}
+
+TEST_F(GeneralPageTest, TcpStatusRepliesAreIgnoredAfterAPageSwitchUntilStatus) {
+    connectTcp();
+    page->statusClicked();
+    page->onPageLabelClicked(PageId::General);
+    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(line("IN1").text, "");
+    page->statusClicked();
+    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
+}
+
+TEST_F(GeneralPageTest, TcpRepliesReachThePageOnlyWhileItIsActive) {
+    connectTcp();
+    page->statusClicked();
+    state.activePage = PageId::Matrix;
+    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(line("IN1").text, "");
+    state.activePage = PageId::General;
+    // A frame split over two reads is joined.
+    const CommandFrame reply = frameOf({0x01, 0x04, 0x01, 0x00, 0xFF});
+    tcp.receive(ByteView(reply.bytes()).first(5));
+    tcp.receive(ByteView(reply.bytes()).subspan(5));
+    EXPECT_EQ(line("IN1").text, "HDMI IN1: Disconnect");
+    EXPECT_NE(page->link().trace().received().find(toHex(reply.view()) + " \r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaroute::testing

@@ -1,0 +1,96 @@
+#include "GeneralPageFixture.h"
+
+namespace tessaroute::testing {
+namespace {
+
+TEST_F(GeneralPageTest, OpeningTheComLinkReadsIrThenBeep) {
+    page->comConnectClicked();
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+    serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(page->irChecked());
+    EXPECT_EQ(serial.writtenHex().back(), hexOf({0x01, 0x0B, 0x00}));
+    serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x01}));
+    EXPECT_TRUE(page->beepChecked());
+    EXPECT_EQ(serial.written.size(), 2u);
+}
+
+TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
+    struct Case {
+        std::uint8_t command;
+        std::uint8_t value;
+        bool checked;
+    };
+    const Case cases[] = {
+        {0x0B, 0x01, true}, {0x0B, 0xFF, false}, {0x0B, 0x00, true}, {0x0A, 0xFF, false}, {0x0A, 0x05, true}};
+    openCom();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.command) << " " << int(c.value));
+        serial.receive(frameOf({0x01, c.command, 0x00, 0x00, c.value}));
+        EXPECT_EQ(c.command == 0x0B ? page->beepChecked() : page->irChecked(), c.checked);
+    }
+}
+
+TEST_F(GeneralPageTest, IrSettingOverTcpNeedsByteFourZero) {
+    connectTcp();
+    tcp.receive(frameOf({0x01, 0x0A, 0x01, 0x00, 0x00}));
+    EXPECT_FALSE(page->irChecked());
+    tcp.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(page->irChecked());
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0B, 0x00}));
+}
+
+TEST_F(GeneralPageTest, BeepClickOnlySendsAndTheConfirmationToggles) {
+    openCom();
+    serial.written.clear();
+    page->beepClicked();
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{"A5 5B 06 01 0F 00 00 00 00 00 00 00 EA"});
+    EXPECT_FALSE(page->beepChecked());
+    serial.receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_TRUE(page->beepChecked());
+
+    page->beepClicked();  // checked: ask to disable
+    EXPECT_EQ(serial.writtenHex().back(), hexOf({0x06, 0x01, 0xF0}));
+    serial.receive(frameOf({0x06, 0x01, 0xF0, 0x00, 0x01}));  // refused
+    EXPECT_TRUE(page->beepChecked());
+}
+
+TEST_F(GeneralPageTest, TwoClicksBeforeTheConfirmationToggleTwice) {
+    openCom();
+    serial.written.clear();
+    page->beepClicked();
+    page->beepClicked();
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>(2, "A5 5B 06 01 0F 00 00 00 00 00 00 00 EA"));
+    serial.receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_TRUE(page->beepChecked());
+    serial.receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_FALSE(page->beepChecked());
+}
+
+TEST_F(GeneralPageTest, IrClickSendsTheIrSet) {
+    openCom();
+    page->irClicked();
+    EXPECT_EQ(serial.writtenHex().back(), hexOf({0x05, 0x01, 0x0F}));
+    serial.receive(frameOf({0x05, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_TRUE(page->irChecked());
+    EXPECT_FALSE(page->beepChecked());
+}
+
+TEST_F(GeneralPageTest, ClicksWithTheLinkClosedShowTheNotice) {
+    struct Case {
+        bool tcp;
+        const char* notice;
+    };
+    for (const Case c : {Case{false, "Open COM failed!"}, Case{true, "Connect to Matrix failed!"}}) {
+        SCOPED_TRACE(c.notice);
+        if (c.tcp) page->selectTcpMode();
+        page->beepClicked();
+        EXPECT_EQ(popups.notice.visibleText(), c.notice);
+        EXPECT_TRUE(serial.written.empty());
+        EXPECT_TRUE(tcp.sent.empty());
+        clock.advance(1500);
+        EXPECT_FALSE(popups.notice.shown());
+    }
+}
+
+}  // namespace
+}  // namespace tessaroute::testing
