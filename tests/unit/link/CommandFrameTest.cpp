@@ -50,11 +50,10 @@ struct StrictCase {
 TEST(CommandFrame, StrictChecksumWantsSignedSumZero) {
     // 7F 7F 02 makes the 8-bit sum 0 only through wrap-around; the signed sum is 256.
     auto wrapped = CommandFrame::build({0x01, 0x04, 0x7F, 0x7F, 0x02});
+    auto query = CommandFrame::build({0x01, 0x04, 0x01});
     const StrictCase cases[] = {
         {"reply from the matrix", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFB}, true},
-        {"built input query", Bytes(CommandFrame::build({0x01, 0x04, 0x01}).bytes().begin(),
-                                    CommandFrame::build({0x01, 0x04, 0x01}).bytes().end()),
-         true},
+        {"built input query", Bytes(query.bytes().begin(), query.bytes().end()), true},
         {"8-bit sum zero only after wrap", Bytes(wrapped.bytes().begin(), wrapped.bytes().end()), false},
         {"wrong checksum", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFC}, false},
         {"too short", {0xA5, 0x5B}, false},
