@@ -1,7 +1,5 @@
 #include "sim/OptionValues.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <vector>
