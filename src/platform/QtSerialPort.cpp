@@ -4,7 +4,8 @@
 
 #include "platform/PortDirectory.h"
 
-Q_LOGGING_CATEGORY(lcSerial, "tessaroute.serial")
+// Debug output only when asked for (QT_LOGGING_RULES): the program is silent by default.
+Q_LOGGING_CATEGORY(lcSerial, "tessaroute.serial", QtInfoMsg)
 
 namespace tessaroute {
 

@@ -2,7 +2,8 @@
 
 #include <QHostAddress>
 
-Q_LOGGING_CATEGORY(lcTcp, "tessaroute.tcp")
+// Debug output only when asked for (QT_LOGGING_RULES): the program is silent by default.
+Q_LOGGING_CATEGORY(lcTcp, "tessaroute.tcp", QtInfoMsg)
 
 namespace tessaroute {
 

@@ -1,0 +1,79 @@
+// Throughput of frame gathering and the simulated matrix's reply time per frame.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "link/FrameCollector.h"
+#include "link/TcpReceiveBuffer.h"
+#include "sim/FrameGatherer.h"
+#include "sim/MatrixDevice.h"
+
+using namespace tessaroute;
+
+namespace {
+
+// Replies with a little junk between them, as a noisy serial line delivers them.
+Bytes replyStream(std::size_t frames) {
+    std::mt19937 random(7);
+    Bytes stream;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto frame =
+            CommandFrame::build({0x01, 0x04, static_cast<std::uint8_t>(i % 8 + 1), 0x00, 0xFF});
+        stream.insert(stream.end(), frame.view().begin(), frame.view().end());
+        if (i % 4 == 0) stream.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+    }
+    return stream;
+}
+
+void FrameCollectorBytes(benchmark::State& state) {
+    const Bytes stream = replyStream(1000);
+    FrameCollector collector;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        for (std::uint8_t b : stream) frames += collector.feed(b).frame.has_value();
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(FrameCollectorBytes);
+
+void TcpReceiveBufferReads(benchmark::State& state) {
+    const Bytes stream = replyStream(1000);
+    const auto chunk = static_cast<std::size_t>(state.range(0));
+    TcpReceiveBuffer buffer;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < stream.size(); i += chunk)
+            frames +=
+                buffer.append(ByteView(stream).subspan(i, std::min(chunk, stream.size() - i))).has_value();
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(TcpReceiveBufferReads)->Arg(5)->Arg(13)->Arg(1024);
+
+void SimReplyPerFrame(benchmark::State& state) {
+    sim::MatrixDevice device;
+    const auto request = CommandFrame::build({0x02, 0x03, 0x03, 0x00, 0x02});
+    for (auto _ : state) benchmark::DoNotOptimize(device.handle(request.view()));
+}
+BENCHMARK(SimReplyPerFrame);
+
+void SimGatherAndReply(benchmark::State& state) {
+    sim::MatrixDevice device;
+    device.faults(*sim::FaultKey::parse("01:04:05")).corruptSigned = true;
+    const Bytes stream = replyStream(1000);  // status replies make valid status queries too
+    for (auto _ : state) {
+        sim::FrameGatherer gatherer;
+        std::size_t replies = 0;
+        for (const auto& piece : gatherer.feed(stream))
+            if (piece.isFrame) replies += device.handle(piece.bytes).replies.size();
+        benchmark::DoNotOptimize(replies);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 1000));
+}
+BENCHMARK(SimGatherAndReply);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,229 @@
+#include "sim/MatrixDevice.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tessaroute::sim {
+
+namespace {
+
+// Command groups and codes the matrix answers.
+constexpr std::uint8_t kStatusGroup = 0x01;
+constexpr std::uint8_t kDeviceType = 0x01;
+constexpr std::uint8_t kSize = 0x02;
+constexpr std::uint8_t kVersion = 0x03;
+constexpr std::uint8_t kInputConnection = 0x04;
+constexpr std::uint8_t kOutputConnection = 0x05;
+constexpr std::uint8_t kIrSetting = 0x0A;
+constexpr std::uint8_t kBeepSetting = 0x0B;
+constexpr std::uint8_t kRouteGroup = 0x02;
+constexpr std::uint8_t kRouteQuery = 0x01;
+constexpr std::uint8_t kRouteSet = 0x03;
+constexpr std::uint8_t kIrGroup = 0x05;
+constexpr std::uint8_t kBeepGroup = 0x06;
+constexpr std::uint8_t kSwitchSet = 0x01;
+constexpr std::uint8_t kEnable = 0x0F;
+constexpr std::uint8_t kDisable = 0xF0;
+constexpr std::uint8_t kStandby = 0x88;
+
+constexpr std::uint8_t kOff = 0xFF;  // byte 6: not connected, or off
+constexpr std::uint8_t kOn = 0x00;
+constexpr std::uint8_t kDone = 0x00;  // byte 6 of a set confirmation
+constexpr std::size_t kAnswerMarker = 18;
+
+bool isPort(std::uint8_t n) {
+    return n >= 1 && n <= MatrixDevice::kPorts;
+}
+
+// Reply layout of the status, setting and route answers: value 1 at byte 4, value 2 at byte 6.
+CommandFrame reply(std::uint8_t group, std::uint8_t command, std::uint8_t byte4, std::uint8_t byte6) {
+    return CommandFrame::build({group, command, byte4, 0x00, byte6});
+}
+
+std::optional<int> parseHexByte(std::string_view text) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<FaultKey> FaultKey::parse(const std::string& text) {
+    if (text == "*") return FaultKey{};
+    std::vector<int> parts;
+    std::string_view rest(text);
+    while (true) {
+        const auto colon = rest.find(':');
+        auto value = parseHexByte(rest.substr(0, colon));
+        if (!value) return std::nullopt;
+        parts.push_back(*value);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    return FaultKey{parts[0], parts[1], parts.size() == 3 ? parts[2] : -1};
+}
+
+bool FaultKey::matches(const CommandFrame& frame) const {
+    return (group < 0 || frame[2] == group) && (command < 0 || frame[3] == command) &&
+           (param < 0 || frame[4] == param);
+}
+
+std::string FaultKey::text() const {
+    if (group < 0) return "*";
+    Bytes parts{static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(command)};
+    if (param >= 0) parts.push_back(static_cast<std::uint8_t>(param));
+    std::string hex = toHex(parts);
+    std::replace(hex.begin(), hex.end(), ' ', ':');
+    return hex;
+}
+
+void MatrixDevice::clearFaults() {
+    faults_.clear();
+    firstDropped_.clear();
+}
+
+Bytes MatrixDevice::standbyNotice() {
+    const auto frame = CommandFrame::build({kStandby, kStandby});
+    return Bytes(frame.view().begin(), frame.view().end());
+}
+
+std::optional<Bytes> MatrixDevice::discoveryAnswer(ByteView datagram) const {
+    if (datagram.size() != 1 || datagram[0] != kDiscoveryRequest) return std::nullopt;
+    Bytes answer(kDiscoveryAnswerSize, 0x00);
+    std::copy(state_.mac.begin(), state_.mac.end(), answer.begin());
+    std::copy(state_.ip.begin(), state_.ip.end(), answer.begin() + 6);
+    answer[kAnswerMarker] = 0x77;
+    answer[kAnswerMarker + 1] = 0x88;
+    return answer;
+}
+
+Faults MatrixDevice::faultsFor(const CommandFrame& frame, const FaultKey** dropKey) const {
+    Faults merged;
+    int delaySpecificity = -1;
+    int dropSpecificity = -1;
+    for (const auto& [key, f] : faults_) {
+        if (!key.matches(frame)) continue;
+        const int specificity = (key.group >= 0) + (key.param >= 0);
+        merged.silent |= f.silent;
+        merged.corrupt |= f.corrupt;
+        merged.corruptSigned |= f.corruptSigned;
+        merged.standby |= f.standby;
+        merged.close |= f.close;
+        if (f.delayMs > 0 && specificity > delaySpecificity) {
+            merged.delayMs = f.delayMs;
+            delaySpecificity = specificity;
+        }
+        if (f.dropFirst && specificity > dropSpecificity) {
+            merged.dropFirst = true;
+            *dropKey = &key;
+            dropSpecificity = specificity;
+        }
+    }
+    return merged;
+}
+
+std::optional<CommandFrame> MatrixDevice::answer(const CommandFrame& request) {
+    const std::uint8_t p1 = request[4];
+    switch (request.group()) {
+        case kStatusGroup:
+            switch (request.command()) {
+                case kDeviceType:
+                    return reply(kStatusGroup, kDeviceType, state_.typeCode, 0x00);
+                case kSize:
+                    return reply(kStatusGroup, kSize, state_.sizeInputs, state_.sizeOutputs);
+                case kVersion:
+                    return reply(kStatusGroup, kVersion, state_.versionMajor, state_.versionMinor);
+                case kInputConnection:
+                    if (!isPort(p1)) return std::nullopt;
+                    return reply(kStatusGroup, kInputConnection, p1,
+                                 state_.inputConnected[p1 - 1] ? kOn : kOff);
+                case kOutputConnection:
+                    if (!isPort(p1)) return std::nullopt;
+                    return reply(kStatusGroup, kOutputConnection, p1,
+                                 state_.outputConnected[p1 - 1] ? kOn : kOff);
+                case kIrSetting:
+                    return reply(kStatusGroup, kIrSetting, 0x00, state_.irOn ? kOn : kOff);
+                case kBeepSetting:
+                    return reply(kStatusGroup, kBeepSetting, 0x00, state_.beepOn ? kOn : kOff);
+                default:
+                    return std::nullopt;
+            }
+        case kRouteGroup:
+            if (request.command() == kRouteSet) {
+                const std::uint8_t input = p1;
+                const std::uint8_t output = request[6];
+                if (!isPort(input) || !isPort(output)) return std::nullopt;
+                state_.routes[output - 1] = input;
+                return reply(kRouteGroup, kRouteSet, 0x00, output);
+            }
+            if (request.command() == kRouteQuery) {
+                if (!isPort(p1)) return std::nullopt;
+                return reply(kRouteGroup, kRouteQuery, p1, state_.routes[p1 - 1]);
+            }
+            return std::nullopt;
+        case kIrGroup:
+        case kBeepGroup: {
+            if (request.command() != kSwitchSet || (p1 != kEnable && p1 != kDisable)) return std::nullopt;
+            bool& setting = request.group() == kIrGroup ? state_.irOn : state_.beepOn;
+            setting = p1 == kEnable;
+            return reply(request.group(), kSwitchSet, p1, kDone);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+Response MatrixDevice::handle(ByteView bytes) {
+    Response response;
+    if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
+    if (CommandFrame::checksum(bytes.first(12)) != bytes[12]) return response;
+    CommandFrame::Array array{};
+    std::copy(bytes.begin(), bytes.end(), array.begin());
+    const CommandFrame request(array);
+
+    const FaultKey* dropKey = nullptr;
+    const Faults f = faultsFor(request, &dropKey);
+    if (f.close) {
+        response.closeConnection = true;
+        return response;
+    }
+    Bytes out;
+    if (state_.standby || f.standby) {
+        out = standbyNotice();
+    } else if (auto frame = answer(request)) {
+        out.assign(frame->view().begin(), frame->view().end());
+    } else {
+        return response;  // commands the matrix does not know go unanswered
+    }
+    if (f.silent) return response;
+    if (f.dropFirst && dropKey && !firstDropped_[*dropKey]) {
+        firstDropped_[*dropKey] = true;
+        return response;
+    }
+    if (f.corrupt) out = corruptChecksum(std::move(out));
+    if (f.corruptSigned) out = corruptSignedSum(std::move(out));
+    response.replies.push_back(std::move(out));
+    response.delayMs = f.delayMs;
+    return response;
+}
+
+Bytes corruptChecksum(Bytes frame) {
+    if (frame.size() == CommandFrame::kSize) frame[12] = static_cast<std::uint8_t>(frame[12] + 1);
+    return frame;
+}
+
+Bytes corruptSignedSum(Bytes frame) {
+    if (frame.size() != CommandFrame::kSize) return frame;
+    // Bytes 7 to 11 are read by no reply; large values there push the signed sum past one byte.
+    for (std::uint8_t filler : {std::uint8_t{0x7F}, std::uint8_t{0x80}}) {
+        std::fill(frame.begin() + 7, frame.begin() + 12, filler);
+        frame[12] = CommandFrame::checksum(ByteView(frame.data(), 12));
+        if (CommandFrame::signedSum(frame) != 0) return frame;
+    }
+    return frame;
+}
+
+}  // namespace tessaroute::sim

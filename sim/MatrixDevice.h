@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/Bytes.h"
+#include "link/CommandFrame.h"
+
+namespace tessaroute::sim {
+
+// Which commands a fault applies to: "GROUP:CMD" (hex, e.g. "02:03"), "GROUP:CMD:PARAM" for one
+// first parameter (e.g. "01:04:05", input 5), or "*" for every command.
+struct FaultKey {
+    int group = -1;  // -1: any
+    int command = -1;
+    int param = -1;
+
+    static std::optional<FaultKey> parse(const std::string& text);
+    bool matches(const CommandFrame& frame) const;
+    std::string text() const;
+    auto operator<=>(const FaultKey&) const = default;
+};
+
+struct Faults {
+    bool silent = false;         // no reply at all
+    bool dropFirst = false;      // the first reply is lost, later ones go out
+    bool corrupt = false;        // the 8-bit sum of the reply is wrong
+    bool corruptSigned = false;  // 8-bit sum 0, but the signed-byte sum is not
+    bool standby = false;        // answered with the standby notice
+    bool close = false;          // the connection is closed instead of answering
+    int delayMs = 0;
+};
+
+// What the device does with one received frame.
+struct Response {
+    std::vector<Bytes> replies;
+    int delayMs = 0;
+    bool closeConnection = false;
+};
+
+// The matrix itself: its settings and routes, and how it answers a command frame.
+class MatrixDevice {
+  public:
+    static constexpr int kPorts = 8;
+    static constexpr std::size_t kDiscoveryAnswerSize = 50;
+    static constexpr std::uint8_t kDiscoveryRequest = 0x61;
+
+    struct State {
+        std::uint8_t typeCode = 1;  // 1 HDMI, 2 HDBT, 3 HDMI+HDBT
+        std::uint8_t sizeInputs = 8;
+        std::uint8_t sizeOutputs = 8;
+        std::uint8_t versionMajor = 1;
+        std::uint8_t versionMinor = 2;
+        std::array<bool, kPorts> inputConnected{true, true, true, true, true, true, true, true};
+        std::array<bool, kPorts> outputConnected{true, true, true, true, true, true, true, true};
+        std::array<std::uint8_t, kPorts> routes{1, 2, 3, 4, 5, 6, 7, 8};  // input feeding each output
+        bool beepOn = true;
+        bool irOn = true;
+        bool standby = false;  // every command is answered with the standby notice
+        std::array<std::uint8_t, 6> mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+        std::array<std::uint8_t, 4> ip{127, 0, 0, 1};
+    };
+
+    State& state() { return state_; }
+    const State& state() const { return state_; }
+
+    // Faults of one key, created on first use; several keys may match one frame, and their
+    // faults add up (the most specific key's delay wins).
+    Faults& faults(const FaultKey& key) { return faults_[key]; }
+    void clearFaults();
+
+    // A complete 13-byte frame as received. Frames with a wrong header or checksum are ignored.
+    Response handle(ByteView frame);
+
+    static Bytes standbyNotice();
+    // The answer to a discovery datagram, or nothing for any other datagram.
+    std::optional<Bytes> discoveryAnswer(ByteView datagram) const;
+
+  private:
+    std::optional<CommandFrame> answer(const CommandFrame& request);
+    Faults faultsFor(const CommandFrame& frame, const FaultKey** dropKey) const;
+
+    State state_;
+    std::map<FaultKey, Faults> faults_;
+    std::map<FaultKey, bool> firstDropped_;
+};
+
+// The 8-bit sum of the reply made wrong.
+Bytes corruptChecksum(Bytes frame);
+// Unexamined parameter bytes changed so that the 8-bit sum stays 0 but the signed-byte sum does not.
+Bytes corruptSignedSum(Bytes frame);
+
+}  // namespace tessaroute::sim

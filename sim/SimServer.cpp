@@ -1,0 +1,199 @@
+#include "sim/SimServer.h"
+
+#include <QLoggingCategory>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include "sim/PtyChannel.h"
+#include "sim/SimChannel.h"
+
+Q_LOGGING_CATEGORY(lcSim, "tessaroute.sim", QtInfoMsg)
+
+namespace tessaroute::sim {
+
+namespace {
+
+ByteView viewOf(const QByteArray& bytes) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size()));
+}
+
+QByteArray toQByteArray(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+class TcpChannel : public SimChannel {
+  public:
+    TcpChannel(QTcpSocket* socket, QObject* parent) : SimChannel("tcp", parent), socket_(socket) {
+        socket_->setParent(this);
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { emit received(socket_->readAll()); });
+        connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    }
+    void send(const QByteArray& bytes) override {
+        if (socket_->state() == QAbstractSocket::ConnectedState) socket_->write(bytes);
+    }
+    void closeLink() override { socket_->disconnectFromHost(); }
+    bool isConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+  private:
+    QTcpSocket* socket_;
+};
+
+}  // namespace
+
+QHostAddress broadcastTarget() {
+    const QHostAddress configured(qEnvironmentVariable("TESSAROUTE_BROADCAST"));
+    if (!configured.isNull() && configured.protocol() == QAbstractSocket::IPv4Protocol) return configured;
+    return QHostAddress(QHostAddress::Broadcast);
+}
+
+SimServer::SimServer(MatrixDevice& device, QObject* parent) : QObject(parent), device_(device) {}
+
+SimServer::~SimServer() {
+    // Links first: a pseudo-terminal removes its symlink as it goes.
+    for (auto& channel : channels_) delete channel.data();
+}
+
+bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
+    auto* server = new QTcpServer(this);
+    if (!server->listen(address, port)) {
+        error_ = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(server->errorString());
+        delete server;
+        return false;
+    }
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            qCDebug(lcSim) << "tcp client" << socket->peerAddress() << socket->peerPort();
+            addChannel(new TcpChannel(socket, this));
+        }
+    });
+    tcpServers_.append(server);
+    return true;
+}
+
+bool SimServer::addSerial(const QString& linkPath) {
+    auto* pty = new PtyChannel(linkPath, this);
+    if (!pty->open(&error_)) {
+        error_ = QStringLiteral("cannot create %1: %2").arg(linkPath, error_);
+        delete pty;
+        return false;
+    }
+    ptys_.append(pty);
+    addChannel(pty);
+    return true;
+}
+
+bool SimServer::listenUdp(quint16 discoveryPort, quint16 configPort) {
+    const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    discovery_ = new QUdpSocket(this);
+    config_ = new QUdpSocket(this);
+    if (!discovery_->bind(QHostAddress(QHostAddress::AnyIPv4), discoveryPort, mode) ||
+        !config_->bind(QHostAddress(QHostAddress::AnyIPv4), configPort, mode)) {
+        error_ = QStringLiteral("cannot bind UDP %1/%2: %3 %4")
+                     .arg(discoveryPort)
+                     .arg(configPort)
+                     .arg(discovery_->errorString(), config_->errorString());
+        delete discovery_;
+        delete config_;
+        discovery_ = config_ = nullptr;
+        return false;
+    }
+    connect(discovery_, &QUdpSocket::readyRead, this, &SimServer::onDiscoveryDatagrams);
+    connect(config_, &QUdpSocket::readyRead, this, &SimServer::onConfigDatagrams);
+    return true;
+}
+
+QStringList SimServer::endpoints() const {
+    QStringList list;
+    for (auto* server : tcpServers_)
+        list << QStringLiteral("tcp %1:%2").arg(server->serverAddress().toString()).arg(server->serverPort());
+    for (auto* pty : ptys_) list << QStringLiteral("serial %1 -> %2").arg(pty->linkPath(), pty->devicePath());
+    if (discovery_)
+        list << QStringLiteral("udp 0.0.0.0:%1 and :%2 answering to %3")
+                    .arg(discovery_->localPort())
+                    .arg(config_->localPort())
+                    .arg(broadcastTarget().toString());
+    return list;
+}
+
+quint16 SimServer::tcpPort(int index) const {
+    return index < tcpServers_.size() ? tcpServers_[index]->serverPort() : 0;
+}
+
+int SimServer::tcpClientCount() const {
+    int count = 0;
+    for (const auto& channel : channels_)
+        if (auto* tcp = dynamic_cast<TcpChannel*>(channel.data()); tcp && tcp->isConnected()) ++count;
+    return count;
+}
+
+void SimServer::addChannel(SimChannel* channel) {
+    channels_.removeAll(QPointer<SimChannel>());
+    channels_.append(channel);
+    connect(channel, &SimChannel::received, this,
+            [this, channel](const QByteArray& bytes) { onReceived(channel, bytes); });
+}
+
+void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
+    for (auto& piece : channel->gatherer.feed(viewOf(bytes))) {
+        if (log_) log_->received(channel->transport(), piece.bytes);
+        if (!piece.isFrame) continue;
+        const Response response = device_.handle(piece.bytes);
+        emit frameHandled();
+        if (response.closeConnection) {
+            channel->closeLink();
+            return;  // whatever followed is lost with the link
+        }
+        for (const Bytes& reply : response.replies) {
+            if (response.delayMs <= 0) {
+                sendReply(channel, reply);
+                continue;
+            }
+            QPointer<SimChannel> target(channel);
+            QTimer::singleShot(response.delayMs, this, [this, target, reply] {
+                if (target) sendReply(target, reply);
+            });
+        }
+    }
+}
+
+void SimServer::sendReply(SimChannel* channel, const Bytes& reply) {
+    channel->send(toQByteArray(reply));
+    if (log_) log_->sent(channel->transport(), reply);
+    if (closeAfter_ > 0 && ++channel->repliesSent >= closeAfter_) channel->closeLink();
+}
+
+void SimServer::sendStandbyNotice() {
+    const Bytes notice = MatrixDevice::standbyNotice();
+    for (const auto& channel : channels_)
+        if (channel) sendReply(channel, notice);
+}
+
+void SimServer::onDiscoveryDatagrams() {
+    while (discovery_->hasPendingDatagrams()) {
+        const QByteArray data = discovery_->receiveDatagram().data();
+        if (log_) log_->received("udp", viewOf(data));
+        // Our own answers and other matrices' come back here too; only a request is answered.
+        if (auto answer = device_.discoveryAnswer(viewOf(data))) {
+            discovery_->writeDatagram(toQByteArray(*answer), broadcastTarget(), discovery_->localPort());
+            if (log_) log_->sent("udp", *answer);
+        }
+    }
+}
+
+void SimServer::onConfigDatagrams() {
+    while (config_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = config_->receiveDatagram();
+        qCDebug(lcSim) << "network configuration record of" << datagram.data().size() << "bytes from"
+                       << datagram.senderAddress();
+        if (log_) log_->received("udp", viewOf(datagram.data()));
+    }
+}
+
+}  // namespace tessaroute::sim

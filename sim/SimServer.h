@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "sim/MatrixDevice.h"
+#include "sim/SimLog.h"
+
+class QTcpServer;
+class QUdpSocket;
+
+namespace tessaroute::sim {
+
+class SimChannel;
+class PtyChannel;
+
+// Where discovery answers go: TESSAROUTE_BROADCAST, or 255.255.255.255 when unset or not IPv4
+// (the same rule as the program's; the simulator does not link the program's adapters).
+QHostAddress broadcastTarget();
+
+// Serves one simulated matrix on TCP, pseudo-terminals and UDP, all sharing the device's state.
+class SimServer : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr quint16 kDiscoveryPort = 30600;
+    static constexpr quint16 kConfigPort = 30601;
+
+    explicit SimServer(MatrixDevice& device, QObject* parent = nullptr);
+    ~SimServer() override;
+
+    void setLog(SimLog* log) { log_ = log; }
+    // Closes a link after it has carried this many replies (0: never).
+    void setCloseAfter(int replies) { closeAfter_ = replies; }
+
+    // Port 0 picks a free port; tcpEndpoints() tells which.
+    bool listenTcp(const QHostAddress& address, quint16 port);
+    bool addSerial(const QString& linkPath);
+    bool listenUdp(quint16 discoveryPort = kDiscoveryPort, quint16 configPort = kConfigPort);
+
+    // "127.0.0.1:8000", "/tmp/x/COM3 -> /dev/pts/4", "udp 0.0.0.0:30600" ...
+    QStringList endpoints() const;
+    quint16 tcpPort(int index = 0) const;
+    QString errorString() const { return error_; }
+    int tcpClientCount() const;
+
+    // A standby notice on every open link, unasked.
+    void sendStandbyNotice();
+
+  signals:
+    // After each frame the device has handled (tests wait on it).
+    void frameHandled();
+
+  private:
+    void addChannel(SimChannel* channel);
+    void onReceived(SimChannel* channel, const QByteArray& bytes);
+    void sendReply(SimChannel* channel, const Bytes& reply);
+    void onDiscoveryDatagrams();
+    void onConfigDatagrams();
+
+    MatrixDevice& device_;
+    SimLog* log_ = nullptr;
+    int closeAfter_ = 0;
+    QString error_;
+    QList<QTcpServer*> tcpServers_;
+    QList<PtyChannel*> ptys_;
+    QList<QPointer<SimChannel>> channels_;
+    QUdpSocket* discovery_ = nullptr;
+    QUdpSocket* config_ = nullptr;
+};
+
+}  // namespace tessaroute::sim

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "integration/RealIo.h"
+#include "platform/PortDirectory.h"
+#include "platform/QtSerialPort.h"
+
+namespace tessaroute::testing {
+namespace {
+
+// A temporary port directory named by TESSAROUTE_PORT_DIR, with COMn entries made on demand.
+class PortDirFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        qputenv("TESSAROUTE_PORT_DIR", QFile::encodeName(dir_.path()));
+    }
+    void TearDown() override { qunsetenv("TESSAROUTE_PORT_DIR"); }
+
+    QString entry(int n) const { return dir_.filePath(QStringLiteral("COM%1").arg(n)); }
+    Pty& addPort(int n) {
+        ptys_.push_back(std::make_unique<Pty>());
+        Pty& pty = *ptys_.back();
+        EXPECT_TRUE(pty.valid());
+        EXPECT_TRUE(pty.linkAs(entry(n)));
+        return pty;
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<Pty>> ptys_;
+};
+
+struct ReceivedByte {
+    int value;
+    int port;
+};
+
+// A QtSerialPort that records what its owner would be handed.
+struct RecordingPort {
+    RecordingPort() {
+        port.setByteHandler([this](std::uint8_t b, int n) { bytes.push_back({b, n}); });
+        port.setFailureHandler([this] { ++failures; });
+    }
+    QtSerialPort port;
+    std::vector<ReceivedByte> bytes;
+    int failures = 0;
+};
+
+const Bytes kFrame = {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFA};
+
+using QtSerialPortTest = PortDirFixture;
+
+TEST_F(QtSerialPortTest, WritesReachThePeer) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    EXPECT_TRUE(p.port.isOpen());
+    EXPECT_EQ(p.port.portNumber(), 3);
+    p.port.write(kFrame);
+    EXPECT_EQ(toHex(pty.readAtLeast(kFrame.size())), toHex(kFrame));
+}
+
+TEST_F(QtSerialPortTest, BytesArriveOneAtATimeInOrder) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    const Bytes sent = {0x00, 0x11, 0xA5, 0x5B, 0xFF, 0x80, 0x7F, 0x01, 0xFE};
+    pty.write(sent);
+    ASSERT_TRUE(waitFor([&] { return p.bytes.size() >= sent.size(); }));
+    ASSERT_EQ(p.bytes.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.bytes[i].value, sent[i]);
+        EXPECT_EQ(p.bytes[i].port, 3);
+    }
+    EXPECT_EQ(p.bytes[4].value, 255) << "FF arrives as 255, not -1";
+}
+
+TEST_F(QtSerialPortTest, AnAbsentPortFailsAndLeavesNothingOpen) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    EXPECT_FALSE(p.port.open(7, SerialSettings{}));
+    EXPECT_FALSE(p.port.isOpen());
+    EXPECT_EQ(openDescriptorsOn(pty.slavePath()), 0);
+    // A dangling entry is just as absent.
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("gone")), entry(8)));
+    EXPECT_FALSE(p.port.open(8, SerialSettings{}));
+    EXPECT_FALSE(p.port.isOpen());
+}
+
+TEST_F(QtSerialPortTest, ReopeningOnAnotherPortEndsTheOldOneFirst) {
+    Pty& first = addPort(3);
+    Pty& second = addPort(5);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    EXPECT_EQ(openDescriptorsOn(first.slavePath()), 1);
+    ASSERT_TRUE(p.port.open(5, SerialSettings{}));
+    EXPECT_EQ(openDescriptorsOn(first.slavePath()), 0) << "port 3 is closed";
+    EXPECT_EQ(openDescriptorsOn(second.slavePath()), 1);
+    EXPECT_EQ(p.port.portNumber(), 5);
+
+    first.write(Bytes{0x01});
+    second.write(Bytes{0x02});
+    ASSERT_TRUE(waitFor([&] { return !p.bytes.empty(); }));
+    runEventLoop(50);
+    ASSERT_EQ(p.bytes.size(), 1u);
+    EXPECT_EQ(p.bytes[0].value, 0x02);
+    EXPECT_EQ(p.bytes[0].port, 5);
+}
+
+TEST_F(QtSerialPortTest, ShutDownClosesTheDevice) {
+    Pty& pty = addPort(4);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(4, SerialSettings{}));
+    p.port.shutDown();
+    EXPECT_FALSE(p.port.isOpen());
+    EXPECT_EQ(openDescriptorsOn(pty.slavePath()), 0);
+    EXPECT_EQ(p.failures, 0);
+}
+
+TEST_F(QtSerialPortTest, AVanishedPeerIsReportedOnceWithoutSpinning) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    pty.write(Bytes{0x42});
+    ASSERT_TRUE(waitFor([&] { return !p.bytes.empty(); }));
+
+    const double cpuBefore = cpuMs();
+    pty.closeMaster();
+    EXPECT_TRUE(waitFor([&] { return p.failures > 0; }, 500)) << "failure reported within 500 ms";
+    runEventLoop(500);
+    const double cpuUsed = cpuMs() - cpuBefore;
+    EXPECT_EQ(p.failures, 1);
+    EXPECT_FALSE(p.port.isOpen());
+    // A loop on a hung-up terminal would burn the whole second; the bound leaves room for slow builds.
+    EXPECT_LT(cpuUsed, 400.0);
+}
+
+using PortDirectoryTest = PortDirFixture;
+
+TEST_F(PortDirectoryTest, TwoEntriesForOneDeviceNameOneDevice) {
+    Pty& pty = addPort(3);
+    ASSERT_TRUE(pty.linkAs(entry(5)));
+    EXPECT_EQ(PortDirectory::canonicalDevice(3), QFileInfo(pty.slavePath()).canonicalFilePath());
+    EXPECT_EQ(PortDirectory::canonicalDevice(3), PortDirectory::canonicalDevice(5));
+    EXPECT_TRUE(PortDirectory::canonicalDevice(6).isEmpty());
+}
+
+TEST_F(PortDirectoryTest, EntriesShowAndHideAsTheyComeAndGo) {
+    auto numbers = [] {
+        PortDirectory directory;
+        std::vector<int> out;
+        for (const auto& info : directory.presentPorts()) out.push_back(info.number);
+        return out;
+    };
+    EXPECT_TRUE(numbers().empty());
+    Pty& pty = addPort(2);
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("nothing-here")), entry(6)));  // dangling
+    EXPECT_EQ(numbers(), std::vector<int>{2});
+
+    PortDirectory directory;
+    const auto ports = directory.presentPorts();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(ports[0].devicePath), QFileInfo(pty.slavePath()).canonicalFilePath());
+
+    Pty& later = addPort(11);
+    EXPECT_TRUE(later.valid());
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 11}));
+    ASSERT_TRUE(QFile::remove(entry(2)));
+    EXPECT_EQ(numbers(), std::vector<int>{11});
+    EXPECT_EQ(PortDirectory::portName(11), QStringLiteral("COM11"));
+}
+
+}  // namespace
+}  // namespace tessaroute::testing

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "integration/RealIo.h"
+
+namespace tessaroute::testing {
+namespace {
+
+Bytes fromHex(const std::string& text) {
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < text.size() + 1; i += 3)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The serial side as the program sees it: the COMn entry opened raw.
+class SerialEnd {
+  public:
+    explicit SerialEnd(const QString& path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios tio{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(fd_, TCSANOW, &tio);
+        }
+    }
+    ~SerialEnd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    void write(const Bytes& bytes) const {
+        [[maybe_unused]] auto n = ::write(fd_, bytes.data(), bytes.size());
+    }
+    Bytes read(std::size_t count, int ms = 3000) {
+        waitFor(
+            [&] {
+                std::uint8_t buffer[64];
+                ssize_t n;
+                while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+                    got_.insert(got_.end(), buffer, buffer + n);
+                return got_.size() >= count;
+            },
+            ms);
+        Bytes out = got_;
+        got_.clear();
+        return out;
+    }
+
+  private:
+    int fd_ = -1;
+    Bytes got_;
+};
+
+std::vector<std::string> logLines(const QString& path) {
+    QFile file(path);
+    std::vector<std::string> lines;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty()) lines.push_back(line.toStdString());
+    return lines;
+}
+
+TEST(SimProcess, ServesTcpAndAPseudoTerminalAndLogsBothDirections) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString com3 = dir.filePath(QStringLiteral("COM3"));
+    const QString logPath = dir.filePath(QStringLiteral("sim.log"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("stale")), com3)) << "a stale entry is replaced";
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+
+    QProcess sim;
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--serial"),
+               com3, QStringLiteral("--log"), logPath, QStringLiteral("--type"), QStringLiteral("3"),
+               QStringLiteral("--inputs"), QStringLiteral("1,2,5"), QStringLiteral("--beep"),
+               QStringLiteral("off")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    sim.setReadChannel(QProcess::StandardOutput);
+    ASSERT_TRUE(waitFor([&] { return sim.canReadLine() || sim.state() != QProcess::Running; }, 5000));
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().toStdString();
+    const QString banner = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    EXPECT_TRUE(banner.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << banner.toStdString();
+    EXPECT_TRUE(banner.contains(com3)) << banner.toStdString();
+    ASSERT_TRUE(QFileInfo(com3).isSymLink());
+    ASSERT_TRUE(QFileInfo(com3).exists()) << "the entry leads to the pseudo-terminal";
+
+    // TCP: a route set is confirmed, and the route is what a later query reports.
+    QTcpSocket tcp;
+    tcp.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(tcp.waitForConnected(3000));
+    const std::string routeSet = "A5 5B 02 03 03 00 02 00 00 00 00 00 F6";
+    const std::string routeSetReply = "A5 5B 02 03 00 00 02 00 00 00 00 00 F9";
+    const Bytes request = fromHex(routeSet);
+    tcp.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += tcp.readAll();
+        return got.size() >= 13;
+    }));
+    EXPECT_EQ(toHex(ByteView(reinterpret_cast<const std::uint8_t*>(got.constData()), got.size())),
+              routeSetReply);
+
+    // Serial: junk first, then queries; the state set over TCP is the same device.
+    SerialEnd serial(com3);
+    ASSERT_TRUE(serial.valid());
+    const std::string deviceType = "A5 5B 01 01 00 00 00 00 00 00 00 00 FE";
+    const std::string routeQuery = "A5 5B 02 01 02 00 00 00 00 00 00 00 FB";
+    serial.write(fromHex("00 11 A5 00 " + deviceType + " " + routeQuery));
+    EXPECT_EQ(toHex(serial.read(26)),
+              "A5 5B 01 01 03 00 00 00 00 00 00 00 FB A5 5B 02 01 02 00 03 00 00 00 00 00 F8");
+
+    // The program closing its end leaves the simulator serving the next one.
+    const std::string beepQuery = "A5 5B 01 0B 00 00 00 00 00 00 00 00 F4";
+    {
+        SerialEnd again(com3);
+        again.write(fromHex(beepQuery));
+        EXPECT_EQ(toHex(again.read(13)), "A5 5B 01 0B 00 00 FF 00 00 00 00 00 F5");
+    }
+
+    const std::vector<std::string> expected = {
+        "rx tcp " + routeSet,
+        "tx tcp " + routeSetReply,
+        "rx serial 00 11 A5 00",
+        "rx serial " + deviceType,
+        "tx serial A5 5B 01 01 03 00 00 00 00 00 00 00 FB",
+        "rx serial " + routeQuery,
+        "tx serial A5 5B 02 01 02 00 03 00 00 00 00 00 F8",
+        "rx serial " + beepQuery,
+        "tx serial A5 5B 01 0B 00 00 FF 00 00 00 00 00 F5",
+    };
+    EXPECT_TRUE(waitFor([&] { return logLines(logPath).size() >= expected.size(); }));
+    EXPECT_EQ(logLines(logPath), expected);
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(com3).isSymLink()) << "the entry is removed on the way out";
+    EXPECT_TRUE(sim.readAllStandardError().isEmpty());
+}
+
+TEST(SimProcess, RefusesBadOptionsAndPrintsHelp) {
+    QProcess sim;
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"),
+                                                    QStringLiteral("--corrupt"), QStringLiteral("zz")});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_NE(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardError().contains("--corrupt"));
+
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    const QByteArray help = sim.readAllStandardOutput();
+    for (const char* option : {"--tcp", "--serial", "--udp", "--log", "--silent", "--drop-first",
+                               "--corrupt-signed", "--delay", "--standby", "--close-after"})
+        EXPECT_TRUE(help.contains(option)) << option;
+}
+
+}  // namespace
+}  // namespace tessaroute::testing
