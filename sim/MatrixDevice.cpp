@@ -3,32 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "link/Protocol.h"
+
 namespace tessaroute::sim {
 
 namespace {
 
-// Command groups and codes the matrix answers.
-constexpr std::uint8_t kStatusGroup = 0x01;
-constexpr std::uint8_t kDeviceType = 0x01;
-constexpr std::uint8_t kSize = 0x02;
-constexpr std::uint8_t kVersion = 0x03;
-constexpr std::uint8_t kInputConnection = 0x04;
-constexpr std::uint8_t kOutputConnection = 0x05;
-constexpr std::uint8_t kIrSetting = 0x0A;
-constexpr std::uint8_t kBeepSetting = 0x0B;
-constexpr std::uint8_t kRouteGroup = 0x02;
-constexpr std::uint8_t kRouteQuery = 0x01;
-constexpr std::uint8_t kRouteSet = 0x03;
-constexpr std::uint8_t kIrGroup = 0x05;
-constexpr std::uint8_t kBeepGroup = 0x06;
-constexpr std::uint8_t kSwitchSet = 0x01;
-constexpr std::uint8_t kEnable = 0x0F;
-constexpr std::uint8_t kDisable = 0xF0;
-constexpr std::uint8_t kStandby = 0x88;
+using namespace protocol;
 
-constexpr std::uint8_t kOff = 0xFF;  // byte 6: not connected, or off
 constexpr std::uint8_t kOn = 0x00;
-constexpr std::uint8_t kDone = 0x00;  // byte 6 of a set confirmation
 constexpr std::size_t kAnswerMarker = 18;
 
 bool isPort(std::uint8_t n) {
@@ -130,24 +113,24 @@ std::optional<CommandFrame> MatrixDevice::answer(const CommandFrame& request) {
     switch (request.group()) {
         case kStatusGroup:
             switch (request.command()) {
-                case kDeviceType:
-                    return reply(kStatusGroup, kDeviceType, state_.typeCode, 0x00);
-                case kSize:
-                    return reply(kStatusGroup, kSize, state_.sizeInputs, state_.sizeOutputs);
-                case kVersion:
-                    return reply(kStatusGroup, kVersion, state_.versionMajor, state_.versionMinor);
-                case kInputConnection:
+                case kDeviceTypeQuery:
+                    return reply(kStatusGroup, kDeviceTypeQuery, state_.typeCode, 0x00);
+                case kSizeQuery:
+                    return reply(kStatusGroup, kSizeQuery, state_.sizeInputs, state_.sizeOutputs);
+                case kVersionQuery:
+                    return reply(kStatusGroup, kVersionQuery, state_.versionMajor, state_.versionMinor);
+                case kInputConnectionQuery:
                     if (!isPort(p1)) return std::nullopt;
-                    return reply(kStatusGroup, kInputConnection, p1,
+                    return reply(kStatusGroup, kInputConnectionQuery, p1,
                                  state_.inputConnected[p1 - 1] ? kOn : kOff);
-                case kOutputConnection:
+                case kOutputConnectionQuery:
                     if (!isPort(p1)) return std::nullopt;
-                    return reply(kStatusGroup, kOutputConnection, p1,
+                    return reply(kStatusGroup, kOutputConnectionQuery, p1,
                                  state_.outputConnected[p1 - 1] ? kOn : kOff);
-                case kIrSetting:
-                    return reply(kStatusGroup, kIrSetting, 0x00, state_.irOn ? kOn : kOff);
-                case kBeepSetting:
-                    return reply(kStatusGroup, kBeepSetting, 0x00, state_.beepOn ? kOn : kOff);
+                case kIrSettingQuery:
+                    return reply(kStatusGroup, kIrSettingQuery, 0x00, state_.irOn ? kOn : kOff);
+                case kBeepSettingQuery:
+                    return reply(kStatusGroup, kBeepSettingQuery, 0x00, state_.beepOn ? kOn : kOff);
                 default:
                     return std::nullopt;
             }

@@ -5,23 +5,13 @@
 
 #include "discovery/Ipv4Text.h"
 #include "link/CommandFrame.h"
+#include "link/Protocol.h"
 
 namespace tessaroute {
 
 namespace {
 
-constexpr std::uint8_t kQueryGroup = 0x01;
-constexpr std::uint8_t kIrSettingQuery = 0x0A;
-constexpr std::uint8_t kBeepSettingQuery = 0x0B;
-constexpr std::uint8_t kIrGroup = 0x05;
-constexpr std::uint8_t kBeepGroup = 0x06;
-constexpr std::uint8_t kSetCommand = 0x01;
-constexpr std::uint8_t kEnable = 0x0F;
-constexpr std::uint8_t kDisable = 0xF0;
-constexpr std::uint8_t kOff = 0xFF;   // byte 6: not connected, or off
-constexpr std::uint8_t kDone = 0x00;  // byte 6 of a set confirmation: the change was made
-constexpr std::size_t kValueByte = 6;
-constexpr std::size_t kPortByte = 4;
+using namespace protocol;
 
 constexpr int resendTimer(int step) {
     return 2 * step - 1;
@@ -65,14 +55,28 @@ struct StatusStep {
 
 using Shows = StepShows;
 // Steps 1 to 19 of the status query; a port step's reply also echoes the port in byte 4.
+constexpr std::uint8_t kIn = kInputConnectionQuery;
+constexpr std::uint8_t kOut = kOutputConnectionQuery;
 constexpr std::array<StatusStep, GeneralPage::kLastStep> kSteps = {{
-    {0x01, 0, Shows::DeviceType, -1}, {0x02, 0, Shows::DeviceSize, -1}, {0x03, 0, Shows::Version, -1},
-    {0x04, 1, Shows::Line, 0},        {0x05, 1, Shows::Line, 8},        {0x04, 2, Shows::Line, 1},
-    {0x05, 2, Shows::Line, 9},        {0x04, 3, Shows::Line, 2},        {0x05, 3, Shows::Line, 10},
-    {0x04, 4, Shows::Line, 3},        {0x05, 4, Shows::Line, 11},       {0x04, 5, Shows::Line, 4},
-    {0x05, 5, Shows::Line, 12},       {0x04, 6, Shows::Line, 5},        {0x05, 6, Shows::Line, 13},
-    {0x04, 7, Shows::Line, 6},        {0x05, 7, Shows::Line, 14},       {0x04, 8, Shows::Line, 7},
-    {0x05, 8, Shows::Line, 15},
+    {kDeviceTypeQuery, 0, Shows::DeviceType, -1},
+    {kSizeQuery, 0, Shows::DeviceSize, -1},
+    {kVersionQuery, 0, Shows::Version, -1},
+    {kIn, 1, Shows::Line, 0},
+    {kOut, 1, Shows::Line, 8},
+    {kIn, 2, Shows::Line, 1},
+    {kOut, 2, Shows::Line, 9},
+    {kIn, 3, Shows::Line, 2},
+    {kOut, 3, Shows::Line, 10},
+    {kIn, 4, Shows::Line, 3},
+    {kOut, 4, Shows::Line, 11},
+    {kIn, 5, Shows::Line, 4},
+    {kOut, 5, Shows::Line, 12},
+    {kIn, 6, Shows::Line, 5},
+    {kOut, 6, Shows::Line, 13},
+    {kIn, 7, Shows::Line, 6},
+    {kOut, 7, Shows::Line, 14},
+    {kIn, 8, Shows::Line, 7},
+    {kOut, 8, Shows::Line, 15},
 }};
 // The step whose reply clears the query mark.
 constexpr int kQueryMarkStep = 11;
@@ -83,7 +87,7 @@ const StatusStep& step(int index) {
 
 // The step (1..19) a reply answers, or 0.
 int stepOf(const CommandFrame& frame) {
-    if (frame.group() != kQueryGroup) return 0;
+    if (frame.group() != kStatusGroup) return 0;
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
         const StatusStep& s = kSteps[i];
         if (s.command != frame.command()) continue;
@@ -296,7 +300,7 @@ void GeneralPage::takeOver() {
 // ---- Device status ------------------------------------------------------------------------
 
 void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
-    link().send(CommandFrame::build({kQueryGroup, command, parameter}));
+    link().send(CommandFrame::build({kStatusGroup, command, parameter}));
 }
 
 void GeneralPage::sendStep(int index) {
@@ -467,7 +471,7 @@ bool GeneralPage::linkOpenOrNotice() {
 }
 
 void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
-    link().send(CommandFrame::build({group, kSetCommand, currentlyChecked ? kDisable : kEnable}));
+    link().send(CommandFrame::build({group, kSwitchSet, currentlyChecked ? kDisable : kEnable}));
 }
 
 void GeneralPage::beepClicked() {
@@ -483,17 +487,17 @@ void GeneralPage::irClicked() {
 
 bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
     const std::uint8_t value = frame[kValueByte];
-    if (frame.group() == kQueryGroup && frame.command() == kIrSettingQuery) {
+    if (frame.group() == kStatusGroup && frame.command() == kIrSettingQuery) {
         if (path == Path::Tcp && frame[kPortByte] != 0x00) return true;
         irChecked_ = value != kOff;
         sendQuery(kBeepSettingQuery, 0x00);
         return true;
     }
-    if (frame.group() == kQueryGroup && frame.command() == kBeepSettingQuery) {
+    if (frame.group() == kStatusGroup && frame.command() == kBeepSettingQuery) {
         beepChecked_ = value != kOff;
         return true;
     }
-    if (frame.command() == kSetCommand && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
+    if (frame.command() == kSwitchSet && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
         bool& box = frame.group() == kIrGroup ? irChecked_ : beepChecked_;
         if (value == kDone) box = !box;
         return true;

@@ -1,5 +1,7 @@
 #include "matrix/MatrixPage.h"
 
+#include "link/Protocol.h"
+
 #include "link/TcpReceiveBuffer.h"
 
 namespace tessaroute {
@@ -8,14 +10,12 @@ using namespace matrix;
 
 namespace {
 
-constexpr std::uint8_t kRouteGroup = 0x02;
-constexpr std::uint8_t kRouteSetCommand = 0x03;
-constexpr std::uint8_t kRouteQueryCommand = 0x01;
+using namespace protocol;
 
 constexpr const char* kConnectFailed = "Connect to Matrix failed!";
 constexpr const char* kOpenComFailed = "Open COM failed!";
 constexpr const char* kTimeOut = "Time out!";
-constexpr const char* kStandby = "Matrix is in standby mode!";
+constexpr const char* kStandbyText = "Matrix is in standby mode!";
 constexpr const char* kResendText = "Please wait . . .";
 constexpr const char* kProgressTexts[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . ."};
 
@@ -24,10 +24,10 @@ bool isPort(int n) {
 }
 
 bool isRouteSetReply(const CommandFrame& f) {
-    return f[2] == kRouteGroup && f[3] == kRouteSetCommand && f[4] == 0x00;
+    return f[2] == kRouteGroup && f[3] == kRouteSet && f[4] == 0x00;
 }
 bool isRouteQueryReply(const CommandFrame& f) {
-    return f[2] == kRouteGroup && f[3] == kRouteQueryCommand && isPort(f[4]);
+    return f[2] == kRouteGroup && f[3] == kRouteQuery && isPort(f[4]);
 }
 
 }  // namespace
@@ -42,12 +42,12 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
 }
 
 CommandFrame MatrixPage::routeSet(int input, int output) {
-    return CommandFrame::buildRoute(kRouteGroup, kRouteSetCommand, static_cast<std::uint8_t>(input),
+    return CommandFrame::buildRoute(kRouteGroup, kRouteSet, static_cast<std::uint8_t>(input),
                                     static_cast<std::uint8_t>(output));
 }
 
 CommandFrame MatrixPage::routeQuery(int output) {
-    return CommandFrame::buildRoute(kRouteGroup, kRouteQueryCommand, static_cast<std::uint8_t>(output), 0x00);
+    return CommandFrame::buildRoute(kRouteGroup, kRouteQuery, static_cast<std::uint8_t>(output), 0x00);
 }
 
 const char* MatrixPage::selectOutputEntry(int index) {
@@ -144,7 +144,7 @@ void MatrixPage::onStandby() {
     timers().stopRange(kFirstPageTimer, kLastPageTimer);
     popups().busy.close();
     popups().notice.close();
-    showNotice(kStandby, kStandbyNoticeMs);
+    showNotice(kStandbyText, kStandbyNoticeMs);
     routeBusy_ = false;
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The matrix's command codes (frame bytes 2 and 3) and the reply fields the program reads; the
+// pages and the simulated matrix share them.
+namespace tessaroute::protocol {
+
+constexpr std::uint8_t kStatusGroup = 0x01;
+constexpr std::uint8_t kDeviceTypeQuery = 0x01;
+constexpr std::uint8_t kSizeQuery = 0x02;
+constexpr std::uint8_t kVersionQuery = 0x03;
+constexpr std::uint8_t kInputConnectionQuery = 0x04;
+constexpr std::uint8_t kOutputConnectionQuery = 0x05;
+constexpr std::uint8_t kIrSettingQuery = 0x0A;
+constexpr std::uint8_t kBeepSettingQuery = 0x0B;
+
+constexpr std::uint8_t kRouteGroup = 0x02;
+constexpr std::uint8_t kRouteQuery = 0x01;
+constexpr std::uint8_t kRouteSet = 0x03;
+
+constexpr std::uint8_t kIrGroup = 0x05;
+constexpr std::uint8_t kBeepGroup = 0x06;
+constexpr std::uint8_t kSwitchSet = 0x01;
+constexpr std::uint8_t kEnable = 0x0F;
+constexpr std::uint8_t kDisable = 0xF0;
+
+// Bytes 2 and 3 of the standby notice.
+constexpr std::uint8_t kStandby = 0x88;
+
+constexpr std::size_t kPortByte = 4;
+constexpr std::size_t kValueByte = 6;
+constexpr std::uint8_t kOff = 0xFF;   // value byte: not connected, or off
+constexpr std::uint8_t kDone = 0x00;  // value byte of a set confirmation: the change was made
+
+}  // namespace tessaroute::protocol
