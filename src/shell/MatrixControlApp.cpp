@@ -4,17 +4,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include "link/LinkState.h"
-#include "platform/PortDirectory.h"
-#include "platform/QtDiscoverySocket.h"
-#include "platform/QtSerialPort.h"
-#include "platform/QtTcpLink.h"
-#include "platform/QtTimers.h"
-#include "shell/AppContext.h"
 #include "shell/KeyFilter.h"
-#include "shell/MainWindow.h"
-#include "shell/MainWindowLogic.h"
-#include "shell/Popups.h"
 #include "skin/Icons.h"
 
 #ifdef Q_OS_WIN
@@ -45,6 +35,17 @@ void scheduleScreenshot(QWidget& window) {
 
 }  // namespace
 
+Program::Program(PageWidgetFactory pages)
+    : logic_(state_, popups_, timers_),
+      serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
+      context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_},
+      window_(std::make_unique<MainWindow>(context_, logic_, std::move(pages))) {}
+
+// The window and its pages go first: they hold ports and timers made by the members above.
+Program::~Program() {
+    window_.reset();
+}
+
 bool MatrixControlApp::canCreateStreamSocket() {
 #ifdef Q_OS_WIN
     QTcpSocket socket;
@@ -69,18 +70,8 @@ int MatrixControlApp::run(int& argc, char** argv, PageWidgetFactory pages) {
     KeyFilter keys;
     app.installEventFilter(&keys);
 
-    LinkState state;
-    Popups popups;
-    QtTimerFactory timers;
-    QtTcpLink tcp;
-    MainWindowLogic logic(state, popups, timers);
-    QtSerialPortFactory serialPorts(
-        [&logic] { logic.notify(Notification::Configure, MainWindowLogic::kSerialFailure); });
-    PortDirectory portProbe;
-    QtDiscoverySocket discovery;
-    AppContext context{state, tcp, popups, logic, timers, serialPorts, portProbe, discovery};
-
-    MainWindow window(context, logic, std::move(pages));
+    Program program(std::move(pages));
+    MainWindow& window = program.window();
     window.show();
     scheduleScreenshot(window);
     return app.exec();
