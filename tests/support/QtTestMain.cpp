@@ -1,9 +1,31 @@
 #include <QApplication>
+#include <QByteArray>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Qt's offscreen platform says this whenever a modal window is shown; it is not our fault.
+constexpr const char* kPlatformNoise[] = {
+    "This plugin does not support raise()",
+    "This plugin does not support propagateSizeHints()",
+    "QStandardPaths: XDG_RUNTIME_DIR not set",
+};
+
+// An unexpected warning from Qt (a write on a closed device, a bad connect, ...) fails the test.
+void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    const QByteArray text = message.toLocal8Bit();
+    for (const char* noise : kPlatformNoise)
+        if (text.startsWith(noise)) return;
+    ADD_FAILURE() << "Qt warning: " << text.constData();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qInstallMessageHandler(failOnWarning);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
