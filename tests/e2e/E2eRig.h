@@ -1,0 +1,259 @@
+#pragma once
+
+// The program's page logic on the real Qt adapters, talking to the in-process simulated matrix
+// over a pseudo-terminal and loopback sockets. Page timers run on a virtual clock; the I/O runs on
+// the Qt event loop, so a test waits (bounded) for replies and advances the clock for time-outs.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "general/GeneralPage.h"
+#include "integration/RealIo.h"
+#include "link/CommandFrame.h"
+#include "link/VirtualClock.h"
+#include "matrix/MatrixPage.h"
+#include "platform/PortDirectory.h"
+#include "platform/QtDiscoverySocket.h"
+#include "platform/QtSerialPort.h"
+#include "platform/QtTcpLink.h"
+#include "shell/MainWindowLogic.h"
+#include "shell/PageHost.h"
+#include "shell/PlaceholderPage.h"
+#include "sim/MatrixDevice.h"
+#include "sim/SimLog.h"
+#include "sim/SimServer.h"
+
+namespace tessaroute::testing {
+
+// A loopback address of this process alone: ctest runs every test in its own process, so tests
+// running side by side never meet on port 8000. 127.1.0.0 to 127.64.255.255, never a broadcast.
+inline QString loopbackOfThisProcess() {
+    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(1 + ((pid >> 16) & 0x3F))
+        .arg((pid >> 8) & 0xFF)
+        .arg(pid & 0xFF);
+}
+
+inline std::string hexOf(const CommandFrame& frame) {
+    return toHex(frame.view());
+}
+inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
+    return toHex(CommandFrame::build(payload).view());
+}
+
+class E2eRig;
+
+// The main window's page area: real page logic on the rig's adapters, created on first use.
+class E2eHost : public PageHost {
+  public:
+    explicit E2eHost(E2eRig& rig) : rig_(rig) {}
+
+    Page& ensurePage(PageId id) override;
+    Page* createdPage(PageId id) override { return slot(id).page.get(); }
+    void showOnly(PageId id) override { shown = id; }
+
+    PageId shown = PageId::General;
+
+  private:
+    // The page is destroyed before the port and the timers it refers to.
+    struct Slot {
+        std::unique_ptr<SerialPort> serial;
+        std::unique_ptr<Timers> timers;
+        std::unique_ptr<Page> page;
+    };
+    Slot& slot(PageId id) { return slots_[static_cast<std::size_t>(id) - 1]; }
+
+    E2eRig& rig_;
+    std::array<Slot, 4> slots_;
+};
+
+class E2eRig {
+  public:
+    static constexpr quint16 kMatrixPort = 8000;
+    static constexpr int kWaitMs = 3000;
+
+    E2eRig() {
+        // Run by hand, outside ctest, a search must still never leave loopback.
+        if (!broadcastTarget().isLoopback()) qputenv("TESSAROUTE_BROADCAST", "127.255.255.255");
+        EXPECT_TRUE(portDir.isValid());
+        qputenv("TESSAROUTE_PORT_DIR", QFile::encodeName(portDir.path()));
+        EXPECT_TRUE(simLog.open(portDir.filePath(QStringLiteral("sim.log"))));
+        sim->setLog(&simLog);
+        logic.attach(host);  // creates the "General" page, which probes the (empty) port directory
+    }
+    ~E2eRig() {
+        logic.detach();
+        qunsetenv("TESSAROUTE_PORT_DIR");
+    }
+    E2eRig(const E2eRig&) = delete;
+    E2eRig& operator=(const E2eRig&) = delete;
+
+    GeneralPage& general() { return static_cast<GeneralPage&>(host.ensurePage(PageId::General)); }
+    MatrixPage& matrix() { return static_cast<MatrixPage&>(host.ensurePage(PageId::Matrix)); }
+    QString com3() const { return portDir.filePath(QStringLiteral("COM3")); }
+
+    // Every frame the simulated matrix has received so far, in order.
+    std::vector<std::string> simReceived() const {
+        QFile file(portDir.filePath(QStringLiteral("sim.log")));
+        std::vector<std::string> out;
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
+        while (!file.atEnd()) {
+            const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
+            if (parts.size() < 3 || parts[0] != "rx" || parts[1] == "udp") continue;
+            out.push_back(parts.mid(2).join(' ').toStdString());
+        }
+        return out;
+    }
+    // How often the matrix received `frame`.
+    int simReceivedCount(const std::string& frame) const {
+        int n = 0;
+        for (const auto& f : simReceived()) n += f == frame;
+        return n;
+    }
+    // The frames the matrix received whose bytes 2 and 3 are `group` and `command`.
+    std::vector<std::string> simReceivedOf(std::uint8_t group, std::uint8_t command) const {
+        const std::string prefix = "A5 5B " + toHex(Bytes{group, command});
+        std::vector<std::string> out;
+        for (const auto& f : simReceived())
+            if (f.rfind(prefix, 0) == 0) out.push_back(f);
+        return out;
+    }
+
+    // The page's received trace holds this reply: it has been through the page's decoding.
+    static bool pageReceived(Page& page, const CommandFrame& reply) {
+        return page.link().trace().received().find(hexOf(reply)) != std::string::npos;
+    }
+
+    // The port directory gets COM3 from the simulator; the probe lists it on its next round.
+    void connectSerial() {
+        ASSERT_TRUE(sim->addSerial(com3())) << sim->errorString().toStdString();
+        clock.advance(GeneralPage::kPortProbeMs);
+        ASSERT_EQ(general().portEntries().size(), 1u);
+        ASSERT_EQ(general().portEntries()[0].name, "COM3");
+        general().selectPort(0);
+        general().comConnectClicked();
+        ASSERT_TRUE(state.comOpen);
+        waitForSwitchReads();
+    }
+
+    // The simulator listens on this process's loopback address, typed into "Matrix  IP".
+    void listenTcp() {
+        ASSERT_TRUE(sim->listenTcp(QHostAddress(address), kMatrixPort)) << sim->errorString().toStdString();
+    }
+    void connectTcp() {
+        general().selectTcpMode();
+        general().enterMatrixAddress(address.toStdString());
+        ASSERT_EQ(state.matrixAddress, address.toStdString());
+        confirmTcp();
+    }
+    // "Connect", the socket connects on the real loop, then the 100 ms confirmation.
+    void confirmTcp() {
+        general().tcpConnectClicked();
+        ASSERT_TRUE(testing::waitFor([&] { return state.socketConnected; }, kWaitMs));
+        EXPECT_EQ(general().tcpButtonText(), "Connect");  // not yet confirmed
+        clock.advance(GeneralPage::kTcpConfirmMs);
+        ASSERT_TRUE(state.linkUp);
+        waitForSwitchReads();
+    }
+
+    // The link opened on the "General" page as the user opens it.
+    void connectOver(LinkMode mode) {
+        if (mode == LinkMode::Serial) {
+            connectSerial();
+            return;
+        }
+        listenTcp();
+        if (!::testing::Test::HasFatalFailure()) connectTcp();
+    }
+
+    // The IR read, then the beep read, answered and decoded.
+    void waitForSwitchReads() {
+        const auto& s = device.state();
+        const auto value = static_cast<std::uint8_t>(s.beepOn ? 0x00 : 0xFF);
+        const CommandFrame beepReply = CommandFrame::build({0x01, 0x0B, 0x00, 0x00, value});
+        ASSERT_TRUE(testing::waitFor([&] { return pageReceived(general(), beepReply); }, kWaitMs));
+    }
+
+    // A click on the "Matrix" label, the socket handed over (TCP), the take-over 150 ms later and
+    // the refresh of the eight routes.
+    void openMatrixPage() {
+        logic.onPageLabelClicked(PageId::Matrix);
+        ASSERT_EQ(host.shown, PageId::Matrix);
+        if (state.tcp()) {
+            ASSERT_TRUE(testing::waitFor([&] { return state.socketConnected; }, kWaitMs));
+        }
+        clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        ASSERT_TRUE(matrix().routeBusy());
+        ASSERT_TRUE(testing::waitFor([&] { return !matrix().routeBusy(); }, kWaitMs));
+    }
+
+    std::array<int, 8> checkedInputs() {
+        std::array<int, 8> out{};
+        for (int k = 1; k <= 8; ++k) out[k - 1] = matrix().output(k).checkedInput;
+        return out;
+    }
+    std::array<int, 8> simRoutes() const {
+        std::array<int, 8> out{};
+        for (int k = 0; k < 8; ++k) out[k] = device.state().routes[k];
+        return out;
+    }
+
+    QTemporaryDir portDir;
+    const QString address = loopbackOfThisProcess();
+    sim::SimLog simLog;
+    sim::MatrixDevice device;
+    std::unique_ptr<sim::SimServer> sim = std::make_unique<sim::SimServer>(device);
+
+    VirtualClock clock;
+    LinkState state;
+    Popups popups;
+    QtTcpLink tcp;
+    MainWindowLogic logic{state, popups, clock};
+    int serialFailures = 0;
+    // A failure posted just before the rig goes away must not reach it afterwards.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    QtSerialPortFactory serialPorts{[this, token = std::weak_ptr<int>(alive)] {
+        if (token.expired()) return;
+        ++serialFailures;
+        logic.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
+    }};
+    PortDirectory probe;
+    QtDiscoverySocket discovery;
+    E2eHost host{*this};
+};
+
+inline Page& E2eHost::ensurePage(PageId id) {
+    Slot& s = slot(id);
+    if (s.page) return *s.page;
+    s.serial = rig_.serialPorts.create();
+    s.timers = rig_.clock.create();
+    const PageServices services{rig_.state, rig_.tcp, rig_.popups, rig_.logic};
+    switch (id) {
+        case PageId::General:
+            s.page =
+                std::make_unique<GeneralPage>(services, *s.serial, *s.timers, rig_.probe, rig_.discovery);
+            break;
+        case PageId::Matrix:
+            s.page = std::make_unique<MatrixPage>(services, *s.serial, *s.timers);
+            break;
+        default:
+            s.page = std::make_unique<PlaceholderPage>(services, std::move(s.serial), std::move(s.timers));
+            break;
+    }
+    return *s.page;
+}
+
+inline std::string linkName(const ::testing::TestParamInfo<LinkMode>& info) {
+    return info.param == LinkMode::Tcp ? "Tcp" : "Serial";
+}
+
+}  // namespace tessaroute::testing

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "e2e/E2eRig.h"
+
+namespace tessaroute::testing {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMatrixRoutes{3, 1, 4, 1, 5, 2, 6, 8};
+
+std::string routeSetHex(int input, int output) {
+    return hexOf(MatrixPage::routeSet(input, output));
+}
+
+std::vector<std::string> routeQueries(int times) {
+    std::vector<std::string> out;
+    for (int t = 0; t < times; ++t)
+        for (int k = 1; k <= 8; ++k) out.push_back(hexOf(MatrixPage::routeQuery(k)));
+    return out;
+}
+
+std::array<int, 8> asInts(const std::array<std::uint8_t, 8>& a) {
+    std::array<int, 8> out{};
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = a[i];
+    return out;
+}
+
+// The "Matrix" page, reached through the main window after the link was opened on "General".
+class MatrixE2e : public ::testing::TestWithParam<LinkMode> {
+  protected:
+    void SetUp() override {
+        rig.device.state().routes = kMatrixRoutes;
+        rig.connectOver(GetParam());
+        if (!HasFatalFailure()) rig.openMatrixPage();
+    }
+    bool serial() const { return GetParam() == LinkMode::Serial; }
+    // The routes re-read at the end of a sequence: all sixteen queries answered.
+    bool rereadDone() { return rig.simReceivedOf(0x02, 0x01).size() == 16 && !rig.matrix().routeBusy(); }
+
+    E2eRig rig;
+};
+
+TEST_P(MatrixE2e, RefreshClickAndPresetsFollowTheMatrix) {
+    MatrixPage& page = rig.matrix();
+    // Take-over: the eight routes, asked one after the other.
+    EXPECT_EQ(rig.simReceivedOf(0x02, 0x01), routeQueries(1));
+    EXPECT_EQ(rig.checkedInputs(), asInts(kMatrixRoutes));
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(page.output(k).display, std::to_string(kMatrixRoutes[k - 1]));
+        EXPECT_EQ(page.currentInput(k), kMatrixRoutes[k - 1]);
+    }
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+    EXPECT_FALSE(rig.popups.notice.shown());
+    EXPECT_EQ(page.ownsTcpLink(), !serial());
+
+    // A click routes on the matrix; the group shows it once confirmed.
+    page.clickInput(2, 7);
+    EXPECT_TRUE(page.routeBusy());
+    EXPECT_EQ(page.output(2).checkedInput, 1);
+    ASSERT_TRUE(waitFor([&] { return !page.routeBusy(); }));
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(7, 2)), 1);
+    EXPECT_EQ(rig.device.state().routes[1], 7);
+    EXPECT_EQ(page.output(2).checkedInput, 7);
+    EXPECT_EQ(page.output(2).display, "7");
+    EXPECT_EQ(page.currentInput(2), 7);
+
+    page.clickPresetList(0);  // "Setting1": input 2 everywhere
+    EXPECT_EQ(page.selectedRowName(), "Setting1");
+    page.clickSet();
+    if (serial()) {
+        ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
+        std::vector<std::string> sets;
+        for (int k = 1; k <= 8; ++k) sets.push_back(routeSetHex(2, k));
+        std::vector<std::string> received = rig.simReceivedOf(0x02, 0x03);
+        EXPECT_EQ(std::vector<std::string>(received.begin() + 1, received.end()), sets);
+        EXPECT_EQ(rig.simRoutes(), (std::array<int, 8>{2, 2, 2, 2, 2, 2, 2, 2}));
+    } else {
+        // "Set" wants the serial port; over TCP only "Port to Port" starts a sequence, and it stops
+        // after output 1.
+        EXPECT_EQ(page.messageBox(), MatrixPage::kOpenPortMessage);
+        runEventLoop(100);
+        EXPECT_EQ(rig.simReceivedOf(0x02, 0x03).size(), 1u);
+        page.messageBoxClosed();
+        page.selectOutput(MatrixPage::kPortToPort);
+        ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
+        EXPECT_EQ(rig.simReceivedOf(0x02, 0x03),
+                  (std::vector<std::string>{routeSetHex(7, 2), routeSetHex(1, 1)}));
+        EXPECT_EQ(rig.simRoutes(), (std::array<int, 8>{1, 7, 4, 1, 5, 2, 6, 8}));
+    }
+    // The grid shows what the matrix now has, read back at the end of the sequence.
+    EXPECT_EQ(rig.simReceivedOf(0x02, 0x01), routeQueries(2));
+    EXPECT_EQ(rig.checkedInputs(), rig.simRoutes());
+    EXPECT_TRUE(page.allSequencesIdle());
+    EXPECT_FALSE(rig.popups.notice.shown());
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+}
+
+TEST_P(MatrixE2e, UnansweredRouteSetEndsInTimeOutAndThePageWorksOn) {
+    MatrixPage& page = rig.matrix();
+    rig.device.faults(*sim::FaultKey::parse("02:03")).silent = true;
+    page.clickInput(5, 3);
+    ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(routeSetHex(3, 5)) == 1; }));
+    runEventLoop(150);
+    EXPECT_TRUE(page.routeBusy());
+    EXPECT_FALSE(rig.popups.busy.shown());
+
+    rig.clock.advance(2999);
+    EXPECT_EQ(page.routeStage(5), MatrixPage::Stage::Sent);
+    rig.clock.advance(1);
+    EXPECT_EQ(page.routeStage(5), MatrixPage::Stage::Resent);
+    EXPECT_TRUE(rig.popups.busy.shown());
+    EXPECT_EQ(rig.popups.busy.progressText(), "Please wait . . .");
+    ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(routeSetHex(3, 5)) == 2; }));
+
+    rig.clock.advance(5000);
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_FALSE(rig.popups.busy.shown());
+    EXPECT_TRUE(rig.popups.notice.shown());
+    EXPECT_EQ(rig.popups.notice.text(), "Time out!");
+    EXPECT_EQ(page.output(5).checkedInput, 5);  // the last confirmed route
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+    rig.clock.advance(1500);
+    EXPECT_FALSE(rig.popups.notice.shown());
+
+    rig.device.clearFaults();
+    page.clickInput(5, 3);
+    ASSERT_TRUE(waitFor([&] { return !page.routeBusy(); }));
+    EXPECT_EQ(page.output(5).checkedInput, 3);
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(3, 5)), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MatrixE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
+
+TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
+    enum class Corruption { Checksum, SignedSum };
+    struct Case {
+        const char* name;
+        LinkMode link;
+        Corruption corruption;
+        bool onlyFirstReply;
+        int sends;  // RouteSet frames the matrix receives
+        bool timesOut;
+    };
+    static constexpr Case kCases[] = {
+        {"serial, every reply with a wrong checksum", LinkMode::Serial, Corruption::Checksum, false, 2, true},
+        {"serial, every reply failing the signed sum", LinkMode::Serial, Corruption::SignedSum, false, 2,
+         true},
+        {"serial, only the first reply corrupted", LinkMode::Serial, Corruption::Checksum, true, 2, false},
+        {"serial, only the first reply failing the signed sum", LinkMode::Serial, Corruption::SignedSum, true,
+         2, false},
+        // Over TCP no checksum is tested: the reply confirms.
+        {"tcp, reply failing the signed sum", LinkMode::Tcp, Corruption::SignedSum, false, 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        E2eRig rig;
+        rig.connectOver(c.link);
+        if (!::testing::Test::HasFatalFailure()) rig.openMatrixPage();
+        if (::testing::Test::HasFatalFailure()) return;
+        MatrixPage& page = rig.matrix();
+
+        sim::Faults& faults = rig.device.faults(*sim::FaultKey::parse("02:03"));
+        (c.corruption == Corruption::Checksum ? faults.corrupt : faults.corruptSigned) = true;
+        if (c.onlyFirstReply)
+            QObject::connect(rig.sim.get(), &sim::SimServer::frameHandled, rig.sim.get(),
+                             [&rig] { rig.device.clearFaults(); });
+
+        const int before = rig.device.state().routes[3];
+        ASSERT_EQ(page.output(4).checkedInput, before);
+        page.clickInput(4, 6);
+        ASSERT_TRUE(waitFor([&] { return !page.routeBusy(); }));
+        runEventLoop(100);
+        EXPECT_EQ(rig.simReceivedCount(routeSetHex(6, 4)), c.sends);
+        EXPECT_EQ(rig.popups.notice.shown(), c.timesOut);
+        if (c.timesOut) {
+            EXPECT_EQ(rig.popups.notice.text(), "Time out!");
+        }
+        EXPECT_EQ(page.output(4).checkedInput, c.timesOut ? before : 6);
+        EXPECT_EQ(page.currentInput(4), c.timesOut ? before : 6);
+        EXPECT_FALSE(rig.popups.busy.shown());
+        EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+
+        // Nothing left pending: no later resend, no late "Time out!".
+        rig.clock.advance(20000);
+        runEventLoop(100);
+        EXPECT_EQ(page.routeStage(4), MatrixPage::Stage::Idle);
+        EXPECT_EQ(rig.simReceivedCount(routeSetHex(6, 4)), c.sends);
+        EXPECT_FALSE(rig.popups.notice.shown());
+    }
+}
+
+}  // namespace
+}  // namespace tessaroute::testing
