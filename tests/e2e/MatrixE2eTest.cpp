@@ -129,6 +129,32 @@ TEST_P(MatrixE2e, UnansweredRouteSetEndsInTimeOutAndThePageWorksOn) {
     EXPECT_EQ(rig.simReceivedCount(routeSetHex(3, 5)), 3);
 }
 
+// The link goes back to "General" and returns: each page gets it in turn and works on it.
+TEST_P(MatrixE2e, LinkHandedBackToGeneralAndAgainToMatrix) {
+    rig.device.state().outputConnected[3] = false;
+    rig.logic.onPageLabelClicked(PageId::General);
+    if (!serial()) {
+        ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+    }
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+    EXPECT_FALSE(rig.matrix().link().serial().isOpen());
+
+    rig.general().statusClicked();
+    if (serial()) rig.clock.advance(GeneralPage::kSerialQueryMs);
+    ASSERT_TRUE(waitFor([&] { return !rig.popups.busy.shown(); }));
+    EXPECT_EQ(rig.general().portLines()[11].text, "HDMI OUTD: Disconnect");
+    EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+
+    rig.openMatrixPage();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(rig.simReceivedOf(0x02, 0x01), routeQueries(2));
+    rig.matrix().clickInput(1, 8);
+    ASSERT_TRUE(waitFor([&] { return !rig.matrix().routeBusy(); }));
+    EXPECT_EQ(rig.matrix().output(1).checkedInput, 8);
+    EXPECT_EQ(rig.device.state().routes[0], 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MatrixE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
 
 TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {

@@ -69,5 +69,27 @@ TEST(SerialLossE2e, MatrixGoingAwayUnderTheMatrixPageClosesTheComLinkEverywhere)
     EXPECT_EQ(rig.popups.notice.text(), "Open COM failed!");
 }
 
+TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsInTimeOut) {
+    E2eRig rig;
+    rig.connectSerial();
+    if (HasFatalFailure()) return;
+    rig.openMatrixPage();
+    if (HasFatalFailure()) return;
+    MatrixPage& matrix = rig.matrix();
+    rig.device.faults(*sim::FaultKey::parse("02:03")).close = true;  // the route kills the link
+    matrix.clickInput(2, 3);
+    expectComLinkClosedOnce(rig);
+    if (HasFatalFailure()) return;
+
+    // The route was never confirmed; the page must not stay busy (it would block the page switch).
+    EXPECT_TRUE(matrix.routeBusy());
+    rig.clock.advance(3000 + 5000);
+    EXPECT_FALSE(matrix.routeBusy());
+    EXPECT_EQ(rig.popups.notice.text(), "Time out!");
+    EXPECT_EQ(matrix.output(2).checkedInput, 2);
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+    EXPECT_EQ(rig.serialFailures, 1);
+}
+
 }  // namespace
 }  // namespace tessaroute::testing
