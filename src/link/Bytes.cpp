@@ -1,5 +1,7 @@
 #include "link/Bytes.h"
 
+#include <charconv>
+
 namespace tessaroute {
 
 std::string toHex(ByteView bytes) {
@@ -12,6 +14,21 @@ std::string toHex(ByteView bytes) {
         text += kDigits[b & 0x0F];
     }
     return text;
+}
+
+Bytes fromHex(std::string_view text) {
+    Bytes bytes;
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i + 2 > text.size()) break;
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+        if (ec != std::errc() || end != text.data() + i + 2) break;
+        bytes.push_back(static_cast<std::uint8_t>(value));
+        i += 2;
+    }
+    return bytes;
 }
 
 }  // namespace tessaroute

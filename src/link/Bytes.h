@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaroute {
@@ -12,5 +13,7 @@ using ByteView = std::span<const std::uint8_t>;
 
 // "A5 5B 01" style: upper-case pairs separated by single blanks.
 std::string toHex(ByteView bytes);
+// The reverse: blank-separated pairs of hexadecimal digits; stops at the first pair that is not one.
+Bytes fromHex(std::string_view text);
 
 }  // namespace tessaroute

@@ -1,7 +1,6 @@
 #include "matrix/MatrixPage.h"
 
 #include "link/Protocol.h"
-
 #include "link/TcpReceiveBuffer.h"
 
 namespace tessaroute {

@@ -34,5 +34,13 @@ TEST(TracePane, ReceivedLineWritesAFrameAndBreak) {
     EXPECT_EQ(pane.received(), "A5 5B 02 01 01 00 00 00 00 00 00 00 FC \r\n");
 }
 
+TEST(Hex, RoundTripsAndStopsAtTheFirstBadPair) {
+    const Bytes bytes = {0x00, 0xA5, 0x5B, 0xFF, 0x0a};
+    EXPECT_EQ(toHex(bytes), "00 A5 5B FF 0A");
+    EXPECT_EQ(fromHex("00 A5 5B FF 0a"), bytes);
+    EXPECT_EQ(fromHex("A5 5G 01"), Bytes{0xA5});
+    EXPECT_EQ(fromHex(""), Bytes{});
+}
+
 }  // namespace
 }  // namespace tessaroute

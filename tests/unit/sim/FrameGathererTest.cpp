@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "sim/FrameGatherer.h"
 
 namespace tessaroute::sim {
 namespace {
-
-Bytes fromHex(const std::string& text) {
-    Bytes bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair) bytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
-    return bytes;
-}
 
 // "F:<hex>" for a frame, "J:<hex>" for discarded bytes.
 std::vector<std::string> describe(const std::vector<FrameGatherer::Piece>& pieces) {

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "sim/MatrixDevice.h"
 
 namespace tessaroute::sim {
 namespace {
-
-Bytes fromHex(const std::string& text) {
-    Bytes bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair) bytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
-    return bytes;
-}
 
 std::vector<std::string> repliesOf(MatrixDevice& device, const std::string& request) {
     std::vector<std::string> out;
