@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +14,13 @@
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
+#include "link/VirtualClock.h"
 #include "shell/Page.h"
 
 namespace tessaroute::testing {
 
 class FakeSerialPort : public SerialPort {
-public:
+  public:
     bool open(int portNumber, const SerialSettings& settings) override {
         ++openCalls;
         portNumber_ = portNumber;
@@ -57,13 +59,13 @@ public:
     int openCalls = 0;
     int shutDowns = 0;
 
-private:
+  private:
     bool open_ = false;
     int portNumber_ = 0;
 };
 
 class FakeTcpLink : public TcpLink {
-public:
+  public:
     void connectFor(TcpClient* client, const std::string& address, std::uint16_t port) override {
         client_ = client;
         connects.emplace_back(address, port);
@@ -76,8 +78,10 @@ public:
         pending.clear();
     }
     void send(ByteView bytes) override {
-        if (connected) sent.emplace_back(bytes.begin(), bytes.end());
-        else ++sendsWhileDown;
+        if (connected)
+            sent.emplace_back(bytes.begin(), bytes.end());
+        else
+            ++sendsWhileDown;
     }
     Bytes read(std::size_t maxBytes = kReadSize) override {
         Bytes out;
@@ -117,12 +121,12 @@ public:
     int disconnects = 0;
     int sendsWhileDown = 0;
 
-private:
+  private:
     TcpClient* client_ = nullptr;
 };
 
 class FakeDiscoverySocket : public DiscoverySocket {
-public:
+  public:
     void close() override {
         bound_ = false;
         datagrams.clear();
@@ -159,12 +163,12 @@ public:
     std::vector<std::pair<Bytes, std::uint16_t>> broadcasts;
     std::deque<Bytes> datagrams;
 
-private:
+  private:
     bool bound_ = false;
 };
 
 class FakePortProbe : public PortProbe {
-public:
+  public:
     std::vector<PortInfo> presentPorts() override {
         ++probes;
         std::vector<PortInfo> out;
@@ -176,13 +180,29 @@ public:
 };
 
 class RecordingMainWindow : public MainWindowSink {
-public:
+  public:
     void notify(Notification notification, int parameter) override {
         notifications.emplace_back(static_cast<int>(notification), parameter);
     }
     std::vector<std::pair<int, int>> notifications;
 };
 
-inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) { return CommandFrame::build(payload); }
+// What every page test builds its page on: fakes for the links and the main window, the shared
+// state and popups, and the page's timers on one virtual clock.
+struct PageRig {
+    VirtualClock clock;
+    LinkState state;
+    FakeTcpLink tcp;
+    Popups popups;
+    RecordingMainWindow mainWindow;
+    FakeSerialPort serial;
+    std::unique_ptr<Timers> timers = clock.create();
+
+    PageServices services() { return PageServices{state, tcp, popups, mainWindow}; }
+};
+
+inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {
+    return CommandFrame::build(payload);
+}
 
 }  // namespace tessaroute::testing

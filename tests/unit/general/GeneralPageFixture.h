@@ -49,16 +49,9 @@ inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
 }
 
 // One General page on fakes and a virtual clock; COM3 is present unless a test says otherwise.
-struct GeneralPageTest : ::testing::Test {
-    VirtualClock clock;
-    LinkState state;
-    FakeTcpLink tcp;
-    Popups popups;
-    RecordingMainWindow mainWindow;
-    FakeSerialPort serial;
+struct GeneralPageTest : ::testing::Test, PageRig {
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
-    std::unique_ptr<Timers> timers = clock.create();
     std::unique_ptr<GeneralPage> page;
     FakeMatrix matrix;
     std::size_t answeredSerial = 0;
@@ -67,8 +60,7 @@ struct GeneralPageTest : ::testing::Test {
     GeneralPageTest() {
         probe.present = {3};
         serial.presentPorts = {{3, true}};
-        page = std::make_unique<GeneralPage>(PageServices{state, tcp, popups, mainWindow}, serial, *timers,
-                                             probe, discovery);
+        page = std::make_unique<GeneralPage>(services(), serial, *timers, probe, discovery);
     }
 
     void openCom() {

@@ -14,7 +14,7 @@ namespace tessaroute::testing {
 
 // A "Matrix" page on fakes and a virtual clock: in serial mode on an open COM3, or over a
 // confirmed TCP link whose socket is bound to the page.
-struct MatrixHarness {
+struct MatrixHarness : PageRig {
     explicit MatrixHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true) {
         state.mode = mode;
         state.activePage = PageId::Matrix;
@@ -25,7 +25,7 @@ struct MatrixHarness {
             state.matrixAddress = "127.0.0.1";
             state.linkUp = linkReady;
         }
-        page = std::make_unique<MatrixPage>(PageServices{state, tcp, popups, window}, serial, *timers);
+        page = std::make_unique<MatrixPage>(services(), serial, *timers);
         if (mode == LinkMode::Tcp && linkReady) {
             page->link().connectTcp(page.get());
             tcp.completeConnect(0);
@@ -62,7 +62,7 @@ struct MatrixHarness {
     }
     std::vector<int> busyNotifications() const {
         std::vector<int> out;
-        for (auto& [n, p] : window.notifications)
+        for (auto& [n, p] : mainWindow.notifications)
             if (n == 1049) out.push_back(p);
         return out;
     }
@@ -89,13 +89,6 @@ struct MatrixHarness {
     }
     static std::string routeQueryHex(int output) { return toHex(MatrixPage::routeQuery(output).view()); }
 
-    VirtualClock clock;
-    LinkState state;
-    FakeTcpLink tcp;
-    Popups popups;
-    RecordingMainWindow window;
-    FakeSerialPort serial;
-    std::unique_ptr<Timers> timers = clock.create();
     std::unique_ptr<MatrixPage> page;
 };
 

@@ -13,7 +13,7 @@ struct Presets : ::testing::Test {
     Presets() {
         m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
         m.serial.written.clear();
-        m.window.notifications.clear();
+        m.mainWindow.notifications.clear();
     }
 
     // Confirms outputs 1..8 in turn, checking that each RouteSet asks for `inputs[k - 1]`.

@@ -17,7 +17,7 @@ struct RoutingOnBothLinks : ::testing::TestWithParam<LinkMode> {
         m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
         m.serial.written.clear();
         m.tcp.sent.clear();
-        m.window.notifications.clear();
+        m.mainWindow.notifications.clear();
     }
     MatrixHarness m{GetParam()};
     MatrixPage& page = *m.page;
@@ -301,8 +301,7 @@ TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortQuietly) {
         SCOPED_TRACE(::testing::Message() << "COM" << c.comPort);
         MatrixHarness m(c.mode, false);
         m.state.comPortNumber = c.comPort;
-        m.page = std::make_unique<MatrixPage>(PageServices{m.state, m.tcp, m.popups, m.window}, m.serial,
-                                              *m.timers);
+        m.page = std::make_unique<MatrixPage>(m.services(), m.serial, *m.timers);
         EXPECT_EQ(m.serial.isOpen(), c.opens);
         EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comPort != 0 ? 1 : 0);
         EXPECT_FALSE(m.popups.notice.shown());
