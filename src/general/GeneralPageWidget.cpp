@@ -61,7 +61,8 @@ QCheckBox::indicator:checked {
                                 stop: 0 rgb(20, 70, 130), stop: 0.5 rgb(20, 70, 130), stop: 0.6 white, stop: 1 white);
 }
 QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { background: rgb(200, 220, 240); }
-QLabel#lineFrame { background: rgba(255, 255, 255, 18); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
+/* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
+QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
 )";
 
@@ -210,7 +211,7 @@ void GeneralPageWidget::build() {
     lineFrame->setAccessibleName(QString());
     QFont lineFont = font();
     lineFont.setPixelSize(12);
-    lineFont.setWeight(QFont::DemiBold);
+    lineFont.setWeight(QFont::Medium);
     for (int i = 0; i < GeneralPage::kLineCount; ++i) {
         const bool input = i < 8;
         auto* line = new QLabel(infoGroup);

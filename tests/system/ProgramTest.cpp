@@ -64,6 +64,11 @@ struct ProgramTest : ::testing::Test {
         }
         return true;
     }
+    // TESSAROUTE_SNAPSHOT_DIR=DIR keeps pictures of the window for the README.
+    void snapshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("TESSAROUTE_SNAPSHOT_DIR");
+        if (!dir.isEmpty()) program->window().grab().save(dir + QStringLiteral("/screenshot-") + name + ".png");
+    }
     void start() {
         program = std::make_unique<Program>(programPageFactory());
         program->window().show();
@@ -97,6 +102,7 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     EXPECT_EQ(lineText(QStringLiteral("OUTA")), QStringLiteral("HDMI OUTA: Disconnect"));
     EXPECT_EQ(lineText(QStringLiteral("OUTH")), QStringLiteral("HDMI OUTH: Connect"));
     EXPECT_TRUE(waitFor([&] { return !program->popups().busy.shown(); }));
+    snapshot(QStringLiteral("status"));
 
     click(beep);
     EXPECT_FALSE(beep->isChecked()) << "the box waits for the matrix";
@@ -114,6 +120,7 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     EXPECT_TRUE(waitFor([&] { return inputButton(2, 3)->isChecked() && display(2) == QStringLiteral("3"); }));
     EXPECT_EQ(device.state().routes[1], 3);
     EXPECT_FALSE(inputButton(2, 7)->isChecked());
+    snapshot(QStringLiteral("matrix"));
 
     // Back on the General page the serial link is the General page's again.
     clickLabel(PageId::General);
