@@ -11,7 +11,7 @@ namespace tessaroute {
 
 // The 13-byte envelope of every command and reply on the serial and TCP links.
 class CommandFrame {
-public:
+  public:
     static constexpr std::size_t kSize = 13;
     static constexpr std::uint8_t kHeader1 = 0xA5;
     static constexpr std::uint8_t kHeader2 = 0x5B;
@@ -31,7 +31,9 @@ public:
     static bool hasHeader(ByteView frame);
     // Sum of all 13 bytes taken as signed 8-bit values; the strict test wants exactly 0.
     static int signedSum(ByteView frame);
-    static bool passesStrictChecksum(ByteView frame) { return frame.size() >= kSize && signedSum(frame) == 0; }
+    static bool passesStrictChecksum(ByteView frame) {
+        return frame.size() >= kSize && signedSum(frame) == 0;
+    }
 
     const Array& bytes() const { return bytes_; }
     ByteView view() const { return bytes_; }
@@ -41,7 +43,7 @@ public:
     bool isStandbyNotice() const { return bytes_[2] == 0x88 && bytes_[3] == 0x88; }
     bool operator==(const CommandFrame&) const = default;
 
-private:
+  private:
     Array bytes_{};
 };
 

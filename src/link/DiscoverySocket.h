@@ -10,7 +10,7 @@ namespace tessaroute {
 
 // The program's one UDP socket, used by the matrix search and the network configuration.
 class DiscoverySocket {
-public:
+  public:
     using ReadHandler = std::function<void()>;
 
     virtual ~DiscoverySocket() = default;
@@ -25,12 +25,12 @@ public:
     // Read events go to this handler until another is set.
     void setReadHandler(ReadHandler handler) { readHandler_ = std::move(handler); }
 
-protected:
+  protected:
     void readable() {
         if (readHandler_) readHandler_();
     }
 
-private:
+  private:
     ReadHandler readHandler_;
 };
 

@@ -15,7 +15,9 @@ void PageLink::send(const CommandFrame& frame) {
         serial_.write(frame.view());
 }
 
-bool PageLink::bindSerial() { return serial_.open(state_.comPortNumber, lineSettings()); }
+bool PageLink::bindSerial() {
+    return serial_.open(state_.comPortNumber, lineSettings());
+}
 
 void PageLink::connectTcp(TcpClient* client) {
     state_.socketConnected = false;

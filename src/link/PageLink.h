@@ -16,10 +16,11 @@ namespace tessaroute {
 // A page's end of the link: its own serial port, collector, TCP buffer and trace, and the shared
 // socket and link state. Every page sends and gathers through one of these.
 class PageLink {
-public:
+  public:
     static constexpr int kMaxPortNumber = 255;
 
-    PageLink(LinkState& state, TcpLink& tcp, SerialPort& serial) : state_(state), tcp_(tcp), serial_(serial) {}
+    PageLink(LinkState& state, TcpLink& tcp, SerialPort& serial)
+        : state_(state), tcp_(tcp), serial_(serial) {}
 
     // Traces the frame into the sent pane, then sends it on the link that LinkMode names.
     void send(const CommandFrame& frame);
@@ -49,7 +50,7 @@ public:
 
     static const SerialSettings& lineSettings();
 
-private:
+  private:
     LinkState& state_;
     TcpLink& tcp_;
     SerialPort& serial_;

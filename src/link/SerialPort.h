@@ -21,7 +21,7 @@ struct SerialSettings {
 // One page's COM port. Received bytes reach the byte handler one at a time, in order, on the UI
 // thread; a hard failure while open closes the port and reaches the failure handler once.
 class SerialPort {
-public:
+  public:
     using ByteHandler = std::function<void(std::uint8_t byte, int portNumber)>;
     using FailureHandler = std::function<void()>;
 
@@ -37,7 +37,7 @@ public:
     void setByteHandler(ByteHandler handler) { byteHandler_ = std::move(handler); }
     void setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
 
-protected:
+  protected:
     void deliverByte(std::uint8_t byte, int portNumber) {
         if (byteHandler_) byteHandler_(byte, portNumber);
     }
@@ -45,14 +45,14 @@ protected:
         if (failureHandler_) failureHandler_();
     }
 
-private:
+  private:
     ByteHandler byteHandler_;
     FailureHandler failureHandler_;
 };
 
 // Makes the pages' ports; all of them report failures to the same place.
 class SerialPortFactory {
-public:
+  public:
     virtual ~SerialPortFactory() = default;
     virtual std::unique_ptr<SerialPort> create() = 0;
 };
@@ -65,7 +65,7 @@ struct PortInfo {
 };
 
 class PortProbe {
-public:
+  public:
     static constexpr int kFirstPort = 1;
     static constexpr int kLastPort = 19;
     virtual ~PortProbe() = default;

@@ -11,14 +11,14 @@ enum class SocketEvent { Read = 1, Write = 2, Accept = 8, Connect = 16, Close = 
 
 // Receives the socket's events while the TCP link is bound to it (one page at a time).
 class TcpClient {
-public:
+  public:
     virtual ~TcpClient() = default;
     virtual void onSocketEvent(SocketEvent event, int error) = 0;
 };
 
 // The one process-wide stream socket to the matrix.
 class TcpLink {
-public:
+  public:
     static constexpr std::uint16_t kMatrixPort = 8000;
     static constexpr std::size_t kReadSize = 1024;
 

@@ -12,7 +12,7 @@ namespace tessaroute {
 // Joins TCP reads into one frame: once 13 bytes or more are held the first 13 are taken and the
 // rest is discarded, so a second frame in the same read is lost.
 class TcpReceiveBuffer {
-public:
+  public:
     static constexpr std::size_t kReadSize = 1024;
     static constexpr std::size_t kCapacity = CommandFrame::kSize - 1 + kReadSize;
 
@@ -26,7 +26,7 @@ public:
     std::size_t size() const { return count_; }
     void clear() { count_ = 0; }
 
-private:
+  private:
     std::array<std::uint8_t, kCapacity> bytes_{};
     std::size_t count_ = 0;
 };

@@ -9,7 +9,7 @@ namespace tessaroute {
 // timer; starting a running id restarts it with the new period. Handlers that want one shot stop
 // their own timer first.
 class Timers {
-public:
+  public:
     using Handler = std::function<void(int id)>;
 
     virtual ~Timers() = default;
@@ -24,18 +24,18 @@ public:
         for (int id = first; id <= last; ++id) stop(id);
     }
 
-protected:
+  protected:
     void fire(int id) {
         if (handler_) handler_(id);
     }
 
-private:
+  private:
     Handler handler_;
 };
 
 // Makes one Timers object per window (main window, each page, the configure popup).
 class TimerFactory {
-public:
+  public:
     virtual ~TimerFactory() = default;
     virtual std::unique_ptr<Timers> create() = 0;
 };

@@ -14,9 +14,13 @@ void TracePane::appendHex(std::string& pane, std::uint8_t byte) {
     pane += ' ';
 }
 
-void TracePane::receivedByte(std::uint8_t byte) { appendHex(received_, byte); }
+void TracePane::receivedByte(std::uint8_t byte) {
+    appendHex(received_, byte);
+}
 
-void TracePane::receivedLineBreak() { received_ += kLineBreak; }
+void TracePane::receivedLineBreak() {
+    received_ += kLineBreak;
+}
 
 void TracePane::receivedCountedByte(std::uint8_t byte) {
     appendHex(received_, byte);

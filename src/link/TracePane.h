@@ -10,7 +10,7 @@ namespace tessaroute {
 // A page's pair of hexadecimal trace texts: "%02X " per byte, "\r\n" line breaks. The pages decide
 // when a received line ends (their rules differ); the sent side breaks after every 13 bytes.
 class TracePane {
-public:
+  public:
     void receivedByte(std::uint8_t byte);
     void receivedLineBreak();
     // For pages that count every received byte towards the line break.
@@ -25,7 +25,7 @@ public:
     const std::string& received() const { return received_; }
     const std::string& sentText() const { return sent_; }
 
-private:
+  private:
     void appendHex(std::string& pane, std::uint8_t byte);
 
     std::string received_;

@@ -5,7 +5,7 @@
 namespace tessaroute {
 
 class VirtualClock::VirtualTimers : public Timers {
-public:
+  public:
     explicit VirtualTimers(VirtualClock* clock) : clock_(clock) {}
     ~VirtualTimers() override {
         if (clock_) clock_->detach(this);
@@ -14,20 +14,20 @@ public:
     void start(int id, int ms) override {
         if (!clock_) return;
         clock_->remove(this, id);
-        clock_->entries_.push_back({this, id, clock_->now_ + std::max(ms, 1), std::max(ms, 1),
-                                    clock_->sequence_++});
+        clock_->entries_.push_back(
+            {this, id, clock_->now_ + std::max(ms, 1), std::max(ms, 1), clock_->sequence_++});
     }
     void stop(int id) override {
         if (clock_) clock_->remove(this, id);
     }
     bool isRunning(int id) const override {
         return clock_ && std::any_of(clock_->entries_.begin(), clock_->entries_.end(),
-                           [&](const Entry& e) { return e.owner == this && e.id == id; });
+                                     [&](const Entry& e) { return e.owner == this && e.id == id; });
     }
     void expire(int id) { fire(id); }
     void forget() { clock_ = nullptr; }
 
-private:
+  private:
     VirtualClock* clock_;
 };
 

@@ -10,7 +10,7 @@ namespace tessaroute {
 
 // Test clock: timers of every window made from it fire in time order when the test advances it.
 class VirtualClock : public TimerFactory {
-public:
+  public:
     VirtualClock();
     ~VirtualClock() override;
 
@@ -22,7 +22,7 @@ public:
 
     class VirtualTimers;
 
-private:
+  private:
     friend class VirtualTimers;
     struct Entry {
         VirtualTimers* owner;

@@ -25,7 +25,9 @@ constexpr DefaultRange kDefaultTable[] = {
     {13, 19, "/dev/ttyACM"},
 };
 
-QString portDirectory() { return qEnvironmentVariable("TESSAROUTE_PORT_DIR"); }
+QString portDirectory() {
+    return qEnvironmentVariable("TESSAROUTE_PORT_DIR");
+}
 
 #ifndef Q_OS_WIN
 // /dev/ttyS0..3 exist whether or not a UART is fitted; the kernel's port type tells, without
@@ -41,7 +43,9 @@ bool uartFitted(const QString& device) {
 
 }  // namespace
 
-QString PortDirectory::portName(int number) { return QStringLiteral("COM%1").arg(number); }
+QString PortDirectory::portName(int number) {
+    return QStringLiteral("COM%1").arg(number);
+}
 
 QString PortDirectory::devicePath(int number) {
     if (number < kFirstPort || number > kLastPort) return {};

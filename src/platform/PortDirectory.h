@@ -14,7 +14,7 @@ namespace tessaroute {
 //   COM13-COM19 = /dev/ttyACM0-6
 // On Windows COMn is the port's own name.
 class PortDirectory : public PortProbe {
-public:
+  public:
     static QString portName(int number);  // "COM3"
     static QString devicePath(int number);
     // The device the path finally names, so that one device has one lock; empty when absent.

@@ -12,7 +12,9 @@ QHostAddress broadcastTarget() {
 
 QtDiscoverySocket::QtDiscoverySocket() = default;
 
-QtDiscoverySocket::~QtDiscoverySocket() { close(); }
+QtDiscoverySocket::~QtDiscoverySocket() {
+    close();
+}
 
 void QtDiscoverySocket::close() {
     if (!socket_) return;
@@ -49,7 +51,8 @@ bool QtDiscoverySocket::bind(std::uint16_t port) {
 
 bool QtDiscoverySocket::broadcast(ByteView datagram, std::uint16_t port) {
     if (!socket_) return false;
-    const QByteArray data(reinterpret_cast<const char*>(datagram.data()), static_cast<qsizetype>(datagram.size()));
+    const QByteArray data(reinterpret_cast<const char*>(datagram.data()),
+                          static_cast<qsizetype>(datagram.size()));
     return socket_->writeDatagram(data, broadcastTarget(), port) == data.size();
 }
 

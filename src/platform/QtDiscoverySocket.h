@@ -13,7 +13,7 @@ QHostAddress broadcastTarget();
 
 class QtDiscoverySocket : public QObject, public DiscoverySocket {
     Q_OBJECT
-public:
+  public:
     QtDiscoverySocket();
     ~QtDiscoverySocket() override;
 
@@ -23,7 +23,7 @@ public:
     Bytes read(std::size_t maxBytes = 1024) override;
     bool isBound() const override { return socket_ != nullptr; }
 
-private:
+  private:
     QUdpSocket* socket_ = nullptr;
     unsigned generation_ = 0;
 };

@@ -13,11 +13,16 @@ namespace {
 
 QSerialPort::Parity parityOf(char letter) {
     switch (letter) {
-        case 'E': return QSerialPort::EvenParity;
-        case 'O': return QSerialPort::OddParity;
-        case 'M': return QSerialPort::MarkParity;
-        case 'S': return QSerialPort::SpaceParity;
-        default: return QSerialPort::NoParity;
+        case 'E':
+            return QSerialPort::EvenParity;
+        case 'O':
+            return QSerialPort::OddParity;
+        case 'M':
+            return QSerialPort::MarkParity;
+        case 'S':
+            return QSerialPort::SpaceParity;
+        default:
+            return QSerialPort::NoParity;
     }
 }
 
@@ -46,12 +51,12 @@ bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
     }
     // Line settings and RTS are best effort: a pseudo-terminal refuses the modem-line calls and the
     // port is still usable.
-    const bool configured = port->setBaudRate(settings.baud) &&
-                            port->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&
-                            port->setParity(parityOf(settings.parity)) &&
-                            port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop
-                                                                     : QSerialPort::OneStop) &&
-                            port->setFlowControl(QSerialPort::NoFlowControl) && port->setRequestToSend(true);
+    const bool configured =
+        port->setBaudRate(settings.baud) &&
+        port->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&
+        port->setParity(parityOf(settings.parity)) &&
+        port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+        port->setFlowControl(QSerialPort::NoFlowControl) && port->setRequestToSend(true);
     if (!configured) qCDebug(lcSerial) << "settings on" << device << "incomplete:" << port->errorString();
     port->clearError();
     port->clear(QSerialPort::AllDirections);
@@ -105,7 +110,11 @@ std::unique_ptr<SerialPort> QtSerialPortFactory::create() {
     port->setFailureHandler([onFailure] {
         // Posted, not run inside the port's error handler.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [onFailure] { if (onFailure) onFailure(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [onFailure] {
+                if (onFailure) onFailure();
+            },
+            Qt::QueuedConnection);
     });
     return port;
 }

@@ -14,7 +14,7 @@ namespace tessaroute {
 // SerialPort on QSerialPort. Reads on the event loop, so bytes reach the owner on the UI thread.
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
-public:
+  public:
     QtSerialPort();
     ~QtSerialPort() override;
 
@@ -24,7 +24,7 @@ public:
     bool isOpen() const override { return port_ && port_->isOpen(); }
     int portNumber() const override { return portNumber_; }
 
-private:
+  private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
@@ -35,12 +35,12 @@ private:
 };
 
 class QtSerialPortFactory : public SerialPortFactory {
-public:
+  public:
     // Every port made here reports hard failures to `onFailure`, posted to the event loop.
     explicit QtSerialPortFactory(std::function<void()> onFailure) : onFailure_(std::move(onFailure)) {}
     std::unique_ptr<SerialPort> create() override;
 
-private:
+  private:
     std::function<void()> onFailure_;
 };
 

@@ -9,7 +9,9 @@ namespace tessaroute {
 
 QtTcpLink::QtTcpLink() = default;
 
-QtTcpLink::~QtTcpLink() { dropSocket(); }
+QtTcpLink::~QtTcpLink() {
+    dropSocket();
+}
 
 void QtTcpLink::dropSocket() {
     if (!socket_) return;
@@ -30,11 +32,13 @@ void QtTcpLink::connectFor(TcpClient* client, const std::string& address, std::u
         connected_ = true;
         deliver(generation, SocketEvent::Connect, 0);
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, generation] { deliver(generation, SocketEvent::Read, 0); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, generation](QAbstractSocket::SocketError error) {
-        qCDebug(lcTcp) << "socket error" << error << socket->errorString();
-        if (!connected_) deliver(generation, SocketEvent::Connect, static_cast<int>(error) + 1);
-    });
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, generation] { deliver(generation, SocketEvent::Read, 0); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket, generation](QAbstractSocket::SocketError error) {
+                qCDebug(lcTcp) << "socket error" << error << socket->errorString();
+                if (!connected_) deliver(generation, SocketEvent::Connect, static_cast<int>(error) + 1);
+            });
     connect(socket, &QTcpSocket::disconnected, this, [this, generation] {
         if (!connected_) return;
         connected_ = false;
@@ -45,7 +49,8 @@ void QtTcpLink::connectFor(TcpClient* client, const std::string& address, std::u
     if (host.isNull() || host.protocol() != QAbstractSocket::IPv4Protocol) {
         // Only dotted IPv4 addresses are used; never a name lookup.
         QMetaObject::invokeMethod(
-            this, [this, generation] { deliver(generation, SocketEvent::Connect, -1); }, Qt::QueuedConnection);
+            this, [this, generation] { deliver(generation, SocketEvent::Connect, -1); },
+            Qt::QueuedConnection);
         return;
     }
     socket->connectToHost(host, port);
@@ -65,7 +70,9 @@ void QtTcpLink::deliver(unsigned generation, SocketEvent event, int error) {
             Qt::QueuedConnection);
 }
 
-void QtTcpLink::disconnect() { dropSocket(); }
+void QtTcpLink::disconnect() {
+    dropSocket();
+}
 
 void QtTcpLink::send(ByteView bytes) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;

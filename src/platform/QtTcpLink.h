@@ -14,7 +14,7 @@ namespace tessaroute {
 // TcpLink on QTcpSocket: every connect makes a fresh socket bound to one client.
 class QtTcpLink : public QObject, public TcpLink {
     Q_OBJECT
-public:
+  public:
     QtTcpLink();
     ~QtTcpLink() override;
 
@@ -24,7 +24,7 @@ public:
     Bytes read(std::size_t maxBytes = kReadSize) override;
     TcpClient* client() const override { return client_; }
 
-private:
+  private:
     void dropSocket();
     void deliver(unsigned generation, SocketEvent event, int error);
 

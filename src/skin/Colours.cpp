@@ -2,17 +2,41 @@
 
 namespace tessaroute::skin {
 
-QColor Colours::background() { return {30, 144, 225}; }
-QColor Colours::captionText() { return {255, 255, 251}; }
-QColor Colours::selectedLabelText() { return Qt::black; }
-QColor Colours::selectedLabelBackground() { return {240, 245, 230}; }
-QColor Colours::unselectedLabelText() { return Qt::white; }
-QColor Colours::separatorOuter() { return {30, 144, 225}; }
-QColor Colours::separatorInner() { return {30, 115, 225}; }
-QColor Colours::connected() { return {0, 255, 0}; }
-QColor Colours::disconnected() { return {255, 0, 0}; }
-QColor Colours::frame() { return {128, 128, 128}; }
-QColor Colours::popupBackground() { return Qt::black; }
-QColor Colours::popupText() { return Qt::white; }
+QColor Colours::background() {
+    return {30, 144, 225};
+}
+QColor Colours::captionText() {
+    return {255, 255, 251};
+}
+QColor Colours::selectedLabelText() {
+    return Qt::black;
+}
+QColor Colours::selectedLabelBackground() {
+    return {240, 245, 230};
+}
+QColor Colours::unselectedLabelText() {
+    return Qt::white;
+}
+QColor Colours::separatorOuter() {
+    return {30, 144, 225};
+}
+QColor Colours::separatorInner() {
+    return {30, 115, 225};
+}
+QColor Colours::connected() {
+    return {0, 255, 0};
+}
+QColor Colours::disconnected() {
+    return {255, 0, 0};
+}
+QColor Colours::frame() {
+    return {128, 128, 128};
+}
+QColor Colours::popupBackground() {
+    return Qt::black;
+}
+QColor Colours::popupText() {
+    return Qt::white;
+}
 
 }  // namespace tessaroute::skin

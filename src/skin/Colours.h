@@ -6,16 +6,16 @@ namespace tessaroute::skin {
 
 // The program's colour scheme.
 struct Colours {
-    static QColor background();          // window and page background
+    static QColor background();  // window and page background
     static QColor captionText();
     static QColor selectedLabelText();
     static QColor selectedLabelBackground();
     static QColor unselectedLabelText();
     static QColor separatorOuter();
     static QColor separatorInner();
-    static QColor connected();           // port line text when connected
+    static QColor connected();  // port line text when connected
     static QColor disconnected();
-    static QColor frame();               // the one-pixel window frame
+    static QColor frame();  // the one-pixel window frame
     static QColor popupBackground();
     static QColor popupText();
 };

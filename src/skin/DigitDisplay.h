@@ -7,7 +7,7 @@ namespace tessaroute::skin {
 // Seven-segment number display with settable background, lit and unlit segment colours.
 class DigitDisplay : public QLCDNumber {
     Q_OBJECT
-public:
+  public:
     explicit DigitDisplay(QWidget* parent = nullptr);
     void setColours(const QColor& background, const QColor& lit, const QColor& unlit);
     // Setting the text it already shows does not redraw.
@@ -15,10 +15,10 @@ public:
     QString text() const { return text_; }
     int redraws() const { return redraws_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString text_;
     int redraws_ = 0;
 };

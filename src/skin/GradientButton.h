@@ -7,15 +7,15 @@ namespace tessaroute::skin {
 // A push button drawn with a soft vertical gradient that brightens under the mouse.
 class GradientButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit GradientButton(const QString& text, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     bool hovered_ = false;
 };
 

@@ -9,7 +9,7 @@ namespace tessaroute::skin {
 // Its tooltip is also its accessible name.
 class IconButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit IconButton(QWidget* parent = nullptr);
     void setPictures(const QString& normal, const QString& hover);
     void setToolTipAndName(const QString& text);
@@ -17,12 +17,12 @@ public:
     QSize sizeHint() const override { return {26, 24}; }
     bool hovered() const { return hovered_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     QIcon normal_;
     QIcon hover_;
     QColor hoverBackground_;

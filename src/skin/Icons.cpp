@@ -1,9 +1,13 @@
 #include "skin/Icons.h"
 
-static void initSkinResources() { Q_INIT_RESOURCE(icons); }
+static void initSkinResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace tessaroute::skin {
 
-void initResources() { initSkinResources(); }
+void initResources() {
+    initSkinResources();
+}
 
 }  // namespace tessaroute::skin

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QByteArray>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -67,7 +67,8 @@ struct ProgramTest : ::testing::Test {
     // TESSAROUTE_SNAPSHOT_DIR=DIR keeps pictures of the window for the README.
     void snapshot(const QString& name) {
         const QString dir = qEnvironmentVariable("TESSAROUTE_SNAPSHOT_DIR");
-        if (!dir.isEmpty()) program->window().grab().save(dir + QStringLiteral("/screenshot-") + name + ".png");
+        if (!dir.isEmpty())
+            program->window().grab().save(dir + QStringLiteral("/screenshot-") + name + ".png");
     }
     void start() {
         program = std::make_unique<Program>(programPageFactory());

@@ -31,7 +31,8 @@ TEST(CommandFrame, BuildsHeaderPayloadAndChecksum) {
 }
 
 TEST(CommandFrame, RouteSenderPlacesFourParameters) {
-    EXPECT_EQ(toHex(CommandFrame::buildRoute(0x02, 0x03, 3, 2).view()), "A5 5B 02 03 03 00 02 00 00 00 00 00 F6");
+    EXPECT_EQ(toHex(CommandFrame::buildRoute(0x02, 0x03, 3, 2).view()),
+              "A5 5B 02 03 03 00 02 00 00 00 00 00 F6");
 }
 
 TEST(CommandFrame, PayloadBeyondTenBytesIsCut) {

@@ -10,7 +10,10 @@ namespace {
 
 struct Recorder {
     explicit Recorder(VirtualClock& clock, std::string name) : timers(clock.create()), name(std::move(name)) {
-        timers->setHandler([this](int id) { fired.push_back(id); if (log) log->push_back(this->name + std::to_string(id)); });
+        timers->setHandler([this](int id) {
+            fired.push_back(id);
+            if (log) log->push_back(this->name + std::to_string(id));
+        });
     }
     std::unique_ptr<Timers> timers;
     std::string name;

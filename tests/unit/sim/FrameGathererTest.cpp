@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "sim/FrameGatherer.h"
 
 namespace tessaroute::sim {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "sim/MatrixDevice.h"
 
 namespace tessaroute::sim {
