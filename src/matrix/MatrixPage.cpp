@@ -170,7 +170,7 @@ void MatrixPage::startRoute(int input, int output, int firstTimeoutMs) {
     timers().start(kRouteFirstTimeout(output), firstTimeoutMs);
 }
 
-void MatrixPage::clickInput(int output, int input) {
+void MatrixPage::requestRoute(int output, int input) {
     if (!routeBusy_ && linkReady()) {
         routeBusy_ = true;
         singleMode_ = true;
@@ -179,24 +179,19 @@ void MatrixPage::clickInput(int output, int input) {
     changed();
 }
 
+void MatrixPage::clickInput(int output, int input) {
+    requestRoute(output, input);
+}
+
+// The steps count from the last confirmed input, wrapping round at 1 and 8.
 void MatrixPage::stepDown(int output) {
     const int v = currentInput_.at(output - 1);
-    if (!routeBusy_ && linkReady()) {
-        routeBusy_ = true;
-        singleMode_ = true;
-        startRoute(v <= 1 ? kInputs : v - 1, output, kClickFirstTimeoutMs);
-    }
-    changed();
+    requestRoute(output, v <= 1 ? kInputs : v - 1);
 }
 
 void MatrixPage::stepUp(int output) {
     const int v = currentInput_.at(output - 1);
-    if (!routeBusy_ && linkReady()) {
-        routeBusy_ = true;
-        singleMode_ = true;
-        startRoute(v >= kInputs ? 1 : v + 1, output, kClickFirstTimeoutMs);
-    }
-    changed();
+    requestRoute(output, v >= kInputs ? 1 : v + 1);
 }
 
 CommandFrame MatrixPage::currentRouteCommand(int k) const {

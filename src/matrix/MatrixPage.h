@@ -112,6 +112,8 @@ class MatrixPage : public PageBase {
 
     // Routing
     bool linkReady();
+    // One operator switch: ignored while busy, refused without a link.
+    void requestRoute(int output, int input);
     void startRoute(int input, int output, int firstTimeoutMs);
     CommandFrame currentRouteCommand(int k) const;
     void routeFirstTimeout(int k);
