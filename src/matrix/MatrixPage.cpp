@@ -199,12 +199,7 @@ CommandFrame MatrixPage::currentRouteCommand(int k) const {
 }
 
 void MatrixPage::routeFirstTimeout(int k) {
-    popups().busy.setProgressText(kResendText);
-    timers().start(kProgressTimer, kProgressMs);
-    timers().stop(kRouteFirstTimeout(k));
-    link().send(currentRouteCommand(k));
-    timers().start(kRouteFinalTimeout(k), kFinalTimeoutMs);
-    popups().busy.open();
+    resendUnderBusyPopup(kRouteFirstTimeout(k), currentRouteCommand(k), kRouteFinalTimeout(k));
 }
 
 void MatrixPage::routeFinalTimeout(int k) {
@@ -383,6 +378,10 @@ void MatrixPage::startRefresh() {
         showNotice(kOpenComFailed);
         return;
     }
+    beginRefresh();
+}
+
+void MatrixPage::beginRefresh() {
     singleMode_ = true;
     sendQuery(1, kRefreshFirstQueryMs);
     routeBusy_ = true;
@@ -392,9 +391,7 @@ bool MatrixPage::rereadRoutes() {
     // Quietly skipped when the link has gone to another page; the next visit refreshes.
     if (routeBusy_) return false;
     if (state().tcp() ? !(state().socketConnected && ownsTcpLink_) : !link().serial().isOpen()) return false;
-    singleMode_ = true;
-    sendQuery(1, kRefreshFirstQueryMs);
-    routeBusy_ = true;
+    beginRefresh();
     return true;
 }
 
@@ -425,12 +422,7 @@ void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
 }
 
 void MatrixPage::refreshFirstTimeout(int k) {
-    popups().busy.setProgressText(kResendText);
-    timers().start(kProgressTimer, kProgressMs);
-    timers().stop(kRefreshFirstTimeout(k));
-    link().send(routeQuery(k));
-    timers().start(kRefreshFinalTimeout(k), kFinalTimeoutMs);
-    popups().busy.open();
+    resendUnderBusyPopup(kRefreshFirstTimeout(k), routeQuery(k), kRefreshFinalTimeout(k));
 }
 
 void MatrixPage::refreshFinalTimeout(int k) {
@@ -446,6 +438,16 @@ void MatrixPage::endRefresh() {
 }
 
 // ---- Shared ----
+
+// A first time-out: the one resend, under the "Please wait" popup, guarded by the final time-out.
+void MatrixPage::resendUnderBusyPopup(int firstTimeout, const CommandFrame& frame, int finalTimeout) {
+    popups().busy.setProgressText(kResendText);
+    timers().start(kProgressTimer, kProgressMs);
+    timers().stop(firstTimeout);
+    link().send(frame);
+    timers().start(finalTimeout, kFinalTimeoutMs);
+    popups().busy.open();
+}
 
 void MatrixPage::closeBusyPopup() {
     timers().stop(kProgressTimer);

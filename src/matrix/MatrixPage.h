@@ -114,6 +114,8 @@ class MatrixPage : public PageBase {
     bool linkReady();
     // One operator switch: ignored while busy, refused without a link.
     void requestRoute(int output, int input);
+    void resendUnderBusyPopup(int firstTimeout, const CommandFrame& frame, int finalTimeout);
+    void beginRefresh();
     void startRoute(int input, int output, int firstTimeoutMs);
     CommandFrame currentRouteCommand(int k) const;
     void routeFirstTimeout(int k);
