@@ -64,6 +64,17 @@ class FakeSerialPort : public SerialPort {
     int portNumber_ = 0;
 };
 
+class FakeSerialPortFactory : public SerialPortFactory {
+  public:
+    std::unique_ptr<SerialPort> create() override {
+        auto port = std::make_unique<FakeSerialPort>();
+        made.push_back(port.get());
+        return port;
+    }
+    FakeSerialPort* last() const { return made.empty() ? nullptr : made.back(); }
+    std::vector<FakeSerialPort*> made;
+};
+
 class FakeTcpLink : public TcpLink {
   public:
     void connectFor(TcpClient* client, const std::string& address, std::uint16_t port) override {

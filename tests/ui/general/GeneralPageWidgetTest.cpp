@@ -17,15 +17,6 @@
 namespace tessaroute::testing {
 namespace {
 
-struct FakeSerialPortFactory : SerialPortFactory {
-    std::unique_ptr<SerialPort> create() override {
-        auto port = std::make_unique<FakeSerialPort>();
-        made.push_back(port.get());
-        return port;
-    }
-    std::vector<FakeSerialPort*> made;
-};
-
 struct GeneralPageWidgetTest : ::testing::Test {
     VirtualClock clock;
     LinkState state;

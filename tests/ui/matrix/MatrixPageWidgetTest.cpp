@@ -23,15 +23,6 @@ namespace {
 
 using namespace testing;
 
-struct FakeSerialFactory : SerialPortFactory {
-    std::unique_ptr<SerialPort> create() override {
-        auto port = std::make_unique<FakeSerialPort>();
-        last = port.get();
-        return port;
-    }
-    FakeSerialPort* last = nullptr;
-};
-
 // The page widget on fakes, in serial mode on an open COM3.
 struct MatrixWidgetTest : ::testing::Test {
     MatrixWidgetTest() {
@@ -39,7 +30,7 @@ struct MatrixWidgetTest : ::testing::Test {
         state.comPortNumber = 3;
         state.activePage = PageId::Matrix;
         widget = std::make_unique<MatrixPageWidget>(ctx, nullptr);
-        serial = serialPorts.last;
+        serial = serialPorts.last();
     }
     ~MatrixWidgetTest() override {
         if (auto* box = widget->messageBox()) delete box;
@@ -60,7 +51,7 @@ struct MatrixWidgetTest : ::testing::Test {
     Popups popups;
     RecordingMainWindow window;
     VirtualClock clock;
-    FakeSerialFactory serialPorts;
+    FakeSerialPortFactory serialPorts;
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
     AppContext ctx{state, tcp, popups, window, clock, serialPorts, probe, discovery};

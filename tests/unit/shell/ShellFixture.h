@@ -15,16 +15,6 @@
 
 namespace tessaroute::testing {
 
-class FakeSerialPortFactory : public SerialPortFactory {
-  public:
-    std::unique_ptr<SerialPort> create() override {
-        auto port = std::make_unique<FakeSerialPort>();
-        made.push_back(port.get());
-        return port;
-    }
-    std::vector<FakeSerialPort*> made;
-};
-
 class FakePage : public Page, public GeneralControl {
   public:
     FakePage(PageId id, LinkState& state, TcpLink& tcp) : id(id), link_(state, tcp, serial) {}
