@@ -44,12 +44,6 @@ class TcpChannel : public SimChannel {
 
 }  // namespace
 
-QHostAddress broadcastTarget() {
-    const QHostAddress configured(qEnvironmentVariable("TESSAROUTE_BROADCAST"));
-    if (!configured.isNull() && configured.protocol() == QAbstractSocket::IPv4Protocol) return configured;
-    return QHostAddress(QHostAddress::Broadcast);
-}
-
 SimServer::SimServer(MatrixDevice& device, QObject* parent) : QObject(parent), device_(device) {}
 
 SimServer::~SimServer() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/BroadcastTarget.h"
 #include "sim/MatrixDevice.h"
 #include "sim/SimLog.h"
 
@@ -18,9 +19,7 @@ namespace tessaroute::sim {
 class SimChannel;
 class PtyChannel;
 
-// Where discovery answers go: TESSAROUTE_BROADCAST, or 255.255.255.255 when unset or not IPv4
-// (the same rule as the program's; the simulator does not link the program's adapters).
-QHostAddress broadcastTarget();
+using tessaroute::broadcastTarget;
 
 // Serves one simulated matrix on TCP, pseudo-terminals and UDP, all sharing the device's state.
 class SimServer : public QObject {

@@ -4,12 +4,6 @@
 
 namespace tessaroute {
 
-QHostAddress broadcastTarget() {
-    const QHostAddress configured(qEnvironmentVariable("TESSAROUTE_BROADCAST"));
-    if (!configured.isNull() && configured.protocol() == QAbstractSocket::IPv4Protocol) return configured;
-    return QHostAddress(QHostAddress::Broadcast);
-}
-
 QtDiscoverySocket::QtDiscoverySocket() = default;
 
 QtDiscoverySocket::~QtDiscoverySocket() {

@@ -5,11 +5,9 @@
 #include <QUdpSocket>
 
 #include "link/DiscoverySocket.h"
+#include "platform/BroadcastTarget.h"
 
 namespace tessaroute {
-
-// The broadcast target: TESSAROUTE_BROADCAST, or 255.255.255.255 when unset or not an IPv4 address.
-QHostAddress broadcastTarget();
 
 class QtDiscoverySocket : public QObject, public DiscoverySocket {
     Q_OBJECT
