@@ -15,6 +15,7 @@
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
 #include "link/VirtualClock.h"
+#include "shell/AppContext.h"
 #include "shell/Page.h"
 
 namespace tessaroute::testing {
@@ -210,6 +211,19 @@ struct PageRig {
     std::unique_ptr<Timers> timers = clock.create();
 
     PageServices services() { return PageServices{state, tcp, popups, mainWindow}; }
+};
+
+// The application's collaborators on fakes and one virtual clock, for tests that build page widgets.
+struct AppRig {
+    VirtualClock clock;
+    LinkState state;
+    FakeTcpLink tcp;
+    Popups popups;
+    RecordingMainWindow mainWindow;
+    FakeSerialPortFactory serialPorts;
+    FakePortProbe probe;
+    FakeDiscoverySocket discovery;
+    AppContext ctx{state, tcp, popups, mainWindow, clock, serialPorts, probe, discovery};
 };
 
 inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {

@@ -17,16 +17,7 @@
 namespace tessaroute::testing {
 namespace {
 
-struct GeneralPageWidgetTest : ::testing::Test {
-    VirtualClock clock;
-    LinkState state;
-    FakeTcpLink tcp;
-    Popups popups;
-    RecordingMainWindow mainWindow;
-    FakeSerialPortFactory serialPorts;
-    FakePortProbe probe;
-    FakeDiscoverySocket discovery;
-    AppContext ctx{state, tcp, popups, mainWindow, clock, serialPorts, probe, discovery};
+struct GeneralPageWidgetTest : ::testing::Test, AppRig {
     std::unique_ptr<PageWidget> widget;
 
     GeneralPageWidgetTest() {

@@ -24,7 +24,7 @@ namespace {
 using namespace testing;
 
 // The page widget on fakes, in serial mode on an open COM3.
-struct MatrixWidgetTest : ::testing::Test {
+struct MatrixWidgetTest : ::testing::Test, AppRig {
     MatrixWidgetTest() {
         state.comOpen = true;
         state.comPortNumber = 3;
@@ -46,15 +46,6 @@ struct MatrixWidgetTest : ::testing::Test {
         return out;
     }
 
-    LinkState state;
-    FakeTcpLink tcp;
-    Popups popups;
-    RecordingMainWindow window;
-    VirtualClock clock;
-    FakeSerialPortFactory serialPorts;
-    FakePortProbe probe;
-    FakeDiscoverySocket discovery;
-    AppContext ctx{state, tcp, popups, window, clock, serialPorts, probe, discovery};
     std::unique_ptr<MatrixPageWidget> widget;
     FakeSerialPort* serial = nullptr;
 };
