@@ -40,6 +40,15 @@ void PopupWindow::dismiss() {
     hide();
 }
 
+void PopupWindow::follow(bool shown, const QString& text) {
+    if (!shown)
+        dismiss();
+    else if (isVisible())
+        setText(text);
+    else
+        present(text);
+}
+
 void PopupWindow::place() {
     if (!owner_) return;
     const QRect frame = owner_->frameGeometry();
@@ -80,13 +89,7 @@ BusyWindow::~BusyWindow() {
 }
 
 void BusyWindow::sync() {
-    if (!busy_.shown()) {
-        dismiss();
-    } else if (isVisible()) {
-        setText(fromUtf8(busy_.visibleText()));
-    } else {
-        present(fromUtf8(busy_.visibleText()));
-    }
+    follow(busy_.shown(), fromUtf8(busy_.visibleText()));
 }
 
 ConfigureWindow::ConfigureWindow(ConfigurePopup& configure, QWidget* owner)
@@ -101,13 +104,7 @@ ConfigureWindow::~ConfigureWindow() {
 }
 
 void ConfigureWindow::sync() {
-    if (!configure_.shown()) {
-        dismiss();
-    } else if (isVisible()) {
-        setText(fromUtf8(configure_.text()));
-    } else {
-        present(fromUtf8(configure_.text()));
-    }
+    follow(configure_.shown(), fromUtf8(configure_.text()));
 }
 
 }  // namespace tessaroute

@@ -19,6 +19,8 @@ class PopupWindow : public skin::RoundedPopup {
 
     void present(const QString& text);
     void dismiss();
+    // Follows a popup's state: hidden while not shown, opened with the text, retexted while open.
+    void follow(bool shown, const QString& text);
 
   private:
     void place();
