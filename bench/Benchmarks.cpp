@@ -44,8 +44,7 @@ void TcpReceiveBufferReads(benchmark::State& state) {
     std::size_t frames = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < stream.size(); i += chunk)
-            frames +=
-                buffer.append(ByteView(stream).subspan(i, std::min(chunk, stream.size() - i))).has_value();
+            frames += buffer.append(ByteView(stream).subspan(i, std::min(chunk, stream.size() - i))).size();
         benchmark::DoNotOptimize(frames);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));

@@ -515,7 +515,7 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (handleSwitchReply(frame, path)) return;
     const int index = stepOf(frame);
     if (index == 0) return;
-    if (path == Path::Serial && !CommandFrame::passesStrictChecksum(frame.view())) return;
+    if (path == Path::Serial && !CommandFrame::passesChecksum(frame.view())) return;
     if (path == Path::Tcp && (index < kFirstPortStep || ignoreStatusReplies_)) return;
     onStepReply(index, frame);
 }
@@ -527,10 +527,10 @@ void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
 
 void GeneralPage::onSocketEvent(SocketEvent event, int error) {
     if (link().handleSocketEvent(event, error)) {
-        const auto frame = link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize));
-        if (frame && state().activePage == PageId::General) {
-            if (CommandFrame::hasHeader(frame->view())) handleFrame(*frame, Path::Tcp);
-            link().trace().receivedLine(frame->view());
+        for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
+            if (state().activePage != PageId::General) continue;
+            handleFrame(frame, Path::Tcp);
+            link().trace().receivedLine(frame.view());
         }
     }
     notifyChanged();

@@ -31,6 +31,13 @@ bool CommandFrame::hasHeader(ByteView frame) {
     return frame.size() >= 2 && frame[0] == kHeader1 && frame[1] == kHeader2;
 }
 
+bool CommandFrame::passesChecksum(ByteView frame) {
+    if (frame.size() < kSize) return false;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kSize; ++i) sum += frame[i];
+    return (sum & 0xFF) == 0;
+}
+
 int CommandFrame::signedSum(ByteView frame) {
     int sum = 0;
     for (std::size_t i = 0; i < frame.size() && i < kSize; ++i) sum += static_cast<std::int8_t>(frame[i]);

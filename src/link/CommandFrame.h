@@ -29,11 +29,11 @@ class CommandFrame {
     // Two's complement of the 8-bit sum of the first twelve bytes.
     static std::uint8_t checksum(ByteView firstTwelve);
     static bool hasHeader(ByteView frame);
-    // Sum of all 13 bytes taken as signed 8-bit values; the strict test wants exactly 0.
+    // Sum of all 13 bytes taken as signed 8-bit values.
     static int signedSum(ByteView frame);
-    static bool passesStrictChecksum(ByteView frame) {
-        return frame.size() >= kSize && signedSum(frame) == 0;
-    }
+    // Well formed: the 13 bytes add to 0 modulo 256. A signed sum of exactly 0 would also refuse
+    // genuine replies whose large bytes wrap around (a port reply with byte 6 = 7F).
+    static bool passesChecksum(ByteView frame);
 
     const Array& bytes() const { return bytes_; }
     ByteView view() const { return bytes_; }

@@ -1,26 +1,25 @@
 #include "link/TcpReceiveBuffer.h"
 
-#include <algorithm>
-
 namespace tessaroute {
 
-std::optional<CommandFrame> TcpReceiveBuffer::append(ByteView read) {
-    for (std::size_t i = 0; i < read.size() && i < kReadSize; ++i) appendByte(read[i]);
-    return takeFrame();
+std::vector<CommandFrame> TcpReceiveBuffer::append(ByteView read) {
+    std::vector<CommandFrame> frames;
+    for (std::uint8_t b : read)
+        if (auto frame = feed(b)) frames.push_back(*frame);
+    return frames;
 }
 
-std::size_t TcpReceiveBuffer::appendByte(std::uint8_t byte) {
-    if (count_ < kCapacity) bytes_[count_++] = byte;
-    return count_;
-}
-
-std::optional<CommandFrame> TcpReceiveBuffer::takeFrame() {
+std::optional<CommandFrame> TcpReceiveBuffer::feed(std::uint8_t byte) {
+    if (count_ == 0 && byte != CommandFrame::kHeader1) return std::nullopt;
+    if (count_ == 1 && byte != CommandFrame::kHeader2) {
+        // A5 A5 5B: the second A5 may still lead a frame in.
+        count_ = byte == CommandFrame::kHeader1 ? 1 : 0;
+        return std::nullopt;
+    }
+    bytes_[count_++] = byte;
     if (count_ < CommandFrame::kSize) return std::nullopt;
-    CommandFrame::Array first{};
-    std::copy_n(bytes_.begin(), CommandFrame::kSize, first.begin());
-    std::fill_n(bytes_.begin(), CommandFrame::kSize, 0);
     count_ = 0;
-    return CommandFrame(first);
+    return CommandFrame(bytes_);
 }
 
 }  // namespace tessaroute

@@ -85,8 +85,7 @@ void MatrixPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
-    if (auto gathered = link().gatherSerialByte(byte, portNumber))
-        decode(gathered->frame, gathered->signedSum, Via::Serial);
+    if (auto gathered = link().gatherSerialByte(byte, portNumber)) decode(gathered->frame, Via::Serial);
     changed();
 }
 
@@ -120,20 +119,20 @@ void MatrixPage::readTcp() {
     TcpReceiveBuffer& buffer = link().tcpBuffer();
     TracePane& trace = link().trace();
     for (std::uint8_t b : bytes) {
-        const std::size_t count = buffer.appendByte(b);
         trace.receivedByte(b);
-        if (count % CommandFrame::kSize == 0) trace.receivedLineBreak();
+        if (auto frame = buffer.feed(b)) {
+            trace.receivedLineBreak();
+            decode(*frame, Via::Tcp);
+        }
     }
-    const auto frame = buffer.takeFrame();
-    if (frame && CommandFrame::hasHeader(frame->view()))
-        decode(*frame, CommandFrame::signedSum(frame->view()), Via::Tcp);
 }
 
-void MatrixPage::decode(const CommandFrame& frame, int signedSum, Via via) {
+void MatrixPage::decode(const CommandFrame& frame, Via via) {
     if (frame.isStandbyNotice()) {
         onStandby();
     } else if (isRouteSetReply(frame)) {
-        if (isPort(frame[6])) onRouteSetReply(frame[6], via == Via::Serial && signedSum != 0, via);
+        if (isPort(frame[6]))
+            onRouteSetReply(frame[6], via == Via::Serial && !CommandFrame::passesChecksum(frame.view()), via);
     } else if (isRouteQueryReply(frame)) {
         onRouteQueryReply(frame[4], frame[6], via);
     }

@@ -104,7 +104,7 @@ class MatrixPage : public PageBase {
   private:
     enum class Via { Serial, Tcp };
 
-    void decode(const CommandFrame& frame, int signedSum, Via via);
+    void decode(const CommandFrame& frame, Via via);
     void onRouteSetReply(int k, bool corrupted, Via via);
     void onRouteQueryReply(int k, std::uint8_t reported, Via via);
     void onStandby();

@@ -70,7 +70,8 @@ bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
 
 void QtSerialPort::write(ByteView bytes) {
     if (!isOpen()) return;
-    port_->clear(QSerialPort::AllDirections);
+    // Output still queued is an earlier frame of this same turn: only stale input may go.
+    port_->clear(QSerialPort::Input);
     port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 

@@ -124,6 +124,31 @@ TEST(GeneralSerialE2e, BeepBoxChangesOnlyWhenTheMatrixConfirms) {
     }
 }
 
+TEST(GeneralSerialE2e, ADeviceHeldThroughAnotherComEntryCannotBeOpened) {
+    E2eRig rig;
+    ASSERT_TRUE(rig.sim->addSerial(rig.com3())) << rig.sim->errorString().toStdString();
+    // COM5 names the same pseudo-terminal; someone else holds it open through that entry.
+    ASSERT_TRUE(
+        QFile::link(QFileInfo(rig.com3()).canonicalFilePath(), rig.portDir.filePath(QStringLiteral("COM5"))));
+    QtSerialPort holder;
+    ASSERT_TRUE(holder.open(5, SerialSettings{}));
+
+    rig.clock.advance(GeneralPage::kPortProbeMs);
+    GeneralPage& page = rig.general();
+    ASSERT_EQ(page.portEntries().size(), 2u);
+    ASSERT_EQ(page.portEntries()[0].name, "COM3");
+    page.selectPort(0);
+    page.comConnectClicked();
+    EXPECT_FALSE(rig.state.comOpen);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    runEventLoop(50);
+    EXPECT_TRUE(rig.simReceived().empty()) << "nothing was sent through the refused port";
+
+    holder.shutDown();
+    page.comConnectClicked();
+    EXPECT_TRUE(rig.state.comOpen);
+}
+
 // Faults of the matrix during the status query, over either link.
 class GeneralFaultE2e : public ::testing::TestWithParam<LinkMode> {
   protected:
@@ -209,6 +234,18 @@ TEST_P(GeneralFaultE2e, StandbyNoticeDuringTheQueryStopsIt) {
     EXPECT_EQ(rig.simReceivedCount(outC), 1);
     EXPECT_EQ(rig.popups.notice.text(), "Matrix is in standby mode!");
     EXPECT_FALSE(rig.popups.notice.shown());
+}
+
+TEST_P(GeneralFaultE2e, BeepAndIrClickedInOneTurnBothReachTheMatrixAndBothConfirm) {
+    // Both frames leave in one event-loop turn, and the two confirmations come back together.
+    GeneralPage& page = rig.general();
+    const bool beep = page.beepChecked(), ir = page.irChecked();
+    page.beepClicked();
+    page.irClicked();
+    ASSERT_TRUE(waitFor([&] { return page.beepChecked() != beep && page.irChecked() != ir; }))
+        << "matrix received " << rig.simReceived().size() << " frames";
+    EXPECT_EQ(rig.device.state().beepOn, !beep);
+    EXPECT_EQ(rig.device.state().irOn, !ir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, GeneralFaultE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),

@@ -169,13 +169,13 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
     };
     static constexpr Case kCases[] = {
         {"serial, every reply with a wrong checksum", LinkMode::Serial, Corruption::Checksum, false, 2, true},
-        {"serial, every reply failing the signed sum", LinkMode::Serial, Corruption::SignedSum, false, 2,
-         true},
         {"serial, only the first reply corrupted", LinkMode::Serial, Corruption::Checksum, true, 2, false},
-        {"serial, only the first reply failing the signed sum", LinkMode::Serial, Corruption::SignedSum, true,
-         2, false},
-        // Over TCP no checksum is tested: the reply confirms.
-        {"tcp, reply failing the signed sum", LinkMode::Tcp, Corruption::SignedSum, false, 1, false},
+        // An 8-bit sum of 0 is well formed however the signed bytes add up: the reply confirms.
+        {"serial, every reply with a nonzero signed sum", LinkMode::Serial, Corruption::SignedSum, false, 1,
+         false},
+        // Over TCP no checksum is tested.
+        {"tcp, every reply with a wrong checksum", LinkMode::Tcp, Corruption::Checksum, false, 1, false},
+        {"tcp, every reply with a nonzero signed sum", LinkMode::Tcp, Corruption::SignedSum, false, 1, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

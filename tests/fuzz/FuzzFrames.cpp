@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "link/FrameCollector.h"
+#include "link/TcpLink.h"
 #include "link/TcpReceiveBuffer.h"
 #include "link/TracePane.h"
 
@@ -71,33 +73,37 @@ void fuzzCollector(ByteView data) {
 void fuzzTcpBuffer(ByteView data) {
     TcpReceiveBuffer buffer;
     TracePane trace;
+    // The model: bytes before an A5 5B lead-in are dropped (an A5 may still lead in); from the
+    // lead-in, exactly 13 bytes make a frame.
     Bytes modelHeld;
     std::size_t i = 0;
     while (i + 2 <= data.size()) {
         // Two bytes give the next chunk's length, up to a little over one read.
-        const std::size_t length = (data[i] | (data[i + 1] << 8)) % (TcpReceiveBuffer::kReadSize + 100) + 1;
+        const std::size_t length = (data[i] | (data[i + 1] << 8)) % (TcpLink::kReadSize + 100) + 1;
         i += 2;
         const ByteView chunk = data.subspan(i, std::min(length, data.size() - i));
         i += chunk.size();
 
-        const auto frame = buffer.append(chunk);
-        const std::size_t taken = std::min(chunk.size(), TcpReceiveBuffer::kReadSize);
-        modelHeld.insert(modelHeld.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(taken));
-        if (modelHeld.size() > TcpReceiveBuffer::kCapacity) modelHeld.resize(TcpReceiveBuffer::kCapacity);
-
-        CHECK(buffer.size() <= TcpReceiveBuffer::kCapacity);
-        if (modelHeld.size() >= kFrame) {
-            CHECK(frame.has_value());
-            CHECK(Bytes(frame->view().begin(), frame->view().end()) ==
-                  Bytes(modelHeld.begin(), modelHeld.begin() + kFrame));
-            CHECK(buffer.size() == 0);
-            trace.receivedLine(frame->view());
-            trace.sent(frame->view());
-            modelHeld.clear();
-        } else {
-            CHECK(!frame.has_value());
-            CHECK(buffer.size() == modelHeld.size());
+        const auto frames = buffer.append(chunk);
+        std::vector<Bytes> modelFrames;
+        for (std::uint8_t b : chunk) {
+            if (modelHeld.size() == 1 && b != CommandFrame::kHeader2) modelHeld.clear();
+            if (modelHeld.empty() && b != CommandFrame::kHeader1) continue;
+            modelHeld.push_back(b);
+            if (modelHeld.size() == kFrame) {
+                modelFrames.push_back(modelHeld);
+                modelHeld.clear();
+            }
         }
+        CHECK(frames.size() == modelFrames.size());
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            CHECK(CommandFrame::hasHeader(frames[f].view()));
+            CHECK(Bytes(frames[f].view().begin(), frames[f].view().end()) == modelFrames[f]);
+            trace.receivedLine(frames[f].view());
+            trace.sent(frames[f].view());
+        }
+        CHECK(buffer.size() == modelHeld.size());
+        CHECK(buffer.size() < kFrame);
         trace.sent(chunk.first(std::min<std::size_t>(chunk.size(), 40)));
     }
     checkLines(trace.received());

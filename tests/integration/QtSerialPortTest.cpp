@@ -62,6 +62,25 @@ TEST_F(QtSerialPortTest, WritesReachThePeer) {
     EXPECT_EQ(toHex(pty.readAtLeast(kFrame.size())), toHex(kFrame));
 }
 
+TEST_F(QtSerialPortTest, WritesOfOneTurnArriveWholeAndInOrder) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    // Qt sends from the event loop, so all three are still queued when the next one is written.
+    const Bytes second = {0xA5, 0x5B, 0x01, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9};
+    const Bytes third = {0xA5, 0x5B, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFC};
+    p.port.write(kFrame);
+    p.port.write(second);
+    p.port.write(third);
+    const Bytes all = [&] {
+        Bytes out = kFrame;
+        out.insert(out.end(), second.begin(), second.end());
+        out.insert(out.end(), third.begin(), third.end());
+        return out;
+    }();
+    EXPECT_EQ(toHex(pty.readAtLeast(all.size())), toHex(all));
+}
+
 TEST_F(QtSerialPortTest, BytesArriveOneAtATimeInOrder) {
     Pty& pty = addPort(3);
     RecordingPort p;
@@ -108,6 +127,26 @@ TEST_F(QtSerialPortTest, ReopeningOnAnotherPortEndsTheOldOneFirst) {
     ASSERT_EQ(p.bytes.size(), 1u);
     EXPECT_EQ(p.bytes[0].value, 0x02);
     EXPECT_EQ(p.bytes[0].port, 5);
+}
+
+TEST_F(QtSerialPortTest, AnOpenDeviceRefusesASecondOpenerThroughAnyEntry) {
+    Pty& pty = addPort(3);
+    ASSERT_TRUE(pty.linkAs(entry(5)));
+    RecordingPort holder;
+    ASSERT_TRUE(holder.port.open(3, SerialSettings{}));
+    for (int entryNumber : {5, 3}) {
+        SCOPED_TRACE(entryNumber);
+        RecordingPort second;
+        EXPECT_FALSE(second.port.open(entryNumber, SerialSettings{}));
+        EXPECT_FALSE(second.port.isOpen());
+    }
+    EXPECT_EQ(openDescriptorsOn(pty.slavePath()), 1);
+    // The holder is unharmed, and once it lets go the other entry opens.
+    holder.port.write(kFrame);
+    EXPECT_EQ(toHex(pty.readAtLeast(kFrame.size())), toHex(kFrame));
+    holder.port.shutDown();
+    RecordingPort later;
+    EXPECT_TRUE(later.port.open(5, SerialSettings{}));
 }
 
 TEST_F(QtSerialPortTest, ShutDownClosesTheDevice) {

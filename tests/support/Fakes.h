@@ -230,4 +230,18 @@ inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {
     return CommandFrame::build(payload);
 }
 
+// Frames back to back, as one TCP read may bring them.
+inline Bytes joined(std::initializer_list<CommandFrame> frames) {
+    Bytes out;
+    for (const CommandFrame& f : frames) out.insert(out.end(), f.bytes().begin(), f.bytes().end());
+    return out;
+}
+
+// The frame with its checksum byte off by `delta`: the 8-bit sum is no longer 0.
+inline CommandFrame withBadChecksum(const CommandFrame& frame, std::uint8_t delta = 1) {
+    CommandFrame::Array bytes = frame.bytes();
+    bytes[12] = static_cast<std::uint8_t>(bytes[12] + delta);
+    return CommandFrame(bytes);
+}
+
 }  // namespace tessaroute::testing

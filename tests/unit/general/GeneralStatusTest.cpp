@@ -118,24 +118,46 @@ TEST_F(GeneralPageTest, ByteSixDecidesConnected) {
     }
 }
 
-TEST_F(GeneralPageTest, SerialReplyFailingTheStrictChecksumIsIgnored) {
+struct ChecksumCase {
+    const char* name;
+    CommandFrame reply;
+    const char* text;  // of line IN1; empty when the reply is ignored
+    friend void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << toHex(c.reply.view()); }
+};
+
+struct SerialChecksum : GeneralPageTest, ::testing::WithParamInterface<ChecksumCase> {};
+
+TEST_P(SerialChecksum, RepliesNeedAnEightBitSumOfZero) {
+    const ChecksumCase& c = GetParam();
     openCom();
     page->statusClicked();
-    ignoreSentSoFar();
     clock.advance(200);
-    // 8-bit sum 0, signed sum 256: a corrupted reply that still looks well formed.
-    const CommandFrame corrupted = frameOf({0x01, 0x04, 0x01, 0x7F, 0x7F, 0x7F});
-    ASSERT_FALSE(CommandFrame::passesStrictChecksum(corrupted.view()));
-    serial.receive(corrupted);
-    EXPECT_EQ(line("IN1").text, "");
-    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
-
-    clock.advance(5000);  // the resend still comes
-    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    serial.written.clear();
+    serial.receive(c.reply);
+    EXPECT_EQ(line("IN1").text, c.text);
+    if (*c.text) {
+        EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x05, 0x01})});
+        return;
+    }
+    EXPECT_TRUE(serial.written.empty());
+    clock.advance(5000);  // the resend still comes, and a sound reply then counts
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x04, 0x01})});
     serial.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
     EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
-    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x05, 0x01}));
+    EXPECT_EQ(serial.writtenHex().back(), hexOf({0x01, 0x05, 0x01}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SerialChecksum,
+    ::testing::Values(
+        // Genuine: their bytes wrap around to a sum of 0, so their signed-byte sum is 256 or -256.
+        ChecksumCase{"Byte6Is7F", frameOf({0x01, 0x04, 0x01, 0x00, 0x7F}), "HDMI IN1: Connect"},
+        ChecksumCase{"LargeUnreadBytes", frameOf({0x01, 0x04, 0x01, 0x7F, 0x7F, 0x7F}), "HDMI IN1: Connect"},
+        ChecksumCase{"Bytes80", frameOf({0x01, 0x04, 0x01, 0x80, 0xFF, 0x80}), "HDMI IN1: Disconnect"},
+        // Corrupted on the way.
+        ChecksumCase{"ChecksumOffByOne", withBadChecksum(frameOf({0x01, 0x04, 0x01, 0x00, 0x00})), ""},
+        ChecksumCase{"ChecksumOff80", withBadChecksum(frameOf({0x01, 0x04, 0x01, 0x00, 0xFF}), 0x80), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralPageTest, TcpRepliesHaveNoChecksumTest) {
     connectTcp();
@@ -360,6 +382,29 @@ TEST_F(GeneralPageTest, TcpRepliesReachThePageOnlyWhileItIsActive) {
     tcp.receive(ByteView(reply.bytes()).subspan(5));
     EXPECT_EQ(line("IN1").text, "HDMI IN1: Disconnect");
     EXPECT_NE(page->link().trace().received().find(toHex(reply.view()) + " \r\n"), std::string::npos);
+}
+
+TEST_F(GeneralPageTest, EveryFrameOfATcpReadIsHandledInOrder) {
+    connectTcp();
+    page->statusClicked();
+    const CommandFrame in1 = frameOf({0x01, 0x04, 0x01, 0x00, 0x00});
+    const CommandFrame outA = frameOf({0x01, 0x05, 0x01, 0x00, 0xFF});
+    const CommandFrame in2 = frameOf({0x01, 0x04, 0x02, 0x00, 0x00});
+    // Two replies and the start of a third in one read; junk before a lead-in is dropped.
+    Bytes read = joined({in1, outA});
+    read.insert(read.begin() + 13, {0x00, 0x5B, 0xA5});
+    read.insert(read.end(), in2.bytes().begin(), in2.bytes().begin() + 3);
+    tcp.receive(read);
+    EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
+    EXPECT_EQ(line("OUTA").text, "HDMI OUTA: Disconnect");
+    EXPECT_EQ(line("IN2").text, "");
+    // The rest of the third over two more reads.
+    tcp.receive(ByteView(in2.bytes()).subspan(3, 6));
+    EXPECT_EQ(line("IN2").text, "");
+    tcp.receive(ByteView(in2.bytes()).subspan(9));
+    EXPECT_EQ(line("IN2").text, "HDMI IN2: Connect");
+    EXPECT_EQ(page->link().trace().received(),
+              toHex(in1.view()) + " \r\n" + toHex(outA.view()) + " \r\n" + toHex(in2.view()) + " \r\n");
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ TEST_F(GeneralPageTest, IrSettingOverTcpNeedsByteFourZero) {
     EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0B, 0x00}));
 }
 
+TEST_F(GeneralPageTest, BeepAndIrConfirmationsInOneTcpReadBothToggle) {
+    connectTcp();
+    page->beepClicked();
+    page->irClicked();
+    tcp.receive(joined({frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}), frameOf({0x05, 0x01, 0x0F, 0x00, 0x00})}));
+    EXPECT_TRUE(page->beepChecked());
+    EXPECT_TRUE(page->irChecked());
+}
+
 TEST_F(GeneralPageTest, BeepClickOnlySendsAndTheConfirmationToggles) {
     openCom();
     serial.written.clear();

@@ -42,26 +42,39 @@ TEST(CommandFrame, PayloadBeyondTenBytesIsCut) {
     EXPECT_EQ(frame[12], CommandFrame::checksum(ByteView(frame.bytes().data(), 12)));
 }
 
-struct StrictCase {
-    const char* name;
-    Bytes frame;
-    bool passes;
-};
-
-TEST(CommandFrame, StrictChecksumWantsSignedSumZero) {
-    // 7F 7F 02 makes the 8-bit sum 0 only through wrap-around; the signed sum is 256.
-    const auto wrapped = CommandFrame::build({0x01, 0x04, 0x7F, 0x7F, 0x02});
-    const auto query = CommandFrame::build({0x01, 0x04, 0x01});
-    const StrictCase cases[] = {
-        {"reply from the matrix", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFB}, true},
-        {"built input query", Bytes(query.bytes().begin(), query.bytes().end()), true},
-        {"8-bit sum zero only after wrap", Bytes(wrapped.bytes().begin(), wrapped.bytes().end()), false},
-        {"wrong checksum", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFC}, false},
+TEST(CommandFrame, ChecksumTestWantsTheEightBitSumZero) {
+    struct Case {
+        const char* name;
+        Bytes frame;
+        bool passes;
+    };
+    // Genuine replies whose signed-byte sum is 256 or -256: the 8-bit sum wraps to 0.
+    const Case cases[] = {
+        {"port reply with byte 6 = 7F",
+         {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0x7F, 0, 0, 0, 0, 0, 0x7B},
+         true},
+        {"port reply with large bytes 4 and 6",
+         {0xA5, 0x5B, 0x01, 0x05, 0x7F, 0x00, 0x7F, 0, 0, 0, 0, 0, 0xFC},
+         true},
+        {"route confirmation with large unexamined bytes",
+         {0xA5, 0x5B, 0x02, 0x03, 0x00, 0x00, 0x02, 0x7F, 0x7F, 0, 0, 0, 0xFB},
+         true},
+        {"reply with bytes 80 adding below -127",
+         {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x80, 0x80, 0, 0, 0, 0, 0, 0xFA},
+         true},
+        {"signed sum 0", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFB}, true},
+        // Corrupted: the 8-bit sum is not 0.
+        {"checksum one too high", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0xFC}, false},
+        {"a value byte changed", {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0x7E, 0, 0, 0, 0, 0, 0x7B}, false},
+        {"a flipped bit in a zero byte",
+         {0xA5, 0x5B, 0x01, 0x04, 0x01, 0x00, 0xFF, 0, 0x80, 0, 0, 0, 0xFB},
+         false},
+        {"checksum zeroed", {0xA5, 0x5B, 0x02, 0x03, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0x00}, false},
         {"too short", {0xA5, 0x5B}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CommandFrame::passesStrictChecksum(c.frame), c.passes);
+        EXPECT_EQ(CommandFrame::passesChecksum(c.frame), c.passes) << toHex(c.frame);
     }
 }
 

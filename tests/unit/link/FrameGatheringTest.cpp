@@ -67,37 +67,68 @@ TEST(FrameCollector, LineBreakCountsOnlyGatheredBytes) {
     EXPECT_EQ(breaks, 2);
 }
 
-TEST(TcpReceiveBuffer, TakesOnlyTheFirstFrameOfARead) {
-    TcpReceiveBuffer buffer;
-    Bytes two = concat({kReply, kReply});
-    two[13 + 4] = 0x02;
-    auto frame = buffer.append(two);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(toHex(frame->view()), toHex(kReply));
-    EXPECT_EQ(buffer.size(), 0u);
+Bytes withPort(std::uint8_t port) {
+    Bytes frame = kReply;
+    frame[4] = port;
+    frame[12] = CommandFrame::checksum(ByteView(frame.data(), 12));
+    return frame;
 }
 
-TEST(TcpReceiveBuffer, JoinsAFrameSplitOverReads) {
-    TcpReceiveBuffer buffer;
-    EXPECT_FALSE(buffer.append(ByteView(kReply.data(), 5)));
-    EXPECT_EQ(buffer.size(), 5u);
-    auto frame = buffer.append(ByteView(kReply.data() + 5, 8));
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(toHex(frame->view()), toHex(kReply));
+TEST(TcpReceiveBuffer, YieldsEveryWholeFrameInOrderAndKeepsThePartOne) {
+    const Bytes one = withPort(1), two = withPort(2), three = withPort(3);
+    Bytes wrongSecond = kReply;
+    wrongSecond[1] = 0x5C;
+    Bytes inner = one;
+    inner[5] = 0xA5;
+    inner[12] = CommandFrame::checksum(ByteView(inner.data(), 12));
+    struct Case {
+        const char* name;
+        std::vector<Bytes> reads;
+        std::vector<Bytes> frames;
+        std::size_t held;  // bytes kept for the next read
+    };
+    const Case cases[] = {
+        {"two frames in one read", {concat({one, two})}, {one, two}, 0},
+        {"two and a half frames",
+         {concat({one, two, Bytes(three.begin(), three.begin() + 4)})},
+         {one, two},
+         4},
+        {"a frame split over three reads",
+         {Bytes(one.begin(), one.begin() + 2), Bytes(one.begin() + 2, one.begin() + 9),
+          Bytes(one.begin() + 9, one.end())},
+         {one},
+         0},
+        {"a frame ending the next read's first frame",
+         {Bytes(one.begin(), one.begin() + 7), concat({Bytes(one.begin() + 7, one.end()), two})},
+         {one, two},
+         0},
+        {"stray bytes before a lead-in", {concat({{0x00, 0x11, 0x5B, 0xFF}, one})}, {one}, 0},
+        {"stray bytes between frames", {concat({one, {0x00, 0xA5, 0x00}, two})}, {one, two}, 0},
+        {"a doubled first lead-in byte", {concat({{0xA5}, one})}, {one}, 0},
+        {"a lead-in split over two reads", {{0x42, 0xA5}, Bytes(one.begin() + 1, one.end())}, {one}, 0},
+        {"no lead-in at all", {concat({{0x00}, wrongSecond})}, {}, 0},
+        {"A5 inside a frame is data", {concat({inner, two})}, {inner, two}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpReceiveBuffer buffer;
+        std::vector<std::string> got;
+        for (const Bytes& read : c.reads)
+            for (const CommandFrame& f : buffer.append(read)) got.push_back(toHex(f.view()));
+        std::vector<std::string> want;
+        for (const Bytes& f : c.frames) want.push_back(toHex(f));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(buffer.size(), c.held);
+    }
 }
 
-TEST(TcpReceiveBuffer, HandsOnTheFirstThirteenWhateverTheirHeader) {
+TEST(TcpReceiveBuffer, ByteWiseFeedYieldsAtTheLastByteOfEachFrame) {
     TcpReceiveBuffer buffer;
-    auto frame = buffer.append(concat({{0x00}, kReply}));
-    ASSERT_TRUE(frame);
-    EXPECT_FALSE(CommandFrame::hasHeader(frame->view()));
-}
-
-TEST(TcpReceiveBuffer, ReadLargerThanOneReadIsCut) {
-    TcpReceiveBuffer buffer;
-    Bytes big(5000, 0xA5);
-    EXPECT_TRUE(buffer.append(big));
-    EXPECT_EQ(buffer.size(), 0u);
+    const Bytes bytes = concat({{0x00}, kReply, kReply});
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (buffer.feed(bytes[i])) at.push_back(i);
+    EXPECT_EQ(at, (std::vector<std::size_t>{13, 26}));
 }
 
 }  // namespace

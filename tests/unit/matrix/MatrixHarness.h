@@ -76,8 +76,10 @@ struct MatrixHarness : PageRig {
     static CommandFrame routeSetReply(int output) {
         return frameOf({0x02, 0x03, 0x00, 0x00, static_cast<std::uint8_t>(output)});
     }
-    // 8-bit sum 0 but signed sum not 0: fails only the strict test.
-    static CommandFrame corruptedRouteSetReply(int output) {
+    // The 8-bit sum is not 0.
+    static CommandFrame corruptedRouteSetReply(int output) { return withBadChecksum(routeSetReply(output)); }
+    // Genuine, though the unexamined bytes push the signed-byte sum to 256.
+    static CommandFrame wrappedRouteSetReply(int output) {
         return frameOf({0x02, 0x03, 0x00, 0x00, static_cast<std::uint8_t>(output), 0x7F, 0x7F});
     }
     static CommandFrame routeQueryReply(int output, std::uint8_t input) {

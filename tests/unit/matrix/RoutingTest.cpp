@@ -5,6 +5,7 @@
 namespace tessaroute {
 namespace {
 
+using testing::joined;
 using testing::MatrixHarness;
 using Stage = MatrixPage::Stage;
 using Checks = std::array<int, 8>;
@@ -264,27 +265,48 @@ TEST(RoutingOverTcp, DataIsDroppedUntracedWhileTheLinkIsNotOwned) {
     EXPECT_EQ(m.page->output(1).checkedInput, 0);
 }
 
-TEST(RoutingOverTcp, EveryByteIsTracedAndLinesBreakEveryThirteenHeld) {
+TEST_F(Routing, SerialConfirmationWhoseBytesWrapAroundConfirmsAtOnce) {
+    page.clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::wrappedRouteSetReply(2));
+    EXPECT_EQ(m.sentCount(), 1u) << "no resend";
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(page.routeStage(2), Stage::Idle);
+}
+
+TEST(RoutingOverTcp, EveryFrameOfAReadIsDecodedAndTracedOnItsOwnLine) {
     MatrixHarness m(LinkMode::Tcp);
     m.page->takeOver();
     const CommandFrame reply = MatrixHarness::routeQueryReply(1, 6);
     const std::string hex = toHex(reply.view()) + " ";
-    // A frame split over two reads is joined.
-    m.tcp.receive(ByteView(reply.bytes().data(), 5));
+    // A frame split over three reads is joined.
+    m.tcp.receive(ByteView(reply.bytes()).first(2));
+    m.tcp.receive(ByteView(reply.bytes()).subspan(2, 3));
     EXPECT_EQ(m.page->link().trace().received(), hex.substr(0, 15));
-    m.tcp.receive(ByteView(reply.bytes().data() + 5, 8));
+    EXPECT_EQ(m.page->output(1).checkedInput, 0);
+    m.tcp.receive(ByteView(reply.bytes()).subspan(5));
     EXPECT_EQ(m.page->link().trace().received(), hex + "\r\n");
     EXPECT_EQ(m.page->output(1).checkedInput, 6);
 
-    // Two frames in one read: both traced, only the first decoded.
-    Bytes two;
-    for (const auto& f : {MatrixHarness::routeQueryReply(2, 7), MatrixHarness::routeQueryReply(3, 8)})
-        two.insert(two.end(), f.bytes().begin(), f.bytes().end());
-    m.tcp.receive(two);
+    // Two replies in one read, behind stray bytes: both decoded, each on its own line.
+    const Bytes two = joined({MatrixHarness::routeQueryReply(2, 7), MatrixHarness::routeQueryReply(3, 8)});
+    Bytes read = {0x00, 0x5B};
+    read.insert(read.end(), two.begin(), two.end());
+    m.tcp.receive(read);
     EXPECT_EQ(m.page->link().trace().received(),
-              hex + "\r\n" + toHex(two).substr(0, 38) + " \r\n" + toHex(two).substr(39) + " \r\n");
+              hex + "\r\n00 5B " + toHex(two).substr(0, 38) + " \r\n" + toHex(two).substr(39) + " \r\n");
     EXPECT_EQ(m.page->output(2).checkedInput, 7);
-    EXPECT_EQ(m.page->output(3).checkedInput, 0);
+    EXPECT_EQ(m.page->output(3).checkedInput, 8);
+}
+
+TEST(RoutingOverTcp, AConfirmationAndANoticeInOneReadBothTakeEffect) {
+    MatrixHarness m(LinkMode::Tcp);
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    m.page->clickInput(2, 3);
+    m.tcp.receive(joined({MatrixHarness::routeSetReply(2), MatrixHarness::standby()}));
+    EXPECT_EQ(m.page->output(2).checkedInput, 3);
+    EXPECT_EQ(m.popups.notice.visibleText(), "Matrix is in standby mode!");
+    EXPECT_FALSE(m.page->routeBusy());
 }
 
 TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortQuietly) {

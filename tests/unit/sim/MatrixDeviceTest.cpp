@@ -155,7 +155,7 @@ TEST(MatrixDeviceFaults, CorruptBreaksTheEightBitSum) {
     EXPECT_EQ(toHex(ByteView(replies[0].data(), 12)), "A5 5B 02 03 00 00 02 00 00 00 00 00");
 }
 
-TEST(MatrixDeviceFaults, CorruptSignedKeepsTheEightBitSumButFailsTheStrictTest) {
+TEST(MatrixDeviceFaults, CorruptSignedKeepsTheEightBitSumButNotTheSignedSum) {
     // Every reply shape, including FF values and the standby notice.
     for (const char* request :
          {kRouteSet, "A5 5B 01 04 03 00 00 00 00 00 00 00 F8", "A5 5B 01 0A 00 00 00 00 00 00 00 00 F5",
@@ -168,11 +168,12 @@ TEST(MatrixDeviceFaults, CorruptSignedKeepsTheEightBitSumButFailsTheStrictTest) 
         const auto bad = device.handle(fromHex(request)).replies;
         ASSERT_EQ(bad.size(), 1u);
         EXPECT_EQ(CommandFrame::checksum(ByteView(bad[0].data(), 12)), bad[0][12]) << toHex(bad[0]);
-        EXPECT_FALSE(CommandFrame::passesStrictChecksum(bad[0])) << toHex(bad[0]);
+        EXPECT_TRUE(CommandFrame::passesChecksum(bad[0])) << toHex(bad[0]);
+        EXPECT_NE(CommandFrame::signedSum(bad[0]), 0) << toHex(bad[0]);
         // What the program reads (bytes 2 to 6) is unchanged.
         EXPECT_EQ(toHex(ByteView(bad[0].data(), 7)), toHex(ByteView(good[0].data(), 7)));
     }
-    EXPECT_FALSE(CommandFrame::passesStrictChecksum(corruptSignedSum(MatrixDevice::standbyNotice())));
+    EXPECT_NE(CommandFrame::signedSum(corruptSignedSum(MatrixDevice::standbyNotice())), 0);
 }
 
 TEST(MatrixDeviceFaults, DelayTravelsWithTheReply) {
