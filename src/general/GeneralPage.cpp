@@ -12,6 +12,7 @@ namespace tessaroute {
 namespace {
 
 using namespace protocol;
+using namespace notice;
 
 constexpr int resendTimer(int step) {
     return 2 * step - 1;
@@ -100,7 +101,10 @@ int stepOf(const CommandFrame& frame) {
 
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
                          DiscoverySocket& discovery)
-    : PageBase(services, serial, timers, kNoticeTimer), probe_(probe), search_(discovery) {
+    // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
+    : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
+      probe_(probe),
+      search_(discovery) {
     for (int n = 0; n < 8; ++n) {
         lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
         lines_[static_cast<std::size_t>(n + 8)].name = std::string("OUT") + static_cast<char>('A' + n);
@@ -286,14 +290,9 @@ void GeneralPage::onPageLabelClicked(PageId target) {
 }
 
 void GeneralPage::takeOver() {
-    if (state().tcp()) {
-        if (!state().socketConnected) showNotice(kConnectFailed);
-    } else if (state().comOpen) {
-        if (!link().bindSerial()) showNotice(kOpenComFailed);
-    } else {
-        timers().start(kPortProbeTimer, kPortProbeMs);
-        showNotice(kOpenComFailed);
-    }
+    // Without the COM link the port list goes back to its polling.
+    if (!state().tcp() && !state().comOpen) timers().start(kPortProbeTimer, kPortProbeMs);
+    linkTakenOver();
     notifyChanged();
 }
 
@@ -455,13 +454,6 @@ void GeneralPage::onDotTick() {
     popups().busy.refresh();
 }
 
-void GeneralPage::onStandby() {
-    timers().stopRange(1, kLastPageTimer);
-    popups().busy.close();
-    popups().notice.close();
-    showNotice(kStandby, 2500);
-}
-
 // ---- Beep and IR --------------------------------------------------------------------------
 
 bool GeneralPage::linkOpenOrNotice() {
@@ -509,7 +501,7 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
 
 void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (frame.isStandbyNotice()) {
-        onStandby();
+        enterStandby();
         return;
     }
     if (handleSwitchReply(frame, path)) return;

@@ -11,7 +11,7 @@
 #include "matrix/PresetEditor.h"
 #include "matrix/PresetList.h"
 #include "matrix/PresetTable.h"
-#include "shell/Page.h"
+#include "page/Page.h"
 
 namespace tessaroute {
 

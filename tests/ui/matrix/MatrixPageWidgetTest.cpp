@@ -29,7 +29,7 @@ struct MatrixWidgetTest : ::testing::Test, AppRig {
         state.comOpen = true;
         state.comPortNumber = 3;
         state.activePage = PageId::Matrix;
-        widget = std::make_unique<MatrixPageWidget>(ctx, nullptr);
+        widget = std::make_unique<MatrixPageWidget>(pages.get<MatrixPage>(PageId::Matrix));
         serial = serialPorts.last();
     }
     ~MatrixWidgetTest() override {

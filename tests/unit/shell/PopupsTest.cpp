@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "link/VirtualClock.h"
+#include "page/Popups.h"
 #include "shell/ConfigurePopup.h"
-#include "shell/Popups.h"
 
 namespace tessaroute {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/Popups.h"
+#include "page/Popups.h"
 
 namespace tessaroute {
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "page/NoticeTexts.h"
+
 namespace tessaroute {
 
 // Popup state lives here; the Qt windows observe it and open, retext or close themselves.
@@ -25,7 +27,7 @@ class PopupState {
 // The program-wide one-line notice. Whoever shows it starts its own close timer.
 class NoticeDialog : public PopupState {
   public:
-    static constexpr const char* kPleaseWait = "Please wait...";
+    static constexpr const char* kPleaseWait = notice::kPleaseWait;
 
     // Stores the text program-wide and opens the notice unless it is open; an open notice keeps
     // showing the text it opened with.
