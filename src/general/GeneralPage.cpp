@@ -14,13 +14,6 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-constexpr int resendTimer(int step) {
-    return 2 * step - 1;
-}
-constexpr int timeOutTimer(int step) {
-    return 2 * step;
-}
-
 const char* deviceTypeName(std::uint8_t code) {
     switch (code) {
         case 1:
@@ -86,6 +79,13 @@ const StatusStep& step(int index) {
     return kSteps[static_cast<std::size_t>(index - 1)];
 }
 
+std::vector<GuardedExchange::Guard> statusGuards() {
+    std::vector<GuardedExchange::Guard> guards;
+    for (int n = 1; n <= GeneralPage::kLastStep; ++n)
+        guards.push_back({n, 2 * n - 1, GeneralPage::kStepMs, GeneralPage::kStepMs});
+    return guards;
+}
+
 // The step (1..19) a reply answers, or 0.
 int stepOf(const CommandFrame& frame) {
     if (frame.group() != kStatusGroup) return 0;
@@ -104,7 +104,11 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
     : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
-      search_(discovery) {
+      search_(discovery),
+      status_(timers, statusGuards()) {
+    status_.setHandlers(
+        {.send = [this](int index, int) { sendQuery(step(index).command, step(index).parameter); },
+         .timedOut = [this](int index) { onStepTimeOut(index); }});
     for (int n = 0; n < 8; ++n) {
         lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
         lines_[static_cast<std::size_t>(n + 8)].name = std::string("OUT") + static_cast<char>('A' + n);
@@ -303,8 +307,7 @@ void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
 }
 
 void GeneralPage::sendStep(int index) {
-    sendQuery(step(index).command, step(index).parameter);
-    timers().start(resendTimer(index), kStepMs);
+    status_.start(index);
 }
 
 void GeneralPage::startBusy() {
@@ -388,8 +391,7 @@ void GeneralPage::onReconnectQuery() {
 }
 
 void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
-    timers().stop(resendTimer(index));
-    timers().stop(timeOutTimer(index));
+    status_.answered(index);
     const StatusStep& s = step(index);
     switch (s.shows) {
         case StepShows::DeviceType:
@@ -424,14 +426,7 @@ void GeneralPage::endQuery() {
     popups().busy.close();
 }
 
-void GeneralPage::onStepResend(int index) {
-    timers().stop(resendTimer(index));
-    sendQuery(step(index).command, step(index).parameter);
-    timers().start(timeOutTimer(index), kStepMs);
-}
-
 void GeneralPage::onStepTimeOut(int index) {
-    timers().stop(timeOutTimer(index));
     timers().stop(kDotTimer);
     timers().start(kNoticeTimer, 1000);
     popups().busy.close();
@@ -529,12 +524,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void GeneralPage::onTimer(int id) {
-    if (id >= resendTimer(1) && id <= timeOutTimer(kLastStep)) {
-        if (id % 2 == 1)
-            onStepResend((id + 1) / 2);
-        else
-            onStepTimeOut(id / 2);
-    } else {
+    if (!status_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();

@@ -11,6 +11,7 @@
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
+#include "page/GuardedExchange.h"
 #include "page/Page.h"
 
 namespace tessaroute {
@@ -147,7 +148,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     void handleFrame(const CommandFrame& frame, Path path);
     bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
-    void onStepResend(int index);
     void onStepTimeOut(int index);
     void onTcpConfirm();
     void onReconnectCheck();
@@ -159,6 +159,8 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     PortProbe& probe_;
     MatrixSearch search_;
+    // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
+    GuardedExchange status_;
     std::function<void()> changed_;
 
     // Connection control.
