@@ -351,11 +351,11 @@ void MatrixPage::clickOutputButton(int input) {
 }
 
 void MatrixPage::requestMessageBox() {
-    messageBox_ = kOpenPortMessage;
+    popups().messageBox.show(kOpenPortMessage);
 }
 
 void MatrixPage::messageBoxClosed() {
-    messageBox_.clear();
+    popups().messageBox.close();
     changed();
 }
 

@@ -1,7 +1,6 @@
 #include "matrix/MatrixPageWidget.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 
 #include "matrix/InputButton.h"
@@ -70,14 +69,6 @@ void MatrixPageWidget::render() {
     for (int k = 1; k <= matrix::kOutputs; ++k) groups_[k - 1]->render(page_.output(k));
     panel_->render();
     editor_->render(window());
-    if (!page_.messageBox().empty() && !messageBox_) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                                    QString::fromStdString(page_.messageBox()), QMessageBox::Ok, window());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [this] { page_.messageBoxClosed(); });
-        messageBox_ = box;
-        box->open();
-    }
 }
 
 void MatrixPageWidget::swallowDialogKeys(QWidget* root) {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <array>
 #include <memory>
 
 #include "matrix/MatrixPage.h"
 #include "page/PageWidget.h"
-
-#include <QMessageBox>
 
 namespace tessaroute {
 
@@ -37,7 +34,6 @@ class MatrixPageWidget : public PageWidget {
     skin::GradientButton* presetsButton() const { return presetsButton_; }
     PresetPanel* presetPanel() const { return panel_; }
     PresetEditorWindow* editorWindow() const { return editor_; }
-    QMessageBox* messageBox() const { return messageBox_; }
 
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
 
@@ -54,7 +50,6 @@ class MatrixPageWidget : public PageWidget {
     skin::GradientButton* presetsButton_ = nullptr;
     PresetPanel* panel_ = nullptr;
     PresetEditorWindow* editor_ = nullptr;
-    QPointer<QMessageBox> messageBox_;
 };
 
 }  // namespace tessaroute

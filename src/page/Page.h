@@ -111,6 +111,7 @@ class PageBase : public Page {
     LinkState& state() { return services_.state; }
     const LinkState& state() const { return services_.state; }
     Popups& popups() { return services_.popups; }
+    const Popups& popups() const { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
 
   private:

@@ -48,4 +48,18 @@ int BusyPopup::nextDot() {
     return dotCounter_;
 }
 
+void OkMessageBox::show(const std::string& text) {
+    if (shown_) return;
+    shown_ = true;
+    text_ = text;
+    changed();
+}
+
+void OkMessageBox::close() {
+    if (!shown_) return;
+    shown_ = false;
+    text_.clear();
+    changed();
+}
+
 }  // namespace tessaroute

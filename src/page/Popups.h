@@ -74,9 +74,27 @@ class BusyPopup : public PopupState {
     std::uint8_t dotCounter_ = 0;
 };
 
+// The standard message box with its one OK button, for the few messages that are not notices.
+// It stays open until the operator presses OK; the window then closes it here.
+class OkMessageBox : public PopupState {
+  public:
+    // Opens the box with `text` unless one is open already.
+    void show(const std::string& text);
+    void close();
+
+    bool shown() const { return shown_; }
+    // The text of the open box; empty while closed.
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+    bool shown_ = false;
+};
+
 struct Popups {
     NoticeDialog notice;
     BusyPopup busy;
+    OkMessageBox messageBox;
 };
 
 }  // namespace tessaroute

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "shell/AboutDialog.h"
+#include "shell/MessageBoxWindow.h"
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
     notice_ = new NoticeWindow(context.popups.notice, this);
     busy_ = new BusyWindow(context.popups.busy, this);
     configure_ = new ConfigureWindow(logic.configurePopup(), this);
+    messageBox_ = new MessageBoxWindow(context.popups.messageBox, this);
 
     logic_.setObserver([this] { syncLabels(); });
     logic_.attach(pages, *this);

@@ -23,6 +23,7 @@ class WindowFrame;
 }  // namespace skin
 
 class BusyWindow;
+class MessageBoxWindow;
 class ConfigureWindow;
 class NoticeWindow;
 class PageLabel;
@@ -54,6 +55,7 @@ class MainWindow : public QWidget, public PageHost {
     NoticeWindow* noticeWindow() const { return notice_; }
     BusyWindow* busyWindow() const { return busy_; }
     ConfigureWindow* configureWindow() const { return configure_; }
+    MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
 
     void showAbout();
@@ -90,6 +92,7 @@ class MainWindow : public QWidget, public PageHost {
     NoticeWindow* notice_ = nullptr;
     BusyWindow* busy_ = nullptr;
     ConfigureWindow* configure_ = nullptr;
+    MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
     bool dragging_ = false;
     QPoint dragOffset_;
