@@ -12,13 +12,7 @@ namespace tessaroute {
 namespace {
 
 using namespace protocol;
-
-constexpr int resendTimer(int step) {
-    return 2 * step - 1;
-}
-constexpr int timeOutTimer(int step) {
-    return 2 * step;
-}
+using namespace notice;
 
 const char* deviceTypeName(std::uint8_t code) {
     switch (code) {
@@ -85,6 +79,13 @@ const StatusStep& step(int index) {
     return kSteps[static_cast<std::size_t>(index - 1)];
 }
 
+std::vector<GuardedExchange::Guard> statusGuards() {
+    std::vector<GuardedExchange::Guard> guards;
+    for (int n = 1; n <= GeneralPage::kLastStep; ++n)
+        guards.push_back({n, 2 * n - 1, GeneralPage::kStepMs, GeneralPage::kStepMs});
+    return guards;
+}
+
 // The step (1..19) a reply answers, or 0.
 int stepOf(const CommandFrame& frame) {
     if (frame.group() != kStatusGroup) return 0;
@@ -100,7 +101,14 @@ int stepOf(const CommandFrame& frame) {
 
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
                          DiscoverySocket& discovery)
-    : PageBase(services, serial, timers, kNoticeTimer), probe_(probe), search_(discovery) {
+    // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
+    : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
+      probe_(probe),
+      search_(discovery),
+      status_(timers, statusGuards()) {
+    status_.setHandlers(
+        {.send = [this](int index, int) { sendQuery(step(index).command, step(index).parameter); },
+         .timedOut = [this](int index) { onStepTimeOut(index); }});
     for (int n = 0; n < 8; ++n) {
         lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
         lines_[static_cast<std::size_t>(n + 8)].name = std::string("OUT") + static_cast<char>('A' + n);
@@ -286,14 +294,9 @@ void GeneralPage::onPageLabelClicked(PageId target) {
 }
 
 void GeneralPage::takeOver() {
-    if (state().tcp()) {
-        if (!state().socketConnected) showNotice(kConnectFailed);
-    } else if (state().comOpen) {
-        if (!link().bindSerial()) showNotice(kOpenComFailed);
-    } else {
-        timers().start(kPortProbeTimer, kPortProbeMs);
-        showNotice(kOpenComFailed);
-    }
+    // Without the COM link the port list goes back to its polling.
+    if (!state().tcp() && !state().comOpen) timers().start(kPortProbeTimer, kPortProbeMs);
+    linkTakenOver();
     notifyChanged();
 }
 
@@ -304,8 +307,7 @@ void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
 }
 
 void GeneralPage::sendStep(int index) {
-    sendQuery(step(index).command, step(index).parameter);
-    timers().start(resendTimer(index), kStepMs);
+    status_.start(index);
 }
 
 void GeneralPage::startBusy() {
@@ -389,8 +391,7 @@ void GeneralPage::onReconnectQuery() {
 }
 
 void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
-    timers().stop(resendTimer(index));
-    timers().stop(timeOutTimer(index));
+    status_.answered(index);
     const StatusStep& s = step(index);
     switch (s.shows) {
         case StepShows::DeviceType:
@@ -425,14 +426,7 @@ void GeneralPage::endQuery() {
     popups().busy.close();
 }
 
-void GeneralPage::onStepResend(int index) {
-    timers().stop(resendTimer(index));
-    sendQuery(step(index).command, step(index).parameter);
-    timers().start(timeOutTimer(index), kStepMs);
-}
-
 void GeneralPage::onStepTimeOut(int index) {
-    timers().stop(timeOutTimer(index));
     timers().stop(kDotTimer);
     timers().start(kNoticeTimer, 1000);
     popups().busy.close();
@@ -453,13 +447,6 @@ void GeneralPage::onStepTimeOut(int index) {
 void GeneralPage::onDotTick() {
     popups().busy.setProgressText(gettingStatusText(popups().busy.nextDot()));
     popups().busy.refresh();
-}
-
-void GeneralPage::onStandby() {
-    timers().stopRange(1, kLastPageTimer);
-    popups().busy.close();
-    popups().notice.close();
-    showNotice(kStandby, 2500);
 }
 
 // ---- Beep and IR --------------------------------------------------------------------------
@@ -509,7 +496,7 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
 
 void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (frame.isStandbyNotice()) {
-        onStandby();
+        enterStandby();
         return;
     }
     if (handleSwitchReply(frame, path)) return;
@@ -537,12 +524,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void GeneralPage::onTimer(int id) {
-    if (id >= resendTimer(1) && id <= timeOutTimer(kLastStep)) {
-        if (id % 2 == 1)
-            onStepResend((id + 1) / 2);
-        else
-            onStepTimeOut(id / 2);
-    } else {
+    if (!status_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();

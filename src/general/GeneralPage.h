@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "discovery/MatrixSearch.h"
+#include "general/GeneralControl.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
-#include "shell/Page.h"
+#include "page/GuardedExchange.h"
+#include "page/Page.h"
 
 namespace tessaroute {
 
@@ -26,7 +28,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kReconnectQueryTimer = 46;
     static constexpr int kSerialQueryTimer = 91;
     static constexpr int kDotTimer = 60;
-    static constexpr int kLastPageTimer = 79;
 
     static constexpr int kPortProbeMs = 500;
     static constexpr int kTcpConfirmMs = 100;
@@ -42,12 +43,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr const char* kNotKnown = "Not Known";
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
-    static constexpr const char* kOpenComFailed = "Open COM failed!";
-    static constexpr const char* kConnectFailed = "Connect to Matrix failed!";
-    static constexpr const char* kTimeOut = "Time out!";
-    static constexpr const char* kStandby = "Matrix is in standby mode!";
-    static constexpr const char* kSearchFailed = "Search failed";
-    static constexpr const char* kInvalidAddress = "Invalid IP address!";
     static constexpr const char* kGettingStatus = "Getting status . . .";
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
@@ -89,7 +84,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     // Page and GeneralControl.
     void onPageLabelClicked(PageId target) override;
     void takeOver() override;
-    GeneralControl* asGeneral() override { return this; }
     void closeCom() override;
     void search() override;
 
@@ -154,9 +148,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     void handleFrame(const CommandFrame& frame, Path path);
     bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
-    void onStepResend(int index);
     void onStepTimeOut(int index);
-    void onStandby();
     void onTcpConfirm();
     void onReconnectCheck();
     void onReconnectQuery();
@@ -167,6 +159,8 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     PortProbe& probe_;
     MatrixSearch search_;
+    // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
+    GuardedExchange status_;
     std::function<void()> changed_;
 
     // Connection control.

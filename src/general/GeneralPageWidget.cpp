@@ -95,11 +95,7 @@ QString portTooltip(const GeneralPage::PortEntry& entry) {
 
 }  // namespace
 
-GeneralPageWidget::GeneralPageWidget(AppContext& ctx, QWidget* parent)
-    : PageWidget(parent),
-      serial_(ctx.serialPorts.create()),
-      timers_(ctx.timers.create()),
-      page_(ctx.services(), *serial_, *timers_, ctx.portProbe, ctx.discovery) {
+GeneralPageWidget::GeneralPageWidget(GeneralPage& page, QWidget* parent) : PageWidget(parent), page_(page) {
     skin::initResources();
     build();
     page_.setChangeCallback([this] { render(); });
@@ -338,10 +334,6 @@ void GeneralPageWidget::render() {
         versionLine_->setText(version);
         versionLine_->setAccessibleName(version);
     }
-}
-
-std::unique_ptr<PageWidget> makeGeneralPageWidget(AppContext& ctx, QWidget* parent) {
-    return std::make_unique<GeneralPageWidget>(ctx, parent);
 }
 
 }  // namespace tessaroute

@@ -6,8 +6,7 @@
 #include <memory>
 
 #include "general/GeneralPage.h"
-#include "shell/AppContext.h"
-#include "shell/PageWidget.h"
+#include "page/PageWidget.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +25,7 @@ class GeneralPageWidget : public PageWidget {
     static constexpr int kWidthUnits = 328;
     static constexpr int kHeightUnits = 241;
 
-    GeneralPageWidget(AppContext& ctx, QWidget* parent = nullptr);
+    explicit GeneralPageWidget(GeneralPage& page, QWidget* parent = nullptr);
     ~GeneralPageWidget() override;
 
     Page& page() override { return page_; }
@@ -43,9 +42,7 @@ class GeneralPageWidget : public PageWidget {
     void renderMatrixIpList();
     void acceptTypedAddress();
 
-    std::unique_ptr<SerialPort> serial_;
-    std::unique_ptr<Timers> timers_;
-    GeneralPage page_;
+    GeneralPage& page_;
 
     QRadioButton* comMode_ = nullptr;
     QRadioButton* tcpMode_ = nullptr;
@@ -72,8 +69,5 @@ class GeneralPageWidget : public PageWidget {
     int shownMatrixIpSelection_ = -2;
     QString shownMatrixIpText_;
 };
-
-// The factory the main window's page table uses.
-std::unique_ptr<PageWidget> makeGeneralPageWidget(AppContext& ctx, QWidget* parent);
 
 }  // namespace tessaroute

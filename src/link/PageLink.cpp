@@ -7,12 +7,12 @@ const SerialSettings& PageLink::lineSettings() {
     return kSettings;
 }
 
-void PageLink::send(const CommandFrame& frame) {
-    trace_.sent(frame.view());
+void PageLink::sendRaw(ByteView bytes, Trace trace) {
+    if (trace == Trace::Sent) trace_.sent(bytes);
     if (state_.tcp())
-        tcp_.send(frame.view());
+        tcp_.send(bytes);
     else
-        serial_.write(frame.view());
+        serial_.write(bytes);
 }
 
 bool PageLink::bindSerial() {

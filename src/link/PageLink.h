@@ -22,8 +22,14 @@ class PageLink {
     PageLink(LinkState& state, TcpLink& tcp, SerialPort& serial)
         : state_(state), tcp_(tcp), serial_(serial) {}
 
+    // Whether a send goes into the sent trace pane (a page whose trace shows nothing passes None).
+    enum class Trace { Sent, None };
+
     // Traces the frame into the sent pane, then sends it on the link that LinkMode names.
-    void send(const CommandFrame& frame);
+    void send(const CommandFrame& frame) { sendRaw(frame.view()); }
+    // A block without the frame's envelope (the EDID data block, the firmware data frames), sent
+    // as one write on the same link and traced by the same rule.
+    void sendRaw(ByteView bytes, Trace trace = Trace::Sent);
 
     // Bind serial: opens the page's own port on comPortNumber with the shared settings.
     bool bindSerial();

@@ -10,11 +10,8 @@ using namespace matrix;
 namespace {
 
 using namespace protocol;
+using namespace notice;
 
-constexpr const char* kConnectFailed = "Connect to Matrix failed!";
-constexpr const char* kOpenComFailed = "Open COM failed!";
-constexpr const char* kTimeOut = "Time out!";
-constexpr const char* kStandbyText = "Matrix is in standby mode!";
 constexpr const char* kResendText = "Please wait . . .";
 constexpr const char* kProgressTexts[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . ."};
 
@@ -139,10 +136,7 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
 }
 
 void MatrixPage::onStandby() {
-    timers().stopRange(kFirstPageTimer, kLastPageTimer);
-    popups().busy.close();
-    popups().notice.close();
-    showNotice(kStandbyText, kStandbyNoticeMs);
+    enterStandby();
     routeBusy_ = false;
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);
@@ -356,27 +350,19 @@ void MatrixPage::clickOutputButton(int input) {
 }
 
 void MatrixPage::requestMessageBox() {
-    messageBox_ = kOpenPortMessage;
+    popups().messageBox.show(kOpenPortMessage);
 }
 
 void MatrixPage::messageBoxClosed() {
-    messageBox_.clear();
+    popups().messageBox.close();
     changed();
 }
 
 // ---- Status refresh ----
 
 void MatrixPage::startRefresh() {
-    if (state().tcp()) {
-        if (!state().socketConnected) {
-            showNotice(kConnectFailed);
-            return;
-        }
-        ownsTcpLink_ = true;
-    } else if (!state().comOpen || !link().bindSerial()) {
-        showNotice(kOpenComFailed);
-        return;
-    }
+    if (!linkTakenOver()) return;
+    if (state().tcp()) ownsTcpLink_ = true;
     beginRefresh();
 }
 

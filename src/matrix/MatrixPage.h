@@ -11,7 +11,7 @@
 #include "matrix/PresetEditor.h"
 #include "matrix/PresetList.h"
 #include "matrix/PresetTable.h"
-#include "shell/Page.h"
+#include "page/Page.h"
 
 namespace tessaroute {
 
@@ -70,6 +70,7 @@ class MatrixPage : public PageBase {
     void editorChoose(int output, int item);
     void editorOk();
     void editorCancel();
+    // The operator pressed OK.
     void messageBoxClosed();
 
     // What the widget renders.
@@ -79,8 +80,8 @@ class MatrixPage : public PageBase {
     const std::string& selectedRowName() const { return selectedRowName_; }
     int selectedOutput() const { return selectedOutput_; }
     const PresetEditor& editor() const { return editor_; }
-    // Text of the message box the widget should show; empty when none is requested.
-    const std::string& messageBox() const { return messageBox_; }
+    // Text of the message box this page asked the popups for; empty when none is open.
+    const std::string& messageBox() const { return popups().messageBox.text(); }
     static const char* selectOutputEntry(int index);
 
     // Called after every change of what the widget renders.
@@ -160,7 +161,6 @@ class MatrixPage : public PageBase {
     int selectedOutput_ = 0;
     // Flag 0: no preset or "Port to Port" sequence started; flag n: no output button n outstanding.
     std::bitset<1 + matrix::kOutputs> sequenceIdle_;
-    std::string messageBox_;
 
     std::function<void()> changeHandler_;
     // The guard timers, read to tell each exchange's stage.

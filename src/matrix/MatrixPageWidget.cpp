@@ -1,7 +1,6 @@
 #include "matrix/MatrixPageWidget.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 
 #include "matrix/InputButton.h"
@@ -24,11 +23,7 @@ constexpr int kGroupWidth = 61;
 constexpr int kGroupHeight = 99;
 }  // namespace
 
-MatrixPageWidget::MatrixPageWidget(AppContext& ctx, QWidget* parent)
-    : PageWidget(parent),
-      serial_(ctx.serialPorts.create()),
-      timers_(ctx.timers.create()),
-      page_(std::make_unique<MatrixPage>(ctx.services(), *serial_, *timers_)) {
+MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidget(parent), page_(page) {
     skin::initResources();
     setAccessibleName("Matrix");
     setMinimumSize(kPageWidth, kPageHeight);
@@ -43,9 +38,9 @@ MatrixPageWidget::MatrixPageWidget(AppContext& ctx, QWidget* parent)
         const int x = kColumnsX[(k - 1) % 4];
         const int y = k <= 4 ? kTopRowY : kBottomRowY;
         g->setGeometry(x * kUnit, y * kUnit, kGroupWidth * kUnit, kGroupHeight * kUnit);
-        connect(g, &OutputGroup::inputClicked, this, [this, k](int n) { page_->clickInput(k, n); });
-        connect(g, &OutputGroup::stepDownClicked, this, [this, k] { page_->stepDown(k); });
-        connect(g, &OutputGroup::stepUpClicked, this, [this, k] { page_->stepUp(k); });
+        connect(g, &OutputGroup::inputClicked, this, [this, k](int n) { page_.clickInput(k, n); });
+        connect(g, &OutputGroup::stepDownClicked, this, [this, k] { page_.stepDown(k); });
+        connect(g, &OutputGroup::stepUpClicked, this, [this, k] { page_.stepUp(k); });
         groups_[k - 1] = g;
     }
 
@@ -53,35 +48,27 @@ MatrixPageWidget::MatrixPageWidget(AppContext& ctx, QWidget* parent)
     presetsButton_->setGeometry(kPageWidth + 6, kTopRowY * kUnit + 6, kSideColumn - 12, 30);
     presetsButton_->setToolTip("Presets and output configuration");
 
-    panel_ = new PresetPanel(*page_, this);
-    editor_ = new PresetEditorWindow(*page_, this);
+    panel_ = new PresetPanel(page_, this);
+    editor_ = new PresetEditorWindow(page_, this);
     connect(presetsButton_, &QPushButton::clicked, this, [this] { panel_->openOver(window()); });
 
     for (QWidget* root :
          {static_cast<QWidget*>(this), static_cast<QWidget*>(panel_), static_cast<QWidget*>(editor_)})
         swallowDialogKeys(root);
 
-    page_->setChangeHandler([this] { render(); });
+    page_.setChangeHandler([this] { render(); });
     render();
 }
 
 MatrixPageWidget::~MatrixPageWidget() {
-    // The page outlives no widget: stop it from calling back while children go.
-    page_->setChangeHandler({});
+    // The page outlives its widget: stop it from calling back while children go.
+    page_.setChangeHandler({});
 }
 
 void MatrixPageWidget::render() {
-    for (int k = 1; k <= matrix::kOutputs; ++k) groups_[k - 1]->render(page_->output(k));
+    for (int k = 1; k <= matrix::kOutputs; ++k) groups_[k - 1]->render(page_.output(k));
     panel_->render();
     editor_->render(window());
-    if (!page_->messageBox().empty() && !messageBox_) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                                    QString::fromStdString(page_->messageBox()), QMessageBox::Ok, window());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [this] { page_->messageBoxClosed(); });
-        messageBox_ = box;
-        box->open();
-    }
 }
 
 void MatrixPageWidget::swallowDialogKeys(QWidget* root) {
@@ -111,10 +98,6 @@ void MatrixPageWidget::paintEvent(QPaintEvent*) {
     // A quiet separator between the groups and the side column.
     p.setPen(QColor(255, 255, 255, 70));
     p.drawLine(kPageWidth + 1, kTopRowY * kUnit, kPageWidth + 1, (kBottomRowY + kGroupHeight) * kUnit);
-}
-
-std::unique_ptr<PageWidget> makeMatrixPageWidget(AppContext& ctx, QWidget* parent) {
-    return std::make_unique<MatrixPageWidget>(ctx, parent);
 }
 
 }  // namespace tessaroute

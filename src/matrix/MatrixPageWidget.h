@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <array>
 #include <memory>
 
-#include "link/SerialPort.h"
-#include "link/Timers.h"
 #include "matrix/MatrixPage.h"
-#include "shell/AppContext.h"
-#include "shell/PageWidget.h"
-
-#include <QMessageBox>
+#include "page/PageWidget.h"
 
 namespace tessaroute {
 
@@ -30,17 +24,16 @@ class MatrixPageWidget : public PageWidget {
     static constexpr int kPageHeight = 472;
     static constexpr int kSideColumn = 72;
 
-    MatrixPageWidget(AppContext& ctx, QWidget* parent = nullptr);
+    explicit MatrixPageWidget(MatrixPage& page, QWidget* parent = nullptr);
     ~MatrixPageWidget() override;
 
-    Page& page() override { return *page_; }
-    MatrixPage& matrixPage() { return *page_; }
+    Page& page() override { return page_; }
+    MatrixPage& matrixPage() { return page_; }
 
     OutputGroup* group(int output) const { return groups_.at(output - 1); }
     skin::GradientButton* presetsButton() const { return presetsButton_; }
     PresetPanel* presetPanel() const { return panel_; }
     PresetEditorWindow* editorWindow() const { return editor_; }
-    QMessageBox* messageBox() const { return messageBox_; }
 
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
 
@@ -52,16 +45,11 @@ class MatrixPageWidget : public PageWidget {
     void render();
     void swallowDialogKeys(QWidget* root);
 
-    std::unique_ptr<SerialPort> serial_;
-    std::unique_ptr<Timers> timers_;
-    std::unique_ptr<MatrixPage> page_;
+    MatrixPage& page_;
     std::array<OutputGroup*, matrix::kOutputs> groups_{};
     skin::GradientButton* presetsButton_ = nullptr;
     PresetPanel* panel_ = nullptr;
     PresetEditorWindow* editor_ = nullptr;
-    QPointer<QMessageBox> messageBox_;
 };
-
-std::unique_ptr<PageWidget> makeMatrixPageWidget(AppContext& ctx, QWidget* parent);
 
 }  // namespace tessaroute

@@ -22,18 +22,12 @@ constexpr int kRefreshFinalTimeout(int output) {
 }
 constexpr int kNoticeTimer = 59;
 constexpr int kProgressTimer = 60;
-// A standby report stops every page timer in this range.
-constexpr int kFirstPageTimer = 1;
-constexpr int kLastPageTimer = 79;
-
 constexpr int kClickFirstTimeoutMs = 3000;
 constexpr int kSequenceFirstTimeoutMs = 5000;
 constexpr int kFinalTimeoutMs = 5000;
 constexpr int kRefreshFirstQueryMs = 3000;
 constexpr int kRefreshLaterQueryMs = 5000;
 constexpr int kProgressMs = 500;
-constexpr int kNoticeMs = 1500;
-constexpr int kStandbyNoticeMs = 2500;
 
 // What a timer guards: the exchange it belongs to, and which of its two time-outs it is.
 enum class Exchange { Route, Refresh, Notice, Progress };

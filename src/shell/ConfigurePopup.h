@@ -4,7 +4,7 @@
 #include <string>
 
 #include "link/Timers.h"
-#include "shell/Popups.h"
+#include "page/Popups.h"
 
 namespace tessaroute {
 

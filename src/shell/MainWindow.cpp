@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "shell/AboutDialog.h"
+#include "shell/MessageBoxWindow.h"
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
@@ -52,12 +53,12 @@ constexpr std::array<LabelSpec, 4> kLabels{{
 
 }  // namespace
 
-MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageWidgetFactory factory,
+MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
-      context_(context),
       logic_(logic),
-      factory_(std::move(factory)) {
+      pageSet_(pages),
+      factory_(std::move(widgets)) {
     setWindowTitle(kTitle);
     setAccessibleName(kTitle);
     setWindowIcon(QIcon(skin::icons::kApp));
@@ -70,9 +71,10 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageWidgetFa
     notice_ = new NoticeWindow(context.popups.notice, this);
     busy_ = new BusyWindow(context.popups.busy, this);
     configure_ = new ConfigureWindow(logic.configurePopup(), this);
+    messageBox_ = new MessageBoxWindow(context.popups.messageBox, this);
 
     logic_.setObserver([this] { syncLabels(); });
-    logic_.attach(*this);
+    logic_.attach(pages, *this);
     syncLabels();
     centreOnScreen();
 }
@@ -137,23 +139,19 @@ void MainWindow::syncLabels() {
     for (PageId id : MainWindowLogic::kPages) labels_[indexOf(id)]->setSelected(logic_.selected(id));
 }
 
-Page& MainWindow::ensurePage(PageId id) {
+PageWidget& MainWindow::ensureWidget(PageId id) {
     PageWidget*& slot = pages_[indexOf(id)];
     if (!slot) {
-        std::unique_ptr<PageWidget> widget = factory_ ? factory_(id, context_, this) : nullptr;
-        if (!widget) widget = std::make_unique<PlaceholderPageWidget>(id, context_, this);
+        Page& page = pageSet_.ensure(id);
+        std::unique_ptr<PageWidget> widget = factory_ ? factory_(id, page, this) : nullptr;
+        if (!widget) widget = std::make_unique<PlaceholderPageWidget>(id, page, this);
         slot = widget.release();  // owned by this window from here on
         slot->setParent(this);
         slot->move(kPageOrigin);
         slot->hide();
         frame_->raise();
     }
-    return slot->page();
-}
-
-Page* MainWindow::createdPage(PageId id) {
-    PageWidget* widget = pages_[indexOf(id)];
-    return widget ? &widget->page() : nullptr;
+    return *slot;
 }
 
 void MainWindow::showOnly(PageId id) {
@@ -161,7 +159,7 @@ void MainWindow::showOnly(PageId id) {
         PageWidget* widget = pages_[indexOf(other)];
         if (widget && other != id) widget->hide();
     }
-    if (PageWidget* widget = pages_[indexOf(id)]) widget->show();
+    ensureWidget(id).show();
 }
 
 PageWidget* MainWindow::pageWidget(PageId id) const {

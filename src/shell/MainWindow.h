@@ -5,11 +5,12 @@
 #include <QWidget>
 #include <array>
 
+#include "page/AppContext.h"
+#include "page/PageSet.h"
+#include "page/PageWidget.h"
 #include "shell/AboutDialog.h"
-#include "shell/AppContext.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-#include "shell/PageWidget.h"
 
 class QLabel;
 
@@ -22,6 +23,7 @@ class WindowFrame;
 }  // namespace skin
 
 class BusyWindow;
+class MessageBoxWindow;
 class ConfigureWindow;
 class NoticeWindow;
 class PageLabel;
@@ -36,12 +38,11 @@ class MainWindow : public QWidget, public PageHost {
     static constexpr int kHeight = 275 * kPixelsPerUnit;
     static constexpr QPoint kPageOrigin{1 * kPixelsPerUnit, 31 * kPixelsPerUnit};
 
-    MainWindow(AppContext& context, MainWindowLogic& logic, PageWidgetFactory factory,
+    // The pages come from `pages`; `widgets` makes the widget of each the first time it is shown.
+    MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Page& ensurePage(PageId id) override;
-    Page* createdPage(PageId id) override;
     void showOnly(PageId id) override;
 
     PageWidget* pageWidget(PageId id) const;
@@ -54,6 +55,7 @@ class MainWindow : public QWidget, public PageHost {
     NoticeWindow* noticeWindow() const { return notice_; }
     BusyWindow* busyWindow() const { return busy_; }
     ConfigureWindow* configureWindow() const { return configure_; }
+    MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
 
     void showAbout();
@@ -73,10 +75,11 @@ class MainWindow : public QWidget, public PageHost {
     void buildCaption();
     void buildLabels();
     void syncLabels();
+    PageWidget& ensureWidget(PageId id);
     bool inPageArea(QPoint pos) const;
 
-    AppContext& context_;
     MainWindowLogic& logic_;
+    PageSet& pageSet_;
     PageWidgetFactory factory_;
     std::array<PageWidget*, 4> pages_{};
     std::array<PageLabel*, 4> labels_{};
@@ -89,6 +92,7 @@ class MainWindow : public QWidget, public PageHost {
     NoticeWindow* notice_ = nullptr;
     BusyWindow* busy_ = nullptr;
     ConfigureWindow* configure_ = nullptr;
+    MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
     bool dragging_ = false;
     QPoint dragOffset_;

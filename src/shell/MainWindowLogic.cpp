@@ -26,7 +26,11 @@ std::optional<PageId> pageOfTakeOverTimer(int id) {
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(LinkState& state, Popups& popups, TimerFactory& timers)
-    : state_(state), popups_(popups), timers_(timers.create()), configure_(timers.create()) {
+    : state_(state),
+      popups_(popups),
+      timers_(timers.create()),
+      configure_(timers.create()),
+      notice_(popups.notice, *timers_, kNoticeTimer) {
     timers_->setHandler([this](int id) { onTimer(id); });
 }
 
@@ -36,33 +40,34 @@ int MainWindowLogic::takeOverTimer(PageId page) {
     return kTakeOverGeneralTimer;
 }
 
-void MainWindowLogic::attach(PageHost& host) {
+void MainWindowLogic::attach(PageSet& pages, PageHost& host) {
+    pages_ = &pages;
     host_ = &host;
-    host.ensurePage(PageId::General);
+    pages.ensure(PageId::General);
     host.showOnly(PageId::General);
     selected_ = PageId::General;
     changed();
 }
 
 bool MainWindowLogic::anyPageBusy() const {
-    if (!host_) return false;
+    if (!pages_) return false;
     return std::any_of(kPages.begin(), kPages.end(), [this](PageId id) {
-        const Page* page = host_->createdPage(id);
+        const Page* page = pages_->created(id);
         return page && page->busy();
     });
 }
 
 void MainWindowLogic::onPageLabelClicked(PageId target) {
-    if (!host_ || anyPageBusy()) return;
+    if (!host_ || !pages_ || anyPageBusy()) return;
     selected_ = target;
     changed();
     for (PageId id : kPages)
-        if (Page* page = host_->createdPage(id)) page->onPageLabelClicked(target);
+        if (Page* page = pages_->created(id)) page->onPageLabelClicked(target);
     switchTo(target);
 }
 
 void MainWindowLogic::switchTo(PageId target) {
-    if (!host_) return;
+    if (!host_ || !pages_) return;
     state_.activePage = target;
     // Only the page chosen last takes the link over: a quicker second click must not let the first
     // target open the port or report a socket that now belongs to another page.
@@ -71,16 +76,16 @@ void MainWindowLogic::switchTo(PageId target) {
     if (!state_.tcp()) {
         for (PageId id : kPages) {
             if (id == target) continue;
-            if (Page* page = host_->createdPage(id)) page->releaseSerial();
+            if (Page* page = pages_->created(id)) page->releaseSerial();
         }
     }
 
-    Page& page = host_->ensurePage(target);
+    Page& page = pages_->ensure(target);
     host_->showOnly(target);
 
     if (state_.tcp()) {
         if (!state_.linkUp) {
-            showNotice(kConnectFailed);
+            notice_.show(notice::kConnectFailed);
             return;
         }
         page.link().connectTcp(&page);
@@ -114,6 +119,10 @@ void MainWindowLogic::notify(Notification notification, int parameter) {
 void MainWindowLogic::onTimer(int id) {
     // Every main-window timer is a one-shot.
     timers_->stop(id);
+    if (id == notice_.timerId()) {
+        notice_.close();
+        return;
+    }
     if (auto page = pageOfTakeOverTimer(id)) {
         takeOver(*page);
         return;
@@ -128,7 +137,6 @@ void MainWindowLogic::onTimer(int id) {
         {kSearchStartTimer, &MainWindowLogic::startSearch},
         {kSearchLimitTimer, &MainWindowLogic::searchFailed},
         {kConfigureCloseTimer, &MainWindowLogic::closeConfigurePopup},
-        {kNoticeTimer, &MainWindowLogic::closeNotice},
     };
     for (const Handler& h : kHandlers) {
         if (h.timer == id) {
@@ -139,17 +147,8 @@ void MainWindowLogic::onTimer(int id) {
 }
 
 void MainWindowLogic::takeOver(PageId id) {
-    if (!host_) return;
-    if (Page* page = host_->createdPage(id)) page->takeOver();
-}
-
-void MainWindowLogic::showNotice(const std::string& text) {
-    timers_->start(kNoticeTimer, kNoticeDelayMs);
-    popups_.notice.show(text);
-}
-
-void MainWindowLogic::closeNotice() {
-    popups_.notice.close();
+    if (!pages_) return;
+    if (Page* page = pages_->created(id)) page->takeOver();
 }
 
 void MainWindowLogic::showInConfigurePopup(const std::string& text) {
@@ -178,13 +177,13 @@ void MainWindowLogic::openConfigurePopup() {
 }
 
 void MainWindowLogic::serialFailed() {
-    if (!host_) return;
+    if (!pages_) return;
     for (PageId id : {PageId::Edid, PageId::Matrix, PageId::Firmware})
-        if (Page* page = host_->createdPage(id)) page->releaseSerial();
-    Page* general = host_->createdPage(PageId::General);
+        if (Page* page = pages_->created(id)) page->releaseSerial();
+    Page* general = pages_->created(PageId::General);
     if (!general) return;
-    if (GeneralControl* control = general->asGeneral()) {
-        control->closeCom();
+    if (general_) {
+        general_->closeCom();
     } else {
         // A "General" page without COM controls: the COM link is closed all the same.
         general->releaseSerial();
@@ -209,10 +208,7 @@ void MainWindowLogic::announceSearch() {
 }
 
 void MainWindowLogic::startSearch() {
-    if (host_) {
-        if (Page* general = host_->createdPage(PageId::General))
-            if (GeneralControl* control = general->asGeneral()) control->search();
-    }
+    if (pages_ && general_) general_->search();
     timers_->start(kSearchLimitTimer, kSearchLimitMs);
 }
 

@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "general/GeneralControl.h"
 #include "link/LinkState.h"
 #include "link/Timers.h"
+#include "page/NoticeTexts.h"
+#include "page/Page.h"
+#include "page/PageSet.h"
+#include "page/Popups.h"
+#include "page/TimedNotice.h"
 #include "shell/ConfigurePopup.h"
-#include "shell/Page.h"
 #include "shell/PageHost.h"
-#include "shell/Popups.h"
 
 namespace tessaroute {
 
@@ -31,7 +35,7 @@ class MainWindowLogic : public MainWindowSink {
     static constexpr int kNoticeTimer = 55;
 
     static constexpr int kTakeOverDelayMs = 150;
-    static constexpr int kNoticeDelayMs = 1500;
+    static constexpr int kNoticeDelayMs = notice::kNoticeMs;
     static constexpr int kConfirmedDelayMs = 2000;
     static constexpr int kSearchStartDelayMs = 500;
     static constexpr int kSearchLimitMs = 5000;
@@ -45,7 +49,6 @@ class MainWindowLogic : public MainWindowSink {
     static constexpr int kConfigurationConfirmed = 1;
     static constexpr int kMatrixFound = 2;
 
-    static constexpr const char* kConnectFailed = "Connect to Matrix failed!";
     static constexpr const char* kSearching = "Searching Matrix IP . . .";
     static constexpr const char* kSearchFailed = "Search Matrix IP failed!";
 
@@ -55,9 +58,14 @@ class MainWindowLogic : public MainWindowSink {
     MainWindowLogic(LinkState& state, Popups& popups, TimerFactory& timers);
 
     // The window opens: the "General" page is created and shown, its label marked.
-    void attach(PageHost& host);
+    void attach(PageSet& pages, PageHost& host);
     // The window is going away: no page is reached any more.
-    void detach() { host_ = nullptr; }
+    void detach() {
+        host_ = nullptr;
+        pages_ = nullptr;
+    }
+    // The "General" page's COM disconnect and search, wired by whoever builds that page.
+    void setGeneral(GeneralControl* general) { general_ = general; }
 
     // Left button down on a page label.
     void onPageLabelClicked(PageId target);
@@ -82,7 +90,6 @@ class MainWindowLogic : public MainWindowSink {
   private:
     void onTimer(int id);
     void takeOver(PageId page);
-    void showNotice(const std::string& text);
     void showInConfigurePopup(const std::string& text);
     void changed();
 
@@ -96,13 +103,15 @@ class MainWindowLogic : public MainWindowSink {
     void startSearch();
     void searchFailed();
     void closeConfigurePopup();
-    void closeNotice();
 
     LinkState& state_;
     Popups& popups_;
     std::unique_ptr<Timers> timers_;
     ConfigurePopup configure_;
+    TimedNotice notice_;
+    PageSet* pages_ = nullptr;
     PageHost* host_ = nullptr;
+    GeneralControl* general_ = nullptr;
     PageId selected_ = PageId::General;
     bool pageButtonsEnabled_ = true;
     std::function<void()> observer_;

@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "shell/KeyFilter.h"
+#include "shell/ProgramPageWidgets.h"
+#include "shell/ProgramPages.h"
 #include "skin/Icons.h"
 
 #ifdef Q_OS_WIN
@@ -35,13 +37,17 @@ void scheduleScreenshot(QWidget& window) {
 
 }  // namespace
 
-Program::Program(PageWidgetFactory pages)
+Program::Program()
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
-      context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_},
-      window_(std::make_unique<MainWindow>(context_, logic_, std::move(pages))) {}
+      context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
+      pages_(context_, programPages(logic_)),
+      window_(std::make_unique<MainWindow>(context_, logic_, pages_, programPageWidgets())) {
+    files_.setDialogParent(window_.get());
+}
 
-// The window and its pages go first: they hold ports and timers made by the members above.
+// The window and its page widgets go first: they refer to the pages, which hold ports and timers
+// made by the members above.
 Program::~Program() {
     window_.reset();
 }
@@ -60,7 +66,7 @@ bool MatrixControlApp::canCreateStreamSocket() {
 #endif
 }
 
-int MatrixControlApp::run(int& argc, char** argv, PageWidgetFactory pages) {
+int MatrixControlApp::run(int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -70,7 +76,7 @@ int MatrixControlApp::run(int& argc, char** argv, PageWidgetFactory pages) {
     KeyFilter keys;
     app.installEventFilter(&keys);
 
-    Program program(std::move(pages));
+    Program program;
     MainWindow& window = program.window();
     window.show();
     scheduleScreenshot(window);

@@ -3,28 +3,31 @@
 #include <memory>
 
 #include "link/LinkState.h"
+#include "page/AppContext.h"
+#include "page/PageSet.h"
+#include "page/PageWidget.h"
+#include "page/Popups.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
+#include "platform/QtFiles.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
-#include "shell/AppContext.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowLogic.h"
-#include "shell/PageWidget.h"
-#include "shell/Popups.h"
 
 namespace tessaroute {
 
-// The whole program on its Qt adapters: shared state, main window logic and window. Built by the
-// start-up, and by tests that drive the program as its user would.
+// The whole program on its Qt adapters: shared state, main window logic, the page set and the
+// window. Built by the start-up, and by tests that drive the program as its user would.
 class Program {
   public:
-    explicit Program(PageWidgetFactory pages);
+    Program();
     ~Program();
 
     MainWindow& window() { return *window_; }
     MainWindowLogic& logic() { return logic_; }
+    PageSet& pages() { return pages_; }
     LinkState& state() { return state_; }
     Popups& popups() { return popups_; }
 
@@ -37,7 +40,9 @@ class Program {
     QtSerialPortFactory serialPorts_;
     PortDirectory portProbe_;
     QtDiscoverySocket discovery_;
+    QtFiles files_;
     AppContext context_;
+    PageSet pages_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -46,7 +51,7 @@ class Program {
 class MatrixControlApp {
   public:
     // Exit code 1 without a window when no stream socket can be created.
-    static int run(int& argc, char** argv, PageWidgetFactory pages);
+    static int run(int& argc, char** argv);
     // Creates and closes one IPv4 stream socket.
     static bool canCreateStreamSocket();
 };

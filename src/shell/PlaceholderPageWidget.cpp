@@ -11,15 +11,10 @@ namespace {
 
 constexpr int kPixelsPerUnit = 2;
 
-int noticeTimerOf(PageId id) {
-    return id == PageId::Matrix ? 59 : PlaceholderPage::kNoticeTimer;
-}
-
 }  // namespace
 
-PlaceholderPageWidget::PlaceholderPageWidget(PageId id, AppContext& context, QWidget* parent)
-    : PageWidget(parent),
-      page_(context.services(), context.serialPorts.create(), context.timers.create(), noticeTimerOf(id)) {
+PlaceholderPageWidget::PlaceholderPageWidget(PageId id, Page& page, QWidget* parent)
+    : PageWidget(parent), page_(page) {
     setFixedSize(pageSize(id));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -62,8 +57,8 @@ QSize PlaceholderPageWidget::pageSize(PageId id) {
 }
 
 PageWidgetFactory placeholderPageFactory() {
-    return [](PageId id, AppContext& context, QWidget* parent) -> std::unique_ptr<PageWidget> {
-        return std::make_unique<PlaceholderPageWidget>(id, context, parent);
+    return [](PageId id, Page& page, QWidget* parent) -> std::unique_ptr<PageWidget> {
+        return std::make_unique<PlaceholderPageWidget>(id, page, parent);
     };
 }
 

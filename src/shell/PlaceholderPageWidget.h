@@ -3,9 +3,7 @@
 #include <QSize>
 #include <QString>
 
-#include "shell/AppContext.h"
-#include "shell/PageWidget.h"
-#include "shell/PlaceholderPage.h"
+#include "page/PageWidget.h"
 
 namespace tessaroute {
 
@@ -14,11 +12,10 @@ namespace tessaroute {
 class PlaceholderPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    PlaceholderPageWidget(PageId id, AppContext& context, QWidget* parent = nullptr);
+    PlaceholderPageWidget(PageId id, Page& page, QWidget* parent = nullptr);
     ~PlaceholderPageWidget() override;
 
     Page& page() override { return page_; }
-    PlaceholderPage& placeholder() { return page_; }
 
     // The page's title as its label shows it.
     static QString title(PageId id);
@@ -26,14 +23,10 @@ class PlaceholderPageWidget : public PageWidget {
     static QSize pageSize(PageId id);
 
   private:
-    PlaceholderPage page_;
+    Page& page_;
 };
 
-// Placeholders for all four pages.
+// Placeholder widgets for all four pages.
 PageWidgetFactory placeholderPageFactory();
-// The factory the program uses until the real pages are plugged in.
-inline PageWidgetFactory defaultPageFactory() {
-    return placeholderPageFactory();
-}
 
 }  // namespace tessaroute

@@ -2,8 +2,8 @@
 
 #include <QPoint>
 
+#include "page/Popups.h"
 #include "shell/ConfigurePopup.h"
-#include "shell/Popups.h"
 #include "skin/RoundedPopup.h"
 
 namespace tessaroute {

@@ -1,22 +1,33 @@
 #include "shell/ProgramPages.h"
 
-#include "general/GeneralPageWidget.h"
-#include "matrix/MatrixPageWidget.h"
+#include "general/GeneralPage.h"
+#include "matrix/MatrixPage.h"
+#include "page/PlaceholderPage.h"
+#include "shell/MainWindowLogic.h"
 
 namespace tessaroute {
 
-PageWidgetFactory programPageFactory() {
-    return [](PageId id, AppContext& context, QWidget* parent) -> std::unique_ptr<PageWidget> {
-        switch (id) {
-            case PageId::General:
-                return makeGeneralPageWidget(context, parent);
-            case PageId::Matrix:
-                return makeMatrixPageWidget(context, parent);
-            case PageId::Edid:
-            case PageId::Firmware:
-                return nullptr;
-        }
-        return nullptr;
+PageSet::Entries programPages(MainWindowLogic& logic) {
+    return {
+        {PageId::General,
+         [&logic](const PageParts& p) -> std::unique_ptr<Page> {
+             auto page = std::make_unique<GeneralPage>(p.services(), p.serial, p.timers, p.context.portProbe,
+                                                       p.context.discovery);
+             logic.setGeneral(page.get());
+             return page;
+         }},
+        {PageId::Edid,
+         [](const PageParts& p) -> std::unique_ptr<Page> {
+             return std::make_unique<PlaceholderPage>(p.services(), p.serial, p.timers);
+         }},
+        {PageId::Matrix,
+         [](const PageParts& p) -> std::unique_ptr<Page> {
+             return std::make_unique<MatrixPage>(p.services(), p.serial, p.timers);
+         }},
+        {PageId::Firmware,
+         [](const PageParts& p) -> std::unique_ptr<Page> {
+             return std::make_unique<PlaceholderPage>(p.services(), p.serial, p.timers);
+         }},
     };
 }
 

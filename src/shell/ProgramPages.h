@@ -1,10 +1,13 @@
 #pragma once
 
-#include "shell/PageWidget.h"
+#include "page/PageSet.h"
 
 namespace tessaroute {
 
-// The program's pages; the main window shows a placeholder for those not built yet.
-PageWidgetFactory programPageFactory();
+class MainWindowLogic;
+
+// The program's pages: the one list of them, one entry per page. The "General" page is wired to
+// the main window's logic as it is built.
+PageSet::Entries programPages(MainWindowLogic& logic);
 
 }  // namespace tessaroute

@@ -1,6 +1,5 @@
 #include "shell/MatrixControlApp.h"
-#include "shell/ProgramPages.h"
 
 int main(int argc, char** argv) {
-    return tessaroute::MatrixControlApp::run(argc, argv, tessaroute::programPageFactory());
+    return tessaroute::MatrixControlApp::run(argc, argv);
 }

@@ -26,10 +26,11 @@
 #include "platform/QtTcpLink.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-#include "shell/PlaceholderPage.h"
+#include "shell/ProgramPages.h"
 #include "sim/MatrixDevice.h"
 #include "sim/SimLog.h"
 #include "sim/SimServer.h"
+#include "support/Fakes.h"
 
 namespace tessaroute::testing {
 
@@ -50,30 +51,11 @@ inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
     return toHex(CommandFrame::build(payload).view());
 }
 
-class E2eRig;
-
-// The main window's page area: real page logic on the rig's adapters, created on first use.
+// The main window's page area: only which page is shown.
 class E2eHost : public PageHost {
   public:
-    explicit E2eHost(E2eRig& rig) : rig_(rig) {}
-
-    Page& ensurePage(PageId id) override;
-    Page* createdPage(PageId id) override { return slot(id).page.get(); }
     void showOnly(PageId id) override { shown = id; }
-
     PageId shown = PageId::General;
-
-  private:
-    // The page is destroyed before the port and the timers it refers to.
-    struct Slot {
-        std::unique_ptr<SerialPort> serial;
-        std::unique_ptr<Timers> timers;
-        std::unique_ptr<Page> page;
-    };
-    Slot& slot(PageId id) { return slots_[static_cast<std::size_t>(id) - 1]; }
-
-    E2eRig& rig_;
-    std::array<Slot, 4> slots_;
 };
 
 class E2eRig {
@@ -88,7 +70,7 @@ class E2eRig {
         qputenv("TESSAROUTE_PORT_DIR", QFile::encodeName(portDir.path()));
         EXPECT_TRUE(simLog.open(portDir.filePath(QStringLiteral("sim.log"))));
         sim->setLog(&simLog);
-        logic.attach(host);  // creates the "General" page, which probes the (empty) port directory
+        logic.attach(pages, host);  // creates the "General" page, which probes the (empty) port directory
     }
     ~E2eRig() {
         logic.detach();
@@ -97,8 +79,8 @@ class E2eRig {
     E2eRig(const E2eRig&) = delete;
     E2eRig& operator=(const E2eRig&) = delete;
 
-    GeneralPage& general() { return static_cast<GeneralPage&>(host.ensurePage(PageId::General)); }
-    MatrixPage& matrix() { return static_cast<MatrixPage&>(host.ensurePage(PageId::Matrix)); }
+    GeneralPage& general() { return pages.get<GeneralPage>(PageId::General); }
+    MatrixPage& matrix() { return pages.get<MatrixPage>(PageId::Matrix); }
     QString com3() const { return portDir.filePath(QStringLiteral("COM3")); }
 
     // Every frame the simulated matrix has received so far, in order.
@@ -228,29 +210,12 @@ class E2eRig {
     }};
     PortDirectory probe;
     QtDiscoverySocket discovery;
-    E2eHost host{*this};
+    FakeFiles files;
+    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
+    E2eHost host;
+    // The program's pages, on the rig's adapters.
+    PageSet pages{context, programPages(logic)};
 };
-
-inline Page& E2eHost::ensurePage(PageId id) {
-    Slot& s = slot(id);
-    if (s.page) return *s.page;
-    s.serial = rig_.serialPorts.create();
-    s.timers = rig_.clock.create();
-    const PageServices services{rig_.state, rig_.tcp, rig_.popups, rig_.logic};
-    switch (id) {
-        case PageId::General:
-            s.page =
-                std::make_unique<GeneralPage>(services, *s.serial, *s.timers, rig_.probe, rig_.discovery);
-            break;
-        case PageId::Matrix:
-            s.page = std::make_unique<MatrixPage>(services, *s.serial, *s.timers);
-            break;
-        default:
-            s.page = std::make_unique<PlaceholderPage>(services, std::move(s.serial), std::move(s.timers));
-            break;
-    }
-    return *s.page;
-}
 
 inline std::string linkName(const ::testing::TestParamInfo<LinkMode>& info) {
     return info.param == LinkMode::Tcp ? "Tcp" : "Serial";

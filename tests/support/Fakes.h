@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,12 @@
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
 #include "link/VirtualClock.h"
-#include "shell/AppContext.h"
-#include "shell/Page.h"
+#include "page/AppContext.h"
+#include "page/Files.h"
+#include "page/Page.h"
+#include "page/PageSet.h"
+#include "shell/MainWindowLogic.h"
+#include "shell/ProgramPages.h"
 
 namespace tessaroute::testing {
 
@@ -199,6 +204,35 @@ class RecordingMainWindow : public MainWindowSink {
     std::vector<std::pair<int, int>> notifications;
 };
 
+// Files in memory; the choosers answer at once with the path a test has set (nothing: cancelled).
+class FakeFiles : public Files {
+  public:
+    void chooseFileToOpen(const std::string& filter, Answer answer) override {
+        filters.push_back(filter);
+        answer(openAnswer);
+    }
+    void choosePathToSave(const std::string& filter, Answer answer) override {
+        filters.push_back(filter);
+        answer(saveAnswer);
+    }
+    std::optional<Bytes> read(const std::string& path) override {
+        const auto it = contents.find(path);
+        if (it == contents.end()) return std::nullopt;
+        return it->second;
+    }
+    bool write(const std::string& path, ByteView bytes) override {
+        if (!writable) return false;
+        contents[path] = Bytes(bytes.begin(), bytes.end());
+        return true;
+    }
+
+    std::optional<std::string> openAnswer;
+    std::optional<std::string> saveAnswer;
+    std::map<std::string, Bytes> contents;
+    std::vector<std::string> filters;
+    bool writable = true;
+};
+
 // What every page test builds its page on: fakes for the links and the main window, the shared
 // state and popups, and the page's timers on one virtual clock.
 struct PageRig {
@@ -213,17 +247,24 @@ struct PageRig {
     PageServices services() { return PageServices{state, tcp, popups, mainWindow}; }
 };
 
-// The application's collaborators on fakes and one virtual clock, for tests that build page widgets.
+// The application's collaborators on fakes and one virtual clock, with the main window's logic and
+// the page set, for tests that build page widgets or the main window. Pages are built on first use
+// from `entries` (the program's pages unless a test says otherwise).
 struct AppRig {
+    explicit AppRig(std::optional<PageSet::Entries> entries = std::nullopt)
+        : pages(ctx, entries ? std::move(*entries) : programPages(logic)) {}
+
     VirtualClock clock;
     LinkState state;
     FakeTcpLink tcp;
     Popups popups;
-    RecordingMainWindow mainWindow;
+    MainWindowLogic logic{state, popups, clock};
     FakeSerialPortFactory serialPorts;
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
-    AppContext ctx{state, tcp, popups, mainWindow, clock, serialPorts, probe, discovery};
+    FakeFiles files;
+    AppContext ctx{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
+    PageSet pages;
 };
 
 inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {

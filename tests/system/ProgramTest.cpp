@@ -71,7 +71,7 @@ struct ProgramTest : ::testing::Test {
             program->window().grab().save(dir + QStringLiteral("/screenshot-") + name + ".png");
     }
     void start() {
-        program = std::make_unique<Program>(programPageFactory());
+        program = std::make_unique<Program>();
         program->window().show();
     }
 

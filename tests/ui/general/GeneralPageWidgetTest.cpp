@@ -22,7 +22,7 @@ struct GeneralPageWidgetTest : ::testing::Test, AppRig {
 
     GeneralPageWidgetTest() {
         probe.present = {3, 7};
-        widget = makeGeneralPageWidget(ctx, nullptr);
+        widget = std::make_unique<GeneralPageWidget>(pages.get<GeneralPage>(PageId::General));
         serial().presentPorts = {{3, true}};
     }
     FakeSerialPort& serial() { return *serialPorts.made.at(0); }

@@ -14,6 +14,7 @@
 #include "matrix/PresetEditorWindow.h"
 #include "matrix/PresetPanel.h"
 #include "matrix/StepButton.h"
+#include "shell/MessageBoxWindow.h"
 #include "skin/DigitDisplay.h"
 #include "skin/GradientButton.h"
 #include "support/Fakes.h"
@@ -29,11 +30,9 @@ struct MatrixWidgetTest : ::testing::Test, AppRig {
         state.comOpen = true;
         state.comPortNumber = 3;
         state.activePage = PageId::Matrix;
-        widget = std::make_unique<MatrixPageWidget>(ctx, nullptr);
+        widget = std::make_unique<MatrixPageWidget>(pages.get<MatrixPage>(PageId::Matrix));
+        messageBox = std::make_unique<MessageBoxWindow>(popups.messageBox, widget.get());
         serial = serialPorts.last();
-    }
-    ~MatrixWidgetTest() override {
-        if (auto* box = widget->messageBox()) delete box;
     }
 
     void confirm(int output) {
@@ -47,6 +46,8 @@ struct MatrixWidgetTest : ::testing::Test, AppRig {
     }
 
     std::unique_ptr<MatrixPageWidget> widget;
+    // The main window shows the page's message box; here the page widget owns it.
+    std::unique_ptr<MessageBoxWindow> messageBox;
     FakeSerialPort* serial = nullptr;
 };
 
@@ -143,7 +144,7 @@ TEST_F(MatrixWidgetTest, PresetsPanelDrivesTheSequenceAndTheEditor) {
 TEST_F(MatrixWidgetTest, ClosedPortOpensTheMessageBoxWithoutBlocking) {
     widget->matrixPage().releaseSerial();
     widget->presetPanel()->outputButton(3)->click();
-    QMessageBox* box = widget->messageBox();
+    QMessageBox* box = messageBox->box();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->isModal());

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "page/PlaceholderPage.h"
 #include "shell/AboutDialog.h"
 #include "shell/KeyFilter.h"
 #include "shell/MainWindow.h"
@@ -15,7 +16,7 @@
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
 #include "skin/SkinMenu.h"
-#include "unit/shell/ShellFixture.h"
+#include "support/Fakes.h"
 
 namespace tessaroute {
 namespace {
@@ -30,25 +31,18 @@ QString accessibleName(QObject* object) {
     return iface ? iface->text(QAccessible::Name) : QString();
 }
 
-// The whole window on fakes and a virtual clock; keys filtered as in the program.
-struct MainWindowTest : ::testing::Test {
+// The whole window with placeholder pages on the application rig; keys filtered as in the program.
+struct MainWindowTest : ::testing::Test, AppRig {
     static void SetUpTestSuite() { skin::initResources(); }
 
-    VirtualClock clock;
-    LinkState state;
-    Popups popups;
-    FakeTcpLink tcp;
-    FakeSerialPortFactory serialPorts;
-    FakePortProbe probe;
-    FakeDiscoverySocket discovery;
-    MainWindowLogic logic{state, popups, clock};
-    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery};
+    MainWindowTest() : AppRig(placeholderPages()) {}
+
     KeyFilter keys;
     std::unique_ptr<MainWindow> window;
 
     void SetUp() override {
         qApp->installEventFilter(&keys);
-        window = std::make_unique<MainWindow>(context, logic, placeholderPageFactory());
+        window = std::make_unique<MainWindow>(ctx, logic, pages, placeholderPageFactory());
         window->show();
     }
     void TearDown() override {

@@ -216,6 +216,19 @@ TEST_F(GeneralPageTest, StandbyDuringAQueryStopsItAndShowsTheNotice) {
     EXPECT_FALSE(popups.notice.shown()) << "no time-out after standby";
 }
 
+TEST_F(GeneralPageTest, StandbyInTheFirst200MsOfASerialStatusEndsItBeforeItsFirstQuery) {
+    openCom();
+    page->statusClicked();
+    answerSerial();
+    clock.advance(100);
+    serial.receive(frameOf({0x88, 0x88}));
+    EXPECT_EQ(popups.notice.visibleText(), "Matrix is in standby mode!");
+    clock.advance(20000);
+    EXPECT_TRUE(portQueriesIn(serial.written).empty()) << "timer 91 stopped with the others";
+    EXPECT_FALSE(popups.busy.shown());
+    EXPECT_FALSE(popups.notice.shown()) << "no time-out after standby";
+}
+
 TEST_F(GeneralPageTest, StandbyReplacesAnOpenNotice) {
     connectTcp();
     popups.notice.show("Time out!");

@@ -30,6 +30,31 @@ TEST_F(PageLinkTest, SendGoesOutOnTheLinkTheModeNames) {
     EXPECT_EQ(link.trace().sentText(), toHex(query.view()) + " \r\n" + toHex(query.view()) + " \r\n");
 }
 
+TEST_F(PageLinkTest, RawBlocksGoOutWholeWithoutALeadInAndAreTracedUnlessThePageTracesNothing) {
+    Bytes block(257);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
+        state.mode = mode;
+        state.comPortNumber = 3;
+        PageLink link{state, tcp, serial};
+        ASSERT_TRUE(link.bindSerial());
+        tcp.connected = true;
+        const auto& out = mode == LinkMode::Tcp ? tcp.sent : serial.written;
+
+        link.sendRaw(block, PageLink::Trace::None);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), block) << "one write, first byte 00";
+        EXPECT_EQ(link.trace().sentText(), "");
+
+        link.sendRaw(block);
+        EXPECT_EQ(out.back(), block);
+        const std::string& text = link.trace().sentText();
+        EXPECT_EQ(text.rfind("00 01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n", 0), 0u);
+        EXPECT_EQ(text.find("0D 0E"), std::string("00 01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n").size());
+    }
+}
+
 TEST_F(PageLinkTest, BindSerialUsesTheSharedLineSettings) {
     state.comPortNumber = 3;
     EXPECT_TRUE(link.bindSerial());

@@ -22,8 +22,8 @@ struct MainWindowLogicTest : ::testing::Test {
 TEST_F(MainWindowLogicTest, OpensOnTheGeneralPage) {
     EXPECT_TRUE(rig.logic.selected(PageId::General));
     EXPECT_EQ(rig.host.shown, PageId::General);
-    EXPECT_NE(rig.host.createdPage(PageId::General), nullptr);
-    EXPECT_EQ(rig.host.createdPage(PageId::Matrix), nullptr);
+    EXPECT_NE(rig.pages.created(PageId::General), nullptr);
+    EXPECT_EQ(rig.pages.created(PageId::Matrix), nullptr);
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
 }
 
@@ -191,7 +191,7 @@ TEST_F(MainWindowLogicTest, SerialFailureClosesTheComLinkOnEveryPage) {
 TEST_F(MainWindowLogicTest, SerialFailureWithoutComControlsStillClosesTheLink) {
     rig.state.comPortNumber = 3;
     rig.state.comOpen = true;
-    rig.page(PageId::General).hasGeneralControl = false;
+    rig.logic.setGeneral(nullptr);
     ASSERT_TRUE(rig.page(PageId::General).link().bindSerial());
     rig.logic.notify(Notification::Configure, L::kSerialFailure);
     EXPECT_FALSE(rig.page(PageId::General).serial.isOpen());

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "link/VirtualClock.h"
+#include "page/Popups.h"
 #include "shell/ConfigurePopup.h"
-#include "shell/Popups.h"
 
 namespace tessaroute {
 namespace {
@@ -22,6 +22,23 @@ TEST(BusyPopupTest, ClosingTwiceIsHarmless) {
     busy.open();
     EXPECT_TRUE(busy.shown());
     EXPECT_EQ(busy.visibleText(), "Setting . . .");
+}
+
+TEST(OkMessageBoxTest, KeepsTheFirstTextUntilOkAndThenOpensAgain) {
+    OkMessageBox box;
+    int changes = 0;
+    box.setObserver([&] { ++changes; });
+    box.show("first");
+    box.show("second");
+    EXPECT_TRUE(box.shown());
+    EXPECT_EQ(box.text(), "first");
+    box.close();
+    box.close();
+    EXPECT_FALSE(box.shown());
+    EXPECT_EQ(box.text(), "");
+    EXPECT_EQ(changes, 2);
+    box.show("second");
+    EXPECT_EQ(box.text(), "second");
 }
 
 struct ConfigurePopupTest : ::testing::Test {

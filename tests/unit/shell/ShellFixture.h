@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "link/VirtualClock.h"
+#include "page/PageSet.h"
+#include "page/PlaceholderPage.h"
 #include "shell/MainWindowLogic.h"
-#include "shell/PlaceholderPage.h"
 #include "support/Fakes.h"
 
 namespace tessaroute::testing {
@@ -23,9 +24,6 @@ class FakePage : public Page, public GeneralControl {
     void takeOver() override { ++takeOvers; }
     bool busy() const override { return isBusy; }
     PageLink& link() override { return link_; }
-    GeneralControl* asGeneral() override {
-        return id == PageId::General && hasGeneralControl ? this : nullptr;
-    }
     void onSocketEvent(SocketEvent event, int error) override { link_.handleSocketEvent(event, error); }
 
     void closeCom() override {
@@ -37,7 +35,6 @@ class FakePage : public Page, public GeneralControl {
     PageId id;
     FakeSerialPort serial;
     bool isBusy = false;
-    bool hasGeneralControl = true;
     int takeOvers = 0;
     int closeComs = 0;
     int searches = 0;
@@ -49,15 +46,6 @@ class FakePage : public Page, public GeneralControl {
 
 class FakeHost : public PageHost {
   public:
-    using Maker = std::function<std::unique_ptr<Page>(PageId)>;
-    explicit FakeHost(Maker maker) : maker_(std::move(maker)) {}
-
-    Page& ensurePage(PageId id) override {
-        auto& slot = pages_[index(id)];
-        if (!slot) slot = maker_(id);
-        return *slot;
-    }
-    Page* createdPage(PageId id) override { return pages_[index(id)].get(); }
     void showOnly(PageId id) override {
         shown = id;
         ++shows;
@@ -65,39 +53,46 @@ class FakeHost : public PageHost {
 
     PageId shown = PageId::General;
     int shows = 0;
-
-  private:
-    static std::size_t index(PageId id) { return static_cast<std::size_t>(id) - 1; }
-    Maker maker_;
-    std::array<std::unique_ptr<Page>, 4> pages_;
 };
 
-// The main window's logic on a virtual clock, with fake pages (or placeholders) behind a fake host.
+// The main window's logic on a virtual clock, with fake pages (or placeholders) in a page set; the
+// fake "General" page is wired to the logic as the program wires the real one.
 struct ShellRig {
     explicit ShellRig(bool placeholders = false)
-        : host([this, placeholders](PageId id) -> std::unique_ptr<Page> {
-              if (placeholders)
-                  return std::make_unique<PlaceholderPage>(PageServices{state, tcp, popups, logic},
-                                                           serialPorts.create(), clock.create());
-              return std::make_unique<FakePage>(id, state, tcp);
-          }) {
-        logic.attach(host);
+        : pages(context, placeholders ? placeholderPages() : fakePages()) {
+        logic.attach(pages, host);
     }
 
-    FakePage& page(PageId id) { return static_cast<FakePage&>(host.ensurePage(id)); }
+    FakePage& page(PageId id) { return pages.get<FakePage>(id); }
     FakeSerialPort& serialOf(PageId id) {
-        return static_cast<FakeSerialPort&>(host.ensurePage(id).link().serial());
+        return static_cast<FakeSerialPort&>(pages.ensure(id).link().serial());
     }
     // A page switch as the user makes it, then the take-over delay.
     void click(PageId id) { logic.onPageLabelClicked(id); }
+
+    PageSet::Entries fakePages() {
+        PageSet::Entries entries;
+        for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
+            entries.push_back({id, [this, id](const PageParts&) -> std::unique_ptr<Page> {
+                                   auto page = std::make_unique<FakePage>(id, state, tcp);
+                                   if (id == PageId::General) logic.setGeneral(page.get());
+                                   return page;
+                               }});
+        return entries;
+    }
 
     VirtualClock clock;
     LinkState state;
     Popups popups;
     FakeTcpLink tcp;
     FakeSerialPortFactory serialPorts;
+    FakePortProbe probe;
+    FakeDiscoverySocket discovery;
+    FakeFiles files;
     MainWindowLogic logic{state, popups, clock};
+    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
     FakeHost host;
+    PageSet pages;
 };
 
 }  // namespace tessaroute::testing

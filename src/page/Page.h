@@ -1,12 +1,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/LinkState.h"
 #include "link/PageLink.h"
 #include "link/TcpLink.h"
 #include "link/Timers.h"
-#include "shell/Popups.h"
+#include "page/NoticeTexts.h"
+#include "page/Popups.h"
+#include "page/TimedNotice.h"
 
 namespace tessaroute {
 
@@ -31,8 +34,6 @@ struct PageServices {
     MainWindowSink& mainWindow;
 };
 
-class GeneralControl;
-
 // A page as the main window sees it during a page switch.
 class Page : public TcpClient {
   public:
@@ -44,18 +45,29 @@ class Page : public TcpClient {
     // Busy pages keep the main window from switching.
     virtual bool busy() const { return false; }
     virtual PageLink& link() = 0;
-    // The "General" page answers with itself; the others have no such role.
-    virtual GeneralControl* asGeneral() { return nullptr; }
 };
 
-// Shared plumbing of the four pages: their link end, their timers and their notice timer.
+// A run of a page's timer ids, both ends included.
+struct TimerSpan {
+    int first;
+    int last;
+};
+
+// Shared plumbing of the pages: their link end, their timers, their notice with its close timer,
+// the take-over check at page entry and the standby rule.
 class PageBase : public Page {
   public:
-    PageBase(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId)
+    // Timers 1 to 79 hold every page's exchanges, its notice and its progress animation.
+    static constexpr TimerSpan kPageTimers{1, 79};
+
+    // `exchangeTimers`: every timer a standby report must stop, those outside 1 to 79 included.
+    PageBase(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId,
+             std::vector<TimerSpan> exchangeTimers = {kPageTimers})
         : services_(services),
           link_(services.state, services.tcp, serial),
           timers_(timers),
-          noticeTimerId_(noticeTimerId) {
+          notice_(services.popups.notice, timers, noticeTimerId),
+          exchangeTimers_(std::move(exchangeTimers)) {
         serial.setByteHandler([this](std::uint8_t byte, int port) { onSerialByte(byte, port); });
         timers.setHandler([this](int id) { onTimer(id); });
     }
@@ -69,41 +81,45 @@ class PageBase : public Page {
 
   protected:
     // Show(text, delay) of the notice, with this page's own close timer.
-    void showNotice(const std::string& text, int delayMs = 1500) {
-        timers_.start(noticeTimerId_, delayMs);
-        services_.popups.notice.show(text);
-    }
+    void showNotice(const std::string& text, int delayMs = notice::kNoticeMs) { notice_.show(text, delayMs); }
     // The notice close timer fired.
-    void closeNotice() {
-        timers_.stop(noticeTimerId_);
-        services_.popups.notice.close();
+    void closeNotice() { notice_.close(); }
+    int noticeTimerId() const { return notice_.timerId(); }
+
+    // The take-over check every page makes at entry: true when the link is there for the page's
+    // entry work (in serial mode the page's own port is then open); otherwise it has shown why not.
+    bool linkTakenOver() {
+        if (state().tcp()) {
+            if (state().socketConnected) return true;
+            showNotice(notice::kConnectFailed);
+            return false;
+        }
+        if (state().comOpen && link().bindSerial()) return true;
+        showNotice(notice::kOpenComFailed);
+        return false;
     }
-    int noticeTimerId() const { return noticeTimerId_; }
+
+    // A StandbyNotice ends every exchange of the page: its exchange timers stop, both popups
+    // close and the standby notice stays for 2500 ms.
+    void enterStandby() {
+        for (const TimerSpan& span : exchangeTimers_) timers_.stopRange(span.first, span.last);
+        popups().busy.close();
+        popups().notice.close();
+        showNotice(notice::kStandby, notice::kStandbyNoticeMs);
+    }
 
     LinkState& state() { return services_.state; }
     const LinkState& state() const { return services_.state; }
     Popups& popups() { return services_.popups; }
+    const Popups& popups() const { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
 
   private:
     PageServices services_;
     PageLink link_;
     Timers& timers_;
-    int noticeTimerId_;
-};
-
-}  // namespace tessaroute
-
-namespace tessaroute {
-
-// What the main window asks of the "General" page beyond the page switch.
-class GeneralControl {
-  public:
-    virtual ~GeneralControl() = default;
-    // Close COM, run on a serial failure anywhere.
-    virtual void closeCom() = 0;
-    // The matrix search, also started by the main window after a configuration.
-    virtual void search() = 0;
+    TimedNotice notice_;
+    std::vector<TimerSpan> exchangeTimers_;
 };
 
 }  // namespace tessaroute

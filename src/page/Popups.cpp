@@ -1,4 +1,4 @@
-#include "shell/Popups.h"
+#include "page/Popups.h"
 
 namespace tessaroute {
 
@@ -46,6 +46,20 @@ int BusyPopup::nextDot() {
     ++dotCounter_;
     if (dotCounter_ >= 4) dotCounter_ = 1;
     return dotCounter_;
+}
+
+void OkMessageBox::show(const std::string& text) {
+    if (shown_) return;
+    shown_ = true;
+    text_ = text;
+    changed();
+}
+
+void OkMessageBox::close() {
+    if (!shown_) return;
+    shown_ = false;
+    text_.clear();
+    changed();
 }
 
 }  // namespace tessaroute

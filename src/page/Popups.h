@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "page/NoticeTexts.h"
+
 namespace tessaroute {
 
 // Popup state lives here; the Qt windows observe it and open, retext or close themselves.
@@ -25,7 +27,7 @@ class PopupState {
 // The program-wide one-line notice. Whoever shows it starts its own close timer.
 class NoticeDialog : public PopupState {
   public:
-    static constexpr const char* kPleaseWait = "Please wait...";
+    static constexpr const char* kPleaseWait = notice::kPleaseWait;
 
     // Stores the text program-wide and opens the notice unless it is open; an open notice keeps
     // showing the text it opened with.
@@ -72,9 +74,27 @@ class BusyPopup : public PopupState {
     std::uint8_t dotCounter_ = 0;
 };
 
+// The standard message box with its one OK button, for the few messages that are not notices.
+// It stays open until the operator presses OK; the window then closes it here.
+class OkMessageBox : public PopupState {
+  public:
+    // Opens the box with `text` unless one is open already.
+    void show(const std::string& text);
+    void close();
+
+    bool shown() const { return shown_; }
+    // The text of the open box; empty while closed.
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+    bool shown_ = false;
+};
+
 struct Popups {
     NoticeDialog notice;
     BusyPopup busy;
+    OkMessageBox messageBox;
 };
 
 }  // namespace tessaroute

@@ -1,30 +1,19 @@
 #pragma once
 
-#include <memory>
-
 #include "link/SerialPort.h"
 #include "link/Timers.h"
-#include "shell/Page.h"
+#include "page/Page.h"
+#include "page/PageSet.h"
 
 namespace tessaroute {
 
-namespace detail {
-// Owns what PageBase only refers to; a base so that it is built before PageBase.
-struct OwnedPageParts {
-    std::unique_ptr<SerialPort> ownedSerial;
-    std::unique_ptr<Timers> ownedTimers;
-};
-}  // namespace detail
-
 // A page that holds its place until the real one is plugged in: it takes the link over like every
 // page does and has no entry work of its own.
-class PlaceholderPage : private detail::OwnedPageParts, public PageBase {
+class PlaceholderPage : public PageBase {
   public:
     static constexpr int kNoticeTimer = 55;
-    static constexpr const char* kConnectFailed = "Connect to Matrix failed!";
-    static constexpr const char* kOpenComFailed = "Open COM failed!";
 
-    PlaceholderPage(PageServices services, std::unique_ptr<SerialPort> serial, std::unique_ptr<Timers> timers,
+    PlaceholderPage(PageServices services, SerialPort& serial, Timers& timers,
                     int noticeTimerId = kNoticeTimer);
 
     void takeOver() override;
@@ -37,5 +26,8 @@ class PlaceholderPage : private detail::OwnedPageParts, public PageBase {
   private:
     int takeOvers_ = 0;
 };
+
+// Placeholders for all four pages, each with its page's notice timer.
+PageSet::Entries placeholderPages();
 
 }  // namespace tessaroute

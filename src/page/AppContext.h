@@ -5,8 +5,9 @@
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
 #include "link/Timers.h"
-#include "shell/Page.h"
-#include "shell/Popups.h"
+#include "page/Files.h"
+#include "page/Page.h"
+#include "page/Popups.h"
 
 namespace tessaroute {
 
@@ -21,6 +22,7 @@ struct AppContext {
     SerialPortFactory& serialPorts;
     PortProbe& portProbe;
     DiscoverySocket& discovery;
+    Files& files;
 
     PageServices services() const { return PageServices{state, tcp, popups, mainWindow}; }
 };

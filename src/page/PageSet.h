@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/LinkState.h"
+#include "link/SerialPort.h"
+#include "link/Timers.h"
+#include "page/AppContext.h"
+#include "page/Page.h"
+
+namespace tessaroute {
+
+// What a page's entry gets to build the page with: the application, and the page's own serial
+// port and timers, which the set keeps for as long as the page.
+struct PageParts {
+    AppContext& context;
+    SerialPort& serial;
+    Timers& timers;
+
+    PageServices services() const { return context.services(); }
+};
+
+// Every page's logic, built and owned in one place for the life of the program. A page is built
+// the first time it is asked for (the main window asks when the page is first chosen) and is
+// then kept, so its state outlives any window that shows it. Widgets only hold references.
+//
+// Adding a page: its logic class, its widget class, and one entry in programPages()
+// (src/shell/ProgramPages.cpp), whose widget line sits beside it in programPageWidgets().
+class PageSet {
+  public:
+    using Builder = std::function<std::unique_ptr<Page>(const PageParts& parts)>;
+    struct Entry {
+        PageId id;
+        Builder build;
+    };
+    using Entries = std::vector<Entry>;
+
+    // Every PageId needs an entry.
+    PageSet(AppContext& context, Entries entries);
+    ~PageSet();
+    PageSet(const PageSet&) = delete;
+    PageSet& operator=(const PageSet&) = delete;
+
+    Page& ensure(PageId id);
+    // The page if it has been built, else nullptr.
+    Page* created(PageId id) const { return slot(id).page.get(); }
+
+    // The page as the type its entry builds; nullptr when it is another type or not built yet.
+    template <typename P>
+    P* find(PageId id) const {
+        return dynamic_cast<P*>(created(id));
+    }
+    // Builds the page if need be; the entry must build a P.
+    template <typename P>
+    P& get(PageId id) {
+        return dynamic_cast<P&>(ensure(id));
+    }
+
+    AppContext& context() { return context_; }
+
+  private:
+    // The page goes before the port and the timers it refers to.
+    struct Slot {
+        std::unique_ptr<SerialPort> serial;
+        std::unique_ptr<Timers> timers;
+        std::unique_ptr<Page> page;
+    };
+    static std::size_t indexOf(PageId id) { return static_cast<std::size_t>(id) - 1; }
+    const Slot& slot(PageId id) const { return slots_[indexOf(id)]; }
+
+    AppContext& context_;
+    std::array<Builder, 4> builders_;
+    std::array<Slot, 4> slots_;
+};
+
+}  // namespace tessaroute
