@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     socat xvfb xauth
+    edid-decode  # the EDID decoder test's reference
 )
 
 missing=()

@@ -109,6 +109,7 @@ Faults MatrixDevice::faultsFor(const CommandFrame& frame, const FaultKey** dropK
 }
 
 std::optional<CommandFrame> MatrixDevice::answer(const CommandFrame& request) {
+    if (EdidModel::handles(request)) return edid_.answer(request, state_.outputConnected);
     const std::uint8_t p1 = request[4];
     switch (request.group()) {
         case kStatusGroup:
@@ -190,6 +191,17 @@ Response MatrixDevice::handle(ByteView bytes) {
     if (f.corruptSigned) out = corruptSignedSum(std::move(out));
     response.replies.push_back(std::move(out));
     response.delayMs = f.delayMs;
+    return response;
+}
+
+Response MatrixDevice::handleBlock(ByteView block) {
+    Response response;
+    if (state_.standby || edid_.downloadFaults().standby) {
+        edid_.cancelDownload();
+        response.replies.push_back(standbyNotice());
+    } else if (auto frame = edid_.takeBlock(block)) {
+        response.replies.emplace_back(frame->view().begin(), frame->view().end());
+    }
     return response;
 }
 

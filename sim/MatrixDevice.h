@@ -9,6 +9,7 @@
 
 #include "link/Bytes.h"
 #include "link/CommandFrame.h"
+#include "sim/EdidModel.h"
 
 namespace tessaroute::sim {
 
@@ -75,6 +76,11 @@ class MatrixDevice {
 
     // A complete 13-byte frame as received. Frames with a wrong header or checksum are ignored.
     Response handle(ByteView frame);
+    // The raw block that the gatherer took after an EDID data announce.
+    Response handleBlock(ByteView block);
+
+    EdidModel& edid() { return edid_; }
+    const EdidModel& edid() const { return edid_; }
 
     static Bytes standbyNotice();
     // The answer to a discovery datagram, or nothing for any other datagram.
@@ -85,6 +91,7 @@ class MatrixDevice {
     Faults faultsFor(const CommandFrame& frame, const FaultKey** dropKey) const;
 
     State state_;
+    EdidModel edid_;
     std::map<FaultKey, Faults> faults_;
     std::map<FaultKey, bool> firstDropped_;
 };

@@ -137,8 +137,9 @@ void SimServer::addChannel(SimChannel* channel) {
 void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
     for (auto& piece : channel->gatherer.feed(viewOf(bytes))) {
         if (log_) log_->received(channel->transport(), piece.bytes);
-        if (!piece.isFrame) continue;
-        const Response response = device_.handle(piece.bytes);
+        if (!piece.isFrame && !piece.isBlock) continue;
+        const Response response =
+            piece.isFrame ? device_.handle(piece.bytes) : device_.handleBlock(piece.bytes);
         emit frameHandled();
         if (response.closeConnection) {
             channel->closeLink();

@@ -118,6 +118,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption closeAfter(QStringLiteral("close-after"),
                                         QStringLiteral("Close a link after it has carried N replies."),
                                         QStringLiteral("N"));
+    const QCommandLineOption edid(QStringLiteral("edid"),
+                                  QStringLiteral("EDID input N starts with: N:default, N:set:S (built-in "
+                                                 "code 1..15) or N:copy:O (output 1..8; repeatable)."),
+                                  QStringLiteral("SPEC"));
+    const QCommandLineOption downloadFault(
+        QStringLiteral("download-fault"),
+        QStringLiteral("What goes wrong with an EDID data block: fail (answer FF), silent (no answer) "
+                       "or standby (the standby notice instead of the result)."),
+        QStringLiteral("fail|silent|standby"));
+    parser.addOptions({edid, downloadFault});
     parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
                        version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
                        corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
@@ -166,6 +176,23 @@ int main(int argc, char** argv) {
     for (const QString& text : parser.values(delay)) {
         const auto spec = require(parseDelay(text.toStdString()), name(delay), text);
         device.faults(spec.key).delayMs = spec.ms;
+    }
+
+    for (const QString& text : parser.values(edid)) {
+        const auto setting =
+            require(EdidModel::parseInputSetting(text.toStdString(), device.edid()), name(edid), text);
+        device.edid().setInput(setting.first, setting.second);
+    }
+    for (const QString& text : parser.values(downloadFault)) {
+        DownloadFaults& f = device.edid().downloadFaults();
+        if (text == QLatin1String("fail"))
+            f.fail = true;
+        else if (text == QLatin1String("silent"))
+            f.silent = true;
+        else if (text == QLatin1String("standby"))
+            f.standby = true;
+        else
+            usageError(QStringLiteral("bad value for --download-fault: %1").arg(text));
     }
 
     SimLog simLog;

@@ -15,10 +15,30 @@ constexpr std::uint8_t kInputConnectionQuery = 0x04;
 constexpr std::uint8_t kOutputConnectionQuery = 0x05;
 constexpr std::uint8_t kIrSettingQuery = 0x0A;
 constexpr std::uint8_t kBeepSettingQuery = 0x0B;
+constexpr std::uint8_t kEdidStatusQuery = 0x0C;
 
 constexpr std::uint8_t kRouteGroup = 0x02;
 constexpr std::uint8_t kRouteQuery = 0x01;
 constexpr std::uint8_t kRouteSet = 0x03;
+
+constexpr std::uint8_t kEdidGroup = 0x03;
+constexpr std::uint8_t kEdidSetAll = 0x01;
+constexpr std::uint8_t kEdidSetOne = 0x02;
+constexpr std::uint8_t kEdidCopyAll = 0x03;
+constexpr std::uint8_t kEdidCopyOne = 0x04;
+constexpr std::uint8_t kEdidDownloadAll = 0x06;
+constexpr std::uint8_t kEdidDownloadOne = 0x07;
+constexpr std::uint8_t kEdidPrepare = 0x08;
+constexpr std::uint8_t kEdidDefaultAll = 0x09;
+constexpr std::uint8_t kEdidDefaultOne = 0x0A;
+// Marker bytes of the EDID commands and answers.
+constexpr std::uint8_t kEdidMarker = 0xF0;       // byte 4 of the prepare, byte 5 of set and download
+constexpr std::uint8_t kEdidAllInputs = 0xFE;    // byte 4 of the default-all and download-all
+constexpr std::uint8_t kEdidDataFollows = 0x56;  // byte 4 of the data announce
+constexpr std::uint8_t kEdidReady = 0xAA;        // byte 4 of the ready answer
+constexpr std::size_t kEdidPhaseByte = 7;        // 00: download command and ready, 01: data and result
+constexpr std::uint8_t kEdidDataPhase = 0x01;
+constexpr std::size_t kEdidDataBlockSize = 290;  // the raw block after the data announce
 
 constexpr std::uint8_t kIrGroup = 0x05;
 constexpr std::uint8_t kBeepGroup = 0x06;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "link/Protocol.h"
 #include "sim/FrameGatherer.h"
 #include "sim/MatrixDevice.h"
 
@@ -34,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rest.size(); i += chunk) {
         for (const auto& piece : gatherer.feed(rest.subspan(i, std::min(chunk, rest.size() - i)))) {
             CHECK(!piece.bytes.empty());
+            if (piece.isBlock) {
+                CHECK(piece.bytes.size() == protocol::kEdidDataBlockSize);
+                for (const Bytes& reply : device.handleBlock(piece.bytes).replies)
+                    CHECK(reply.size() == CommandFrame::kSize && CommandFrame::hasHeader(reply));
+                continue;
+            }
             if (!piece.isFrame) continue;
             CHECK(piece.bytes.size() == CommandFrame::kSize);
             CHECK(CommandFrame::hasHeader(piece.bytes));
@@ -45,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!mayCorrupt) CHECK(CommandFrame::checksum(ByteView(reply.data(), 12)) == reply[12]);
             }
         }
-        CHECK(gatherer.held() < CommandFrame::kSize);
+        CHECK(gatherer.held() < (gatherer.inBlock() ? protocol::kEdidDataBlockSize : CommandFrame::kSize));
     }
     device.handle(rest);  // any length
+    device.handleBlock(rest);
     if (auto answer = device.discoveryAnswer(rest)) CHECK(answer->size() >= 50);
     for (std::size_t i = 0; i < device.state().routes.size(); ++i) CHECK(device.state().routes[i] <= 8);
     return 0;

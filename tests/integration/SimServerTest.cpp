@@ -81,6 +81,31 @@ TEST_F(SimServerTest, ClosingOnACommandEndsTheTcpConnection) {
     EXPECT_TRUE(socket.readAll().isEmpty());
 }
 
+TEST_F(SimServerTest, AnEdidDataBlockAfterItsAnnounceReachesTheInput) {
+    const Bytes edid = sim::sampleDisplayEdid(42);
+    QTcpSocket socket;
+    connectTcp(socket);
+    QByteArray got;
+    auto readFrame = [&] {
+        EXPECT_TRUE(waitFor([&] {
+            got += socket.readAll();
+            return got.size() >= 13;
+        }));
+        const QByteArray frame = got.left(13);
+        got.remove(0, 13);
+        return hexOf(frame);
+    };
+    socket.write(qbytes(fromHex("A5 5B 03 07 05 F0 00 00 00 00 00 00 01")));
+    EXPECT_EQ(readFrame(), "A5 5B 03 07 AA 00 00 00 00 00 00 00 4C");
+    socket.write(qbytes(fromHex("A5 5B 03 07 56 00 00 01 00 00 00 00 9F")));
+    ASSERT_TRUE(socket.waitForBytesWritten(1000));
+    Bytes block(290, 0x00);
+    std::copy(edid.begin(), edid.end(), block.begin() + 1);
+    socket.write(qbytes(block));
+    EXPECT_EQ(readFrame(), "A5 5B 03 07 00 00 00 01 00 00 00 00 F5");
+    EXPECT_EQ(device_.edid().input(5).bytes, edid);
+}
+
 TEST_F(SimServerTest, AVanishingSerialDeviceFailsTheProgramsPortAndComesBack) {
     device_.faults(*sim::FaultKey::parse("02:03")).close = true;
     const QString com3 = dir_.filePath(QStringLiteral("COM3"));
