@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
         QStringLiteral("config-fault"),
         QStringLiteral("Network configuration: refuse (status 01), silent, or split (two 40-byte answers)."),
         QStringLiteral("FAULT"));
-    parser.addOptions({tcp,   serial,  udp,        mac,       ip,         log,
-                       type,  size,    version,    inputs,    outputs,    routes,
-                       beep,  ir,      silent,     dropFirst, corrupt,    corruptSigned,
-                       delay, standby, standbyFor, closeOn,   closeAfter, configFault});
+    parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
+                       version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
+                       corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
+    parser.addOption(configFault);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
