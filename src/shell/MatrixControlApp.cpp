@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include "discovery/NetworkConfigDialog.h"
+#include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "skin/Icons.h"
 
@@ -38,8 +40,24 @@ void scheduleScreenshot(QWidget& window) {
 Program::Program(PageWidgetFactory pages)
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
+      netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_},
-      window_(std::make_unique<MainWindow>(context_, logic_, std::move(pages))) {}
+      window_(std::make_unique<MainWindow>(context_, logic_, wired(std::move(pages)))) {}
+
+PageWidgetFactory Program::wired(PageWidgetFactory pages) {
+    return [this, pages = std::move(pages)](PageId id, AppContext& context, QWidget* parent) {
+        std::unique_ptr<PageWidget> widget = pages ? pages(id, context, parent) : nullptr;
+        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
+            QObject::connect(general, &GeneralPageWidget::configRequested, general,
+                             [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+        return widget;
+    };
+}
+
+void Program::openNetworkConfig(const std::string& selectedMac) {
+    if (!netConfigDialog_) netConfigDialog_ = new NetworkConfigDialog(netConfig_, window_.get());
+    netConfig_.open(selectedMac);
+}
 
 // The window and its pages go first: they hold ports and timers made by the members above.
 Program::~Program() {
