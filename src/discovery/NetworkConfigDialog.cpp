@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QWindow>
 
 #include "skin/Colours.h"
 #include "skin/GradientButton.h"
@@ -242,27 +241,15 @@ void NetworkConfigDialog::resizeEvent(QResizeEvent*) {
 }
 
 void NetworkConfigDialog::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (!drag_.press(event)) QWidget::mousePressEvent(event);
 }
 
 void NetworkConfigDialog::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    move(event->globalPosition().toPoint() - dragOffset_);
-    event->accept();
+    if (!drag_.move(event)) QWidget::mouseMoveEvent(event);
 }
 
 void NetworkConfigDialog::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging_ = false;
+    drag_.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "discovery/NetworkConfig.h"
+#include "skin/WindowDrag.h"
 
 class QGroupBox;
 class QLabel;
@@ -67,8 +68,7 @@ class NetworkConfigDialog : public QWidget {
     skin::GradientButton* cancel_ = nullptr;
     skin::IconButton* close_ = nullptr;
     bool placed_ = false;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    skin::WindowDrag drag_{*this};
 };
 
 }  // namespace tessaroute

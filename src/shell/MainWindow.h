@@ -10,6 +10,7 @@
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
 #include "shell/PageWidget.h"
+#include "skin/WindowDrag.h"
 
 class QLabel;
 
@@ -90,8 +91,7 @@ class MainWindow : public QWidget, public PageHost {
     BusyWindow* busy_ = nullptr;
     ConfigureWindow* configure_ = nullptr;
     QPointer<AboutDialog> about_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    skin::WindowDrag drag_{*this};
 };
 
 }  // namespace tessaroute

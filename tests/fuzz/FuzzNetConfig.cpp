@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "discovery/NetworkConfig.h"
 #include "link/VirtualClock.h"
+#include "support/Fakes.h"
 
 using namespace tessaroute;
 
@@ -16,41 +16,6 @@ namespace {
 
 #define CHECK(condition) \
     if (!(condition)) std::abort()
-
-class Socket : public DiscoverySocket {
-  public:
-    void close() override {
-        bound_ = false;
-        pending.clear();
-    }
-    bool bind(std::uint16_t) override {
-        bound_ = true;
-        return true;
-    }
-    bool broadcast(ByteView datagram, std::uint16_t port) override {
-        CHECK(port == NetworkConfig::kPort);
-        sent.emplace_back(datagram.begin(), datagram.end());
-        return true;
-    }
-    Bytes read(std::size_t maxBytes) override {
-        if (pending.empty()) return {};
-        Bytes d = std::move(pending.front());
-        pending.pop_front();
-        if (d.size() > maxBytes) d.resize(maxBytes);
-        return d;
-    }
-    bool isBound() const override { return bound_; }
-    void receive(Bytes d) {
-        pending.push_back(std::move(d));
-        readable();
-    }
-
-    std::vector<Bytes> sent;
-    std::deque<Bytes> pending;
-
-  private:
-    bool bound_ = false;
-};
 
 struct Sink : MainWindowSink {
     void notify(Notification n, int parameter) override {
@@ -103,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     LinkState state;
     Popups popups;
     Sink sink;
-    Socket socket;
+    testing::FakeDiscoverySocket socket;
     NetworkConfig config(state, socket, popups, sink, clock.create());
     state.matrixAddress = takeText(data, i, 15);
     // Mostly a genuine MAC text, sometimes whatever the input holds.
@@ -120,11 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     MacAddress target{};
     const bool sendable = check.ok() && parseMacText(mac, target);
     CHECK(sink.sends == (sendable ? 1 : 0));
-    CHECK(socket.sent.size() == (sendable ? 1u : 0u));
+    CHECK(socket.broadcasts.size() == (sendable ? 1u : 0u));
     CHECK(config.shown() == !sendable);
     CHECK(popups.notice.shown() == !sendable);
     if (!sendable) return 0;
-    const Bytes record = socket.sent.front();
+    CHECK(socket.broadcasts.front().second == NetworkConfig::kPort);
+    const Bytes record = socket.broadcasts.front().first;
     CHECK(record.size() == NetConfigRecord::kSize);
     CHECK(NetConfigRecord::sumHolds(record));
     CHECK(record[NetConfigRecord::kStatus] == NetConfigRecord::kStatusSent);
