@@ -117,7 +117,7 @@ void NetworkConfigDialog::build() {
     group_ = new QGroupBox(QStringLiteral("Device Information"), this);
     group_->setGeometry(frame);
     group_->setAccessibleName(group_->title());
-    // The Part's positions are in dialog coordinates; children of the frame are placed relative to it.
+    // Positions are given in dialog coordinates; children of the frame are placed relative to it.
     const auto place = [&frame](QWidget* w, int x, int y, int width, int height) {
         w->setGeometry(duRect(x, y, width, height).translated(-frame.topLeft()));
     };

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CHECK(std::equal(target.begin(), target.end(), record.begin()));
     CHECK(std::equal(check.values.mac.begin(), check.values.mac.end(),
                      record.begin() + NetConfigRecord::kNewMac));
-    // Part of the answers echo the record, so alignment and confirmations are reached.
+    // Some answers echo the record, so alignment and confirmations are reached.
     Model model;
     while (i + 2 <= data.size()) {
         const std::size_t length = (data[i] | (data[i + 1] & 0x07) << 8) + 1;
