@@ -44,7 +44,8 @@ class TcpChannel : public SimChannel {
 
 }  // namespace
 
-SimServer::SimServer(MatrixDevice& device, QObject* parent) : QObject(parent), device_(device) {}
+SimServer::SimServer(MatrixDevice& device, QObject* parent)
+    : QObject(parent), device_(device), netConfig_(device.state()) {}
 
 SimServer::~SimServer() {
     // Links first: a pseudo-terminal removes its symlink as it goes.
@@ -188,6 +189,11 @@ void SimServer::onConfigDatagrams() {
         qCDebug(lcSim) << "network configuration record of" << datagram.data().size() << "bytes from"
                        << datagram.senderAddress();
         if (log_) log_->received("udp", viewOf(datagram.data()));
+        // The matrix's address may just have changed: the answer goes out as a broadcast.
+        for (const Bytes& answer : netConfig_.handle(viewOf(datagram.data()))) {
+            config_->writeDatagram(toQByteArray(answer), broadcastTarget(), config_->localPort());
+            if (log_) log_->sent("udp", answer);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/BroadcastTarget.h"
 #include "sim/MatrixDevice.h"
+#include "sim/NetConfigModel.h"
 #include "sim/SimLog.h"
 
 class QTcpServer;
@@ -45,6 +46,7 @@ class SimServer : public QObject {
     quint16 tcpPort(int index = 0) const;
     QString errorString() const { return error_; }
     int tcpClientCount() const;
+    NetConfigModel& netConfig() { return netConfig_; }
 
     // A standby notice on every open link, unasked.
     void sendStandbyNotice();
@@ -61,6 +63,7 @@ class SimServer : public QObject {
     void onConfigDatagrams();
 
     MatrixDevice& device_;
+    NetConfigModel netConfig_;
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
     QString error_;

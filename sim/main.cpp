@@ -127,10 +127,14 @@ int main(int argc, char** argv) {
         QStringLiteral("What goes wrong with an EDID data block: fail (answer FF), silent (no answer) "
                        "or standby (the standby notice instead of the result)."),
         QStringLiteral("fail|silent|standby"));
-    parser.addOptions({edid, downloadFault});
+    const QCommandLineOption configFault(
+        QStringLiteral("config-fault"),
+        QStringLiteral("Network configuration: refuse (status 01), silent, or split (two 40-byte answers)."),
+        QStringLiteral("FAULT"));
     parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
                        version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
                        corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
+    parser.addOptions({edid, downloadFault, configFault});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -213,6 +217,9 @@ int main(int argc, char** argv) {
             usageError(QStringLiteral("bad value for --close-after: %1").arg(parser.value(closeAfter)));
         server.setCloseAfter(n);
     }
+    if (parser.isSet(configFault))
+        server.netConfig().setFault(require(NetConfigModel::parseFault(value(configFault)), name(configFault),
+                                            parser.value(configFault)));
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &server, [&server] {
         char number = 0;
         if (::read(signalPipe[0], &number, 1) != 1) return;

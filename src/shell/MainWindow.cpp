@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QWindow>
 
 #include "shell/AboutDialog.h"
 #include "shell/MessageBoxWindow.h"
@@ -208,27 +207,15 @@ bool MainWindow::inPageArea(QPoint pos) const {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || inPageArea(event->position().toPoint())) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (inPageArea(event->position().toPoint()) || !drag_.press(event)) QWidget::mousePressEvent(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    move(event->globalPosition().toPoint() - dragOffset_);
-    event->accept();
+    if (!drag_.move(event)) QWidget::mouseMoveEvent(event);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging_ = false;
+    drag_.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/AboutDialog.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
+#include "skin/WindowDrag.h"
 
 class QLabel;
 
@@ -94,8 +95,7 @@ class MainWindow : public QWidget, public PageHost {
     ConfigureWindow* configure_ = nullptr;
     MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    skin::WindowDrag drag_{*this};
 };
 
 }  // namespace tessaroute

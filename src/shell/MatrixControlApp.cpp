@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include "discovery/NetworkConfigDialog.h"
+#include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -40,10 +42,26 @@ void scheduleScreenshot(QWidget& window) {
 Program::Program()
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
+      netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
       pages_(context_, programPages(logic_)),
-      window_(std::make_unique<MainWindow>(context_, logic_, pages_, programPageWidgets())) {
+      window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
+}
+
+PageWidgetFactory Program::wired(PageWidgetFactory pages) {
+    return [this, pages = std::move(pages)](PageId id, Page& page, QWidget* parent) {
+        std::unique_ptr<PageWidget> widget = pages(id, page, parent);
+        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
+            QObject::connect(general, &GeneralPageWidget::configRequested, general,
+                             [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+        return widget;
+    };
+}
+
+void Program::openNetworkConfig(const std::string& selectedMac) {
+    if (!netConfigDialog_) netConfigDialog_ = new NetworkConfigDialog(netConfig_, window_.get());
+    netConfig_.open(selectedMac);
 }
 
 // The window and its page widgets go first: they refer to the pages, which hold ports and timers

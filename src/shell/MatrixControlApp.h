@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "discovery/NetworkConfig.h"
 #include "link/LinkState.h"
 #include "page/AppContext.h"
 #include "page/PageSet.h"
@@ -18,6 +19,8 @@
 
 namespace tessaroute {
 
+class NetworkConfigDialog;
+
 // The whole program on its Qt adapters: shared state, main window logic, the page set and the
 // window. Built by the start-up, and by tests that drive the program as its user would.
 class Program {
@@ -30,8 +33,15 @@ class Program {
     PageSet& pages() { return pages_; }
     LinkState& state() { return state_; }
     Popups& popups() { return popups_; }
+    NetworkConfig& networkConfig() { return netConfig_; }
+    // Made at the first "Config..." and kept; nullptr before.
+    NetworkConfigDialog* networkConfigDialog() const { return netConfigDialog_; }
 
   private:
+    // The pages as the main window makes them, with "Config..." of the General page wired here.
+    PageWidgetFactory wired(PageWidgetFactory pages);
+    void openNetworkConfig(const std::string& selectedMac);
+
     LinkState state_;
     Popups popups_;
     QtTimerFactory timers_;
@@ -41,9 +51,11 @@ class Program {
     PortDirectory portProbe_;
     QtDiscoverySocket discovery_;
     QtFiles files_;
+    NetworkConfig netConfig_;
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<MainWindow> window_;
+    NetworkConfigDialog* netConfigDialog_ = nullptr;  // a child window of window_
 };
 
 // Program start: the application object, the socket check, the Qt adapters, the shared state and

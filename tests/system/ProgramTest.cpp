@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "discovery/NetworkConfigDialog.h"
 #include "integration/RealIo.h"
 #include "shell/MatrixControlApp.h"
 #include "shell/PageLabel.h"
@@ -163,6 +164,38 @@ TEST_F(ProgramTest, TcpLinkToATypedAddress) {
     click(inputButton(5, 1));
     EXPECT_TRUE(waitFor([&] { return inputButton(5, 1)->isChecked(); }));
     EXPECT_EQ(device.state().routes[4], 1);
+}
+
+TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItThere) {
+    ASSERT_TRUE(broadcastTarget().isLoopback());
+    device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    device.state().ip = {127, 0, 3, 20};
+    ASSERT_TRUE(sim.listenUdp()) << sim.errorString().toStdString();
+    start();
+    click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
+    auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
+    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
+    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.20")) >= 0; }));
+
+    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Config...")));
+    NetworkConfigDialog* dialog = program->networkConfigDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("MAC byte 6"))->text(), QStringLiteral("5F"));
+    click(control<QRadioButton>(dialog, QStringLiteral("Static IP")));
+    auto* octet4 = control<QLineEdit>(dialog, QStringLiteral("IP address octet 4"));
+    octet4->selectAll();
+    QTest::keyClicks(octet4, QStringLiteral("50"));
+    click(control<QAbstractButton>(dialog, QStringLiteral("OK")));
+    EXPECT_FALSE(dialog->isVisible());
+
+    ConfigurePopup& popup = program->logic().configurePopup();
+    ASSERT_TRUE(waitFor([&] { return popup.text() == ConfigurePopup::kSucceededText; }));
+    EXPECT_EQ(device.state().ip, (std::array<std::uint8_t, 4>{127, 0, 3, 50}));
+    // The follow-up search starts 2.5 s after the confirmation and ends the flow when it finds the matrix.
+    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.50")) >= 0; }, 8000));
+    EXPECT_EQ(ip->count(), 1);
+    EXPECT_TRUE(waitFor([&] { return !popup.shown(); }));
 }
 
 }  // namespace

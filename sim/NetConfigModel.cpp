@@ -1,0 +1,62 @@
+#include "sim/NetConfigModel.h"
+
+#include <algorithm>
+
+#include "discovery/NetConfigRecord.h"
+
+namespace tessaroute::sim {
+
+namespace {
+using Record = NetConfigRecord;
+constexpr std::uint8_t kRefused = 0x01;
+
+template <std::size_t N>
+void copyField(ByteView record, std::size_t offset, std::array<std::uint8_t, N>& out) {
+    std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(offset), N, out.begin());
+}
+}  // namespace
+
+std::optional<NetConfigModel::Fault> NetConfigModel::parseFault(const std::string& text) {
+    if (text == "none") return Fault::None;
+    if (text == "refuse") return Fault::Refuse;
+    if (text == "silent") return Fault::Silent;
+    if (text == "split") return Fault::Split;
+    return std::nullopt;
+}
+
+bool NetConfigModel::addressedToUs(ByteView record) const {
+    // Answers, ours or another matrix's, come back on this port too: only a sender's record counts.
+    if (record.size() != Record::kSize || record[Record::kStatus] != Record::kStatusSent) return false;
+    if (!Record::sumHolds(record)) return false;
+    return std::equal(state_.mac.begin(), state_.mac.end(), record.begin() + Record::kTargetMac);
+}
+
+void NetConfigModel::apply(ByteView record) {
+    autoIp_ = record[Record::kMode] == Record::kModeAuto;
+    // Without an address server on the simulated network, Auto IP keeps the address in use.
+    if (!autoIp_) {
+        copyField(record, Record::kAddress, state_.ip);
+        copyField(record, Record::kGateway, gateway_);
+        copyField(record, Record::kMask, mask_);
+    }
+    copyField(record, Record::kNewMac, state_.mac);
+    ++taken_;
+}
+
+std::vector<Bytes> NetConfigModel::handle(ByteView datagram) {
+    if (!addressedToUs(datagram) || fault_ == Fault::Silent) return {};
+    Bytes answer(datagram.begin(), datagram.end());
+    if (fault_ == Fault::Refuse) {
+        answer[Record::kStatus] = kRefused;
+    } else {
+        apply(datagram);
+        answer[Record::kStatus] = Record::kStatusTaken;
+    }
+    answer[Record::kSum] = Record::sumOf(answer);
+    if (fault_ != Fault::Split) return {answer};
+    answer.resize(2 * kSplitSize, 0x00);
+    return {Bytes(answer.begin(), answer.begin() + kSplitSize),
+            Bytes(answer.begin() + kSplitSize, answer.end())};
+}
+
+}  // namespace tessaroute::sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/Bytes.h"
+#include "sim/MatrixDevice.h"
+
+namespace tessaroute::sim {
+
+// The matrix's side of the network configuration on UDP 30601: it takes a record addressed to its
+// MAC whose sum holds, applies it to the device's reported address and MAC, and broadcasts the
+// record back with status 00.
+class NetConfigModel {
+  public:
+    enum class Fault {
+        None,
+        Refuse,  // answers with status 01 and keeps its settings
+        Silent,  // neither applies nor answers
+        Split,   // answers in two datagrams of 40 bytes (the record, then four zero bytes)
+    };
+    static constexpr std::size_t kSplitSize = 40;
+
+    explicit NetConfigModel(MatrixDevice::State& state) : state_(state) {}
+
+    // One datagram received on the configuration port; what the matrix broadcasts in return.
+    std::vector<Bytes> handle(ByteView datagram);
+
+    void setFault(Fault fault) { fault_ = fault; }
+    Fault fault() const { return fault_; }
+    // "refuse", "silent", "split" or "none".
+    static std::optional<Fault> parseFault(const std::string& text);
+
+    // What the last record taken set beyond the address and MAC.
+    bool autoIp() const { return autoIp_; }
+    const std::array<std::uint8_t, 4>& gateway() const { return gateway_; }
+    const std::array<std::uint8_t, 4>& mask() const { return mask_; }
+    int recordsTaken() const { return taken_; }
+
+  private:
+    bool addressedToUs(ByteView record) const;
+    void apply(ByteView record);
+
+    MatrixDevice::State& state_;
+    Fault fault_ = Fault::None;
+    bool autoIp_ = false;
+    std::array<std::uint8_t, 4> gateway_{};
+    std::array<std::uint8_t, 4> mask_{255, 255, 255, 0};
+    int taken_ = 0;
+};
+
+}  // namespace tessaroute::sim
