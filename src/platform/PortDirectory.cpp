@@ -72,20 +72,25 @@ QString PortDirectory::canonicalDevice(int number) {
 }
 
 std::optional<PortInfo> PortDirectory::probe(int number) {
+#ifdef Q_OS_WIN
     const QString device = canonicalDevice(number);
     if (device.isEmpty()) return std::nullopt;
-#ifdef Q_OS_WIN
     for (const auto& info : QSerialPortInfo::availablePorts())
         if (info.portName().compare(device, Qt::CaseInsensitive) == 0)
             return PortInfo{number, device.toStdString(), info.description().toStdString()};
     return std::nullopt;
 #else
+    // Twice a second, and most entries are absent: one stat (links followed) tells before the
+    // path is resolved link by link.
+    const QString path = devicePath(number);
     struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    const QString device = canonicalDevice(number);
+    if (device.isEmpty()) return std::nullopt;
     const QByteArray native = QFile::encodeName(device);
-    if (::stat(native.constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
     if (::access(native.constData(), R_OK | W_OK) != 0) return std::nullopt;
     if (portDirectory().isEmpty() && !uartFitted(device)) return std::nullopt;
-    const QString path = devicePath(number);
     std::string description = path == device ? std::string() : path.toStdString();
     return PortInfo{number, device.toStdString(), description};
 #endif

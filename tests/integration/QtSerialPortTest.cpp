@@ -197,6 +197,9 @@ TEST_F(PortDirectoryTest, EntriesShowAndHideAsTheyComeAndGo) {
     EXPECT_TRUE(numbers().empty());
     Pty& pty = addPort(2);
     ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("nothing-here")), entry(6)));  // dangling
+    QFile plain(entry(7));                                                              // not a device
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
     EXPECT_EQ(numbers(), std::vector<int>{2});
 
     PortDirectory directory;
