@@ -124,7 +124,7 @@ void GeneralPage::notifyChanged() {
 
 // ---- Connection control -------------------------------------------------------------------
 
-void GeneralPage::probePorts() {
+bool GeneralPage::probePorts() {
     const std::string selected =
         portSelection_ >= 0 ? ports_[static_cast<std::size_t>(portSelection_)].name : std::string();
     std::vector<PortEntry> found;
@@ -135,6 +135,9 @@ void GeneralPage::probePorts() {
     }
     std::sort(found.begin(), found.end(),
               [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    const bool listChanged = found != ports_;
+    const int oldSelection = portSelection_;
+    const int oldNumber = portNumber_;
     // Exactly the ports found, the selected one still selected while present, else the first.
     ports_ = std::move(found);
     const auto kept =
@@ -145,6 +148,7 @@ void GeneralPage::probePorts() {
         portSelection_ = ports_.empty() ? -1 : 0;
     // The probe walks COM1..COM19 and ends on the last.
     portNumber_ = PortProbe::kLastPort;
+    return listChanged || portSelection_ != oldSelection || portNumber_ != oldNumber;
 }
 
 void GeneralPage::applyModeEnables() {
@@ -529,11 +533,14 @@ void GeneralPage::onTimer(int id) {
             case kNoticeTimer:
                 closeNotice();
                 break;
-            case kPortProbeTimer:
+            case kPortProbeTimer: {
                 timers().stop(kPortProbeTimer);
-                probePorts();
+                const bool changed = probePorts();
                 timers().start(kPortProbeTimer, kPortProbeMs);
+                // Twice a second while the link is closed: a pass that finds nothing new redraws nothing.
+                if (!changed) return;
                 break;
+            }
             case kTcpConfirmTimer:
                 onTcpConfirm();
                 break;

@@ -133,7 +133,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     enum class Path { Serial, Tcp };
 
     void notifyChanged();
-    void probePorts();
+    // Whether the port list, its selection or the port number changed.
+    bool probePorts();
     void applyModeEnables();
     int portNumberFromList() const;
     void openCom();

@@ -267,6 +267,21 @@ TEST_F(GeneralPageTest, ChangesAreReported) {
     EXPECT_GT(changes, 0);
 }
 
+TEST_F(GeneralPageTest, AProbePassReportsAChangeOnlyWhenItFindsOne) {
+    int changes = 0;
+    page->setChangeCallback([&] { ++changes; });
+    clock.advance(5 * GeneralPage::kPortProbeMs);
+    EXPECT_EQ(changes, 0) << "the same ports: nothing to redraw";
+    probe.present = {3, 5};
+    clock.advance(GeneralPage::kPortProbeMs);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(portNames(*page), (std::vector<std::string>{"COM3", "COM5"}));
+    probe.present = {5};
+    clock.advance(GeneralPage::kPortProbeMs);
+    EXPECT_EQ(changes, 2) << "the selected port went: the selection moves";
+    EXPECT_EQ(selectedPort(*page), "COM5");
+}
+
 TEST(Ipv4Text, DottedAddresses) {
     struct Case {
         const char* text;
