@@ -1,12 +1,17 @@
-// Throughput of frame gathering and the simulated matrix's reply time per frame.
+// Throughput of frame gathering, the handling of one reply by a page, and the simulated matrix's
+// reply time per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+
+#include "general/GeneralPage.h"
 
 #include "link/FrameCollector.h"
 #include "link/TcpReceiveBuffer.h"
 #include "sim/FrameGatherer.h"
 #include "sim/MatrixDevice.h"
+#include "support/Fakes.h"
 
 using namespace tessaroute;
 
@@ -50,6 +55,33 @@ void TcpReceiveBufferReads(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(TcpReceiveBufferReads)->Arg(5)->Arg(13)->Arg(1024);
+
+// One reply as the serial port hands it over, byte by byte, through the "General" page: gathering,
+// the received trace, the checksum test and the decoding (the beep setting, which sends nothing).
+void FrameHandling(benchmark::State& state) {
+    testing::PageRig rig;
+    testing::FakePortProbe probe;
+    testing::FakeDiscoverySocket discovery;
+    GeneralPage page(rig.services(), rig.serial, *rig.timers, probe, discovery);
+    const auto reply = CommandFrame::build({0x01, 0x0B, 0x00, 0x00, 0xFF});
+    std::size_t handled = 0;
+    for (auto _ : state) {
+        for (std::uint8_t b : reply.view()) page.onSerialByte(b, 3);
+        // The received trace grows with every reply; empty it now and then, outside the timing.
+        if (++handled % 4096 == 0) {
+            state.PauseTiming();
+            page.link().trace().clearReceived();
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(page.beepChecked());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(FrameHandling)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
 void SimReplyPerFrame(benchmark::State& state) {
     sim::MatrixDevice device;

@@ -12,36 +12,21 @@ cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default --target tessaroute program_system_tests
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
-
-# A display number nobody uses.
-display=""
-for n in $(seq 99 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-[[ -n "$display" ]] || { echo "no free X display" >&2; exit 1; }
-
+source "$root/scripts/xvfb.sh"
 ports="$(mktemp -d)"
-xvfb_pid=""
 cleanup() {
-    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+    stop_xvfb
     rmdir "$ports" 2>/dev/null || true
 }
 trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-    sleep 0.1
-done
+start_xvfb
 
 mkdir -p "$(dirname "$out")"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb TESSAROUTE_PORT_DIR="$ports" TESSAROUTE_BROADCAST=127.255.255.255 \
+QT_QPA_PLATFORM=xcb TESSAROUTE_PORT_DIR="$ports" TESSAROUTE_BROADCAST=127.255.255.255 \
     TESSAROUTE_SCREENSHOT="$out" timeout 30 build/default/src/shell/tessaroute
 echo "wrote $out"
 if [[ $# -eq 0 ]]; then
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb TESSAROUTE_BROADCAST=127.255.255.255 TESSAROUTE_SNAPSHOT_DIR="$root/docs" \
+    QT_QPA_PLATFORM=xcb TESSAROUTE_BROADCAST=127.255.255.255 TESSAROUTE_SNAPSHOT_DIR="$root/docs" \
         timeout 60 build/default/tests/system/program_system_tests --gtest_filter='*Serial*' >/dev/null
     echo "wrote $root/docs/screenshot-status.png and $root/docs/screenshot-matrix.png"
 fi

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Builds what the benchmarks need and prints one table: every figure beside its reference and
+# their ratio, each time the median of several runs with the minimum and maximum beside it.
+#   RUNS=N          runs per timed figure (default 11)
+#   IDLE_SECONDS=S  how long the idle CPU is measured (default 60)
+#   JOBS=N          build jobs (default 4)
+# All traffic stays on pseudo-terminals and the loopback network; the program runs on a private
+# virtual X display.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+runs=${RUNS:-11}
+idle_seconds=${IDLE_SECONDS:-60}
+jobs=${JOBS:-4}
+bin=build/default
+export TESSAROUTE_BROADCAST=127.255.255.255
+
+scripts/deps.sh
+cmake --preset default >/dev/null
+echo "building..." >&2
+cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
+    tessaroute_startup_bench bare_window tessaroute_exchange_bench >/dev/null
+
+source "$root/scripts/xvfb.sh"
+work="$(mktemp -d)"
+sim_pid=""
+program_pid=""
+cleanup() {
+    for pid in "$program_pid" "$sim_pid"; do
+        if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    done
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A simulated matrix on COM3 of a private port directory, for the port probe to find.
+mkdir "$work/ports"
+export TESSAROUTE_PORT_DIR="$work/ports"
+"$bin/sim/tessaroute-sim" --serial "$TESSAROUTE_PORT_DIR/COM3" >/dev/null 2>&1 &
+sim_pid=$!
+for _ in $(seq 50); do [[ -e "$TESSAROUTE_PORT_DIR/COM3" ]] && break; sleep 0.1; done
+
+# "median min max" of the numbers on stdin.
+stats() {
+    sort -g | awk '{v[NR] = $1} END {
+        if (NR == 0) { print "- - -"; exit }
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        print m, v[1], v[NR] }'
+}
+field() { awk -v k="$1" '$1 == k {print $2}'; }
+
+# One start of a probed program: its output (first paint, window size, peak RSS).
+start_once() {
+    ( export TESSAROUTE_BENCH_LAUNCH=$EPOCHREALTIME; exec "$@" ) 2>/dev/null
+}
+
+echo "start-up and memory ($runs starts each)..." >&2
+size=$(start_once "$bin/bench/tessaroute_startup_bench" | field window)
+[[ -n "$size" ]] || { echo "the program's window was never painted" >&2; exit 1; }
+: >"$work/startup"
+for _ in $(seq "$runs"); do
+    # Alternating, so that a change in the machine's load falls on both alike.
+    start_once "$bin/bench/tessaroute_startup_bench" | sed 's/^/program /' >>"$work/startup"
+    start_once "$bin/bench/bare_window" "$size" | sed 's/^/bare /' >>"$work/startup"
+done
+of() { awk -v who="$1" -v k="$2" '$1 == who && $2 == k {print $3}' "$work/startup" | stats; }
+read -r paint_p paint_p_min paint_p_max < <(of program first_paint_ms)
+read -r paint_b paint_b_min paint_b_max < <(of bare first_paint_ms)
+read -r rss_p rss_p_min rss_p_max < <(of program peak_rss_kb)
+read -r rss_b rss_b_min rss_b_max < <(of bare peak_rss_kb)
+
+echo "idle CPU over ${idle_seconds} s..." >&2
+"$bin/src/shell/tessaroute" >/dev/null 2>&1 &
+program_pid=$!
+sleep 2
+# utime + stime (fields 14 and 15), counted after the command name, which may hold blanks.
+cpu_ticks() { sed 's/.*) //' "/proc/$program_pid/stat" | awk '{print $12 + $13}'; }
+ticks0=$(cpu_ticks)
+t0=$EPOCHREALTIME
+sleep "$idle_seconds"
+ticks1=$(cpu_ticks)
+t1=$EPOCHREALTIME
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
+hz=$(getconf CLK_TCK)
+read -r idle_pct idle_ticks < <(awk -v a="$ticks0" -v b="$ticks1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
+    'BEGIN { printf "%.4f %d\n", (b - a) / hz / (t1 - t0) * 100, b - a }')
+
+echo "frame handling..." >&2
+frame_csv=$("$bin/bench/tessaroute_bench" --benchmark_filter='^FrameHandling$' \
+    --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+frame_ns() { echo "$frame_csv" | awk -F, -v n="\"FrameHandling_$1\"" '$1 == n {printf "%.0f", $3}'; }
+frame_med=$(frame_ns median)
+frame_min=$(frame_ns min)
+frame_max=$(frame_ns max)
+
+echo "exchanges over a pseudo-terminal..." >&2
+exchanges=$("$bin/bench/tessaroute_exchange_bench" "$runs")
+# NAME -> "median min max fixed_ms bytes frames"
+exchange() {
+    echo "$exchanges" | awk -v n="$1" '$1 == n {
+        for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+        print f["median"], f["min"], f["max"], f["fixed_ms"], f["bytes"], f["frames"] }'
+}
+
+# The table. Wire time: 10 bits a byte at 115200 baud.
+row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
+wire_ms() { awk -v b="$1" 'BEGIN { printf "%.1f", b * 10 / 115200 * 1000 }'; }
+range() { printf '%s (%s-%s) %s' "$1" "$2" "$3" "$4"; }
+
+exchange_row() {
+    local name=$1 caption=$2 target=$3
+    read -r med min max fixed bytes frames < <(exchange "$name") || true
+    if [[ -z "${med:-}" ]]; then
+        row "$caption" "not built yet" "" "" "$target" ""
+        return
+    fi
+    row "$caption" "$(range "$med" "$min" "$max" ms)" "$fixed ms fixed delays" "$(ratio "$med" "$fixed")" "$target" \
+        "$frames frames, $bytes bytes: $(wire_ms "$bytes") ms on a 115200 8N1 line"
+}
+
+echo
+echo "Tessaroute benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs per figure"
+echo
+row "Figure" "Measured: median (min-max)" "Reference" "Ratio" "Target" "Beside"
+row "---" "---" "---" "---" "---" "---"
+row "start to first painted main window" "$(range "$paint_p" "$paint_p_min" "$paint_p_max" ms)" \
+    "$(range "$paint_b" "$paint_b_min" "$paint_b_max" ms) bare $size window" "$(ratio "$paint_p" "$paint_b")" \
+    "< 1.1" "under Xvfb"
+row "peak resident memory after start" "$(range $((rss_p / 1024)) $((rss_p_min / 1024)) $((rss_p_max / 1024)) MB)" \
+    "$((rss_b / 1024)) MB bare window" "+$(((rss_p - rss_b) / 1024)) MB" "< +6 MB" "VmHWM 1 s after the first paint"
+row "idle CPU, port probe running" "${idle_pct}% of a core" "0" "n/a" "< 0.05%" \
+    "$idle_ticks ticks of 1/$hz s in ${idle_seconds} s"
+row "frame handling (gather and decode one reply)" "$(range "$frame_med" "$frame_min" "$frame_max" ns)" "" "" \
+    "< 1000 ns" "Google Benchmark, General page"
+exchange_row status_chain "status chain, \"Status\" to OUTH, pseudo-terminal" "< 1.05"
+exchange_row port_to_port "\"Port to Port\", pseudo-terminal" "< 1.05"
+exchange_row edid_download_all "EDID download to all inputs, pseudo-terminal" "< 1.05"
+row "firmware upgrade" "not built yet" "" "" "< 1.02" ""
