@@ -6,8 +6,11 @@
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #endif
 
 namespace tessaroute {
@@ -38,6 +41,22 @@ bool uartFitted(const QString& device) {
     QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
     if (!type.open(QIODevice::ReadOnly)) return false;
     return type.readAll().trimmed() != "0";
+}
+
+// The port numbers that entries of the port directory are named for, from one listing.
+std::vector<int> listedNumbers(const QString& dir) {
+    std::vector<int> numbers;
+    DIR* listing = ::opendir(QFile::encodeName(dir).constData());
+    if (!listing) return numbers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        bool ok = false;
+        const int number = name.startsWith(QLatin1String("COM")) ? name.mid(3).toInt(&ok) : 0;
+        if (ok && PortDirectory::portName(number) == name) numbers.push_back(number);
+    }
+    ::closedir(listing);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 #endif
 
@@ -98,6 +117,16 @@ std::optional<PortInfo> PortDirectory::probe(int number) {
 
 std::vector<PortInfo> PortDirectory::presentPorts() {
     std::vector<PortInfo> ports;
+#ifndef Q_OS_WIN
+    // A port directory is listed once a pass rather than asked nineteen times.
+    const QString dir = portDirectory();
+    if (!dir.isEmpty()) {
+        for (int n : listedNumbers(dir))
+            if (n >= kFirstPort && n <= kLastPort)
+                if (auto info = probe(n)) ports.push_back(*info);
+        return ports;
+    }
+#endif
     for (int n = kFirstPort; n <= kLastPort; ++n)
         if (auto info = probe(n)) ports.push_back(*info);
     return ports;

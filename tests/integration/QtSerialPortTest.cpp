@@ -210,6 +210,10 @@ TEST_F(PortDirectoryTest, EntriesShowAndHideAsTheyComeAndGo) {
     Pty& later = addPort(11);
     EXPECT_TRUE(later.valid());
     EXPECT_EQ(numbers(), (std::vector<int>{2, 11}));
+    // Entries named for no COM1..COM19 are not ports.
+    for (const char* name : {"COM20", "COM0", "COM03", "com4", "COM4x"})
+        ASSERT_TRUE(QFile::link(later.slavePath(), dir_.filePath(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 11}));
     ASSERT_TRUE(QFile::remove(entry(2)));
     EXPECT_EQ(numbers(), std::vector<int>{11});
     EXPECT_EQ(PortDirectory::portName(11), QStringLiteral("COM11"));
