@@ -20,7 +20,7 @@ scripts/deps.sh
 cmake --preset default >/dev/null
 echo "building..." >&2
 cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
-    tessaroute_startup_bench bare_window tessaroute_exchange_bench >/dev/null
+    tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench >/dev/null
 
 source "$root/scripts/xvfb.sh"
 work="$(mktemp -d)"
@@ -67,12 +67,15 @@ for _ in $(seq "$runs"); do
     # Alternating, so that a change in the machine's load falls on both alike.
     start_once "$bin/bench/tessaroute_startup_bench" | sed 's/^/program /' >>"$work/startup"
     start_once "$bin/bench/bare_window" "$size" | sed 's/^/bare /' >>"$work/startup"
+    start_once "$bin/bench/bare_window_linked" "$size" "Matrix" | sed 's/^/linked /' >>"$work/startup"
 done
 of() { awk -v who="$1" -v k="$2" '$1 == who && $2 == k {print $3}' "$work/startup" | stats; }
 read -r paint_p paint_p_min paint_p_max < <(of program first_paint_ms)
 read -r paint_b paint_b_min paint_b_max < <(of bare first_paint_ms)
 read -r rss_p rss_p_min rss_p_max < <(of program peak_rss_kb)
 read -r rss_b rss_b_min rss_b_max < <(of bare peak_rss_kb)
+read -r paint_l paint_l_min paint_l_max < <(of linked first_paint_ms)
+read -r rss_l _ _ < <(of linked peak_rss_kb)
 
 echo "idle CPU over ${idle_seconds} s..." >&2
 "$bin/src/shell/tessaroute" >/dev/null 2>&1 &
@@ -80,17 +83,22 @@ program_pid=$!
 sleep 2
 # utime + stime (fields 14 and 15), counted after the command name, which may hold blanks.
 cpu_ticks() { sed 's/.*) //' "/proc/$program_pid/stat" | awk '{print $12 + $13}'; }
+# The same in nanoseconds: the run time of every thread (schedstat's first field).
+cpu_ns() { cat /proc/"$program_pid"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}'; }
 ticks0=$(cpu_ticks)
+ns0=$(cpu_ns)
 t0=$EPOCHREALTIME
 sleep "$idle_seconds"
 ticks1=$(cpu_ticks)
+ns1=$(cpu_ns)
 t1=$EPOCHREALTIME
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
 hz=$(getconf CLK_TCK)
-read -r idle_pct idle_ticks < <(awk -v a="$ticks0" -v b="$ticks1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-    'BEGIN { printf "%.4f %d\n", (b - a) / hz / (t1 - t0) * 100, b - a }')
+read -r idle_pct idle_ticks idle_ns_pct < <(awk -v a="$ticks0" -v b="$ticks1" -v t0="$t0" -v t1="$t1" \
+    -v hz="$hz" -v n0="$ns0" -v n1="$ns1" \
+    'BEGIN { printf "%.4f %d %.4f\n", (b - a) / hz / (t1 - t0) * 100, b - a, (n1 - n0) / 1e9 / (t1 - t0) * 100 }')
 
 echo "frame handling..." >&2
 frame_csv=$("$bin/bench/tessaroute_bench" --benchmark_filter='^FrameHandling$' \
@@ -131,13 +139,15 @@ echo "Tessaroute benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs pe
 echo
 row "Figure" "Measured: median (min-max)" "Reference" "Ratio" "Target" "Beside"
 row "---" "---" "---" "---" "---" "---"
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 row "start to first painted main window" "$(range "$paint_p" "$paint_p_min" "$paint_p_max" ms)" \
     "$(range "$paint_b" "$paint_b_min" "$paint_b_max" ms) bare $size window" "$(ratio "$paint_p" "$paint_b")" \
-    "< 1.1" "under Xvfb"
-row "peak resident memory after start" "$(range $((rss_p / 1024)) $((rss_p_min / 1024)) $((rss_p_max / 1024)) MB)" \
-    "$((rss_b / 1024)) MB bare window" "+$(((rss_p - rss_b) / 1024)) MB" "< +6 MB" "VmHWM 1 s after the first paint"
+    "< 1.1" "under Xvfb; the bare window on the program's libraries with one label: $paint_l ms ($(ratio "$paint_p" "$paint_l"))"
+row "peak resident memory after start" "$(range "$(mb "$rss_p")" "$(mb "$rss_p_min")" "$(mb "$rss_p_max")" MB)" \
+    "$(mb "$rss_b") MB bare window" "+$(mb $((rss_p - rss_b))) MB" "< +6 MB" \
+    "VmHWM 1 s after the first paint; on the program's libraries with one label: $(mb "$rss_l") MB (+$(mb $((rss_p - rss_l))) MB)"
 row "idle CPU, port probe running" "${idle_pct}% of a core" "0" "n/a" "< 0.05%" \
-    "$idle_ticks ticks of 1/$hz s in ${idle_seconds} s"
+    "$idle_ticks ticks of 1/$hz s in ${idle_seconds} s; ${idle_ns_pct}% by the threads' run time"
 row "frame handling (gather and decode one reply)" "$(range "$frame_med" "$frame_min" "$frame_max" ns)" "" "" \
     "< 1000 ns" "Google Benchmark, General page"
 exchange_row status_chain "status chain, \"Status\" to OUTH, pseudo-terminal" "< 1.05"
