@@ -160,9 +160,20 @@ std::optional<CommandFrame> MatrixDevice::answer(const CommandFrame& request) {
 }
 
 Response MatrixDevice::handle(ByteView bytes) {
+    return handle(bytes, now_);
+}
+
+Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
+    now_ = std::max(now_, nowMs);
     Response response;
+    if (!firmware_.awake(now_)) return response;
+    if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) {
+        auto data = firmware_.receiveData(bytes, now_);
+        return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs};
+    }
     if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
     if (CommandFrame::checksum(bytes.first(12)) != bytes[12]) return response;
+    firmware_.dropExpectedData();
     CommandFrame::Array array{};
     std::copy(bytes.begin(), bytes.end(), array.begin());
     const CommandFrame request(array);
@@ -173,24 +184,35 @@ Response MatrixDevice::handle(ByteView bytes) {
         response.closeConnection = true;
         return response;
     }
-    Bytes out;
+    std::vector<Bytes> out;
     if (state_.standby || f.standby) {
-        out = standbyNotice();
+        out.push_back(standbyNotice());
+    } else if (auto upgrade = firmware_.handle(request)) {
+        out = std::move(upgrade->replies);
+        response.delayMs = upgrade->delayMs;
+        response.rawFollows = upgrade->rawFollows;
     } else if (auto frame = answer(request)) {
-        out.assign(frame->view().begin(), frame->view().end());
+        out.emplace_back(frame->view().begin(), frame->view().end());
     } else {
         return response;  // commands the matrix does not know go unanswered
     }
-    if (f.silent) return response;
+    if (f.silent || out.empty()) return response;
     if (f.dropFirst && dropKey && !firstDropped_[*dropKey]) {
         firstDropped_[*dropKey] = true;
         return response;
     }
-    if (f.corrupt) out = corruptChecksum(std::move(out));
-    if (f.corruptSigned) out = corruptSignedSum(std::move(out));
-    response.replies.push_back(std::move(out));
-    response.delayMs = f.delayMs;
+    for (Bytes& reply : out) {
+        if (f.corrupt) reply = corruptChecksum(std::move(reply));
+        if (f.corruptSigned) reply = corruptSignedSum(std::move(reply));
+        response.replies.push_back(std::move(reply));
+    }
+    response.delayMs = std::max(response.delayMs, f.delayMs);
     return response;
+}
+
+std::vector<Bytes> MatrixDevice::poll(std::int64_t nowMs) {
+    now_ = std::max(now_, nowMs);
+    return firmware_.poll(now_);
 }
 
 Bytes corruptChecksum(Bytes frame) {

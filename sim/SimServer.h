@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -61,6 +62,7 @@ class SimServer : public QObject {
     void onConfigDatagrams();
 
     MatrixDevice& device_;
+    QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
     QString error_;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "sim/FirmwareOptions.h"
 #include "sim/MatrixDevice.h"
 #include "sim/OptionValues.h"
 #include "sim/SimLog.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
                        version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
                        corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
+    addFirmwareOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
         const auto spec = require(parseDelay(text.toStdString()), name(delay), text);
         device.faults(spec.key).delayMs = spec.ms;
     }
+
+    if (const QString error = applyFirmwareOptions(parser, device.firmware()); !error.isEmpty())
+        usageError(error);
 
     SimLog simLog;
     if (parser.isSet(log) && !simLog.open(parser.value(log)))
