@@ -50,14 +50,13 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
         }
         return out;
     }
+    auto start = [&](int which, bool refuse) {
+        part_ = refuse ? 0 : which;
+        if (!refuse) startPart(which);
+        answer(refuse ? kPartRefused : kPartAccepted);
+    };
     if (part == kPart1 && step == kStartPart) {
-        if (faults_.refusePart1) {
-            part_ = 0;
-            answer(kPartRefused);
-        } else {
-            startPart(1);
-            answer(kPartAccepted);
-        }
+        start(1, faults_.refusePart1);
     } else if (part == kPart1 && step == kFirstPreparation && part_ == 1) {
         preparation_ = std::max(preparation_, 1);
         answer(kStepAnswered);
@@ -66,13 +65,7 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
         answer(kStepAnswered);
         out.delayMs = timing_.preparationMs;
     } else if (part == kPart2 && step == kStartPart) {
-        if (faults_.refusePart2) {
-            part_ = 0;
-            answer(kPartRefused);
-        } else {
-            startPart(2);
-            answer(kPartAccepted);
-        }
+        start(2, faults_.refusePart2);
     } else if (part == kPart2 && step == kStartPart3) {
         startPart(3);
         answer(kPart3Accepted);

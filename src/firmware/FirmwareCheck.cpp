@@ -1,5 +1,6 @@
 #include "firmware/FirmwareCheck.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tessaroute::firmware {
@@ -35,23 +36,20 @@ std::string at(std::uint64_t offset) {
     return " at offset " + std::to_string(offset);
 }
 
-// What the upgrader computes for a part when it starts it: where its data begins and where the
-// boundary search ends it, given the ends of the parts run before (zero for those not run).
-PartPlan planOf(const FirmwareImage& image, int part, std::uint64_t markerAt,
-                const std::array<std::uint64_t, 5>& ends) {
+}  // namespace
+
+PartPlan planPart(const FirmwareImage& image, int part, std::uint64_t markerAt, const PartEnds& ends) {
     PartPlan plan{part, markerAt};
     if (part == 1) {
         plan.dataStart = kMarkerSize;
         plan.end = image.length();
     } else {
-        plan.dataStart = ends[static_cast<std::size_t>(part - 1)] + kMarkerSize;
+        plan.dataStart = ends[static_cast<std::size_t>(std::clamp(part, 2, 4) - 1)] + kMarkerSize;
         plan.end = image.findBoundary(plan.dataStart);
     }
     plan.dataLength = plan.end > plan.dataStart ? plan.end - plan.dataStart : 0;
     return plan;
 }
-
-}  // namespace
 
 TransferTime transferTime(std::span<const PartPlan> parts) {
     TransferTime time;
@@ -74,7 +72,7 @@ FirmwareCheck checkFirmware(const FirmwareImage& image) {
         check.lines.push_back("Refused: " + why + "\r\n");
         return check;
     };
-    std::array<std::uint64_t, 5> ends{};  // ends[p]: P1 to P4 as the upgrader sets them
+    PartEnds ends{};
     std::array<bool, 5> run{};
     std::uint64_t pos = 0;
     while (true) {
@@ -94,7 +92,7 @@ FirmwareCheck checkFirmware(const FirmwareImage& image) {
             return refuse(pairText(b0, b1) + at(pos) + " starts part 4, which the matrix does not take");
         if (run[static_cast<std::size_t>(part)])
             return refuse(pairText(b0, b1) + at(pos) + " repeats " + marker->listingName);
-        const PartPlan plan = planOf(image, part, pos, ends);
+        const PartPlan plan = planPart(image, part, pos, ends);
         if (plan.dataStart != pos + kMarkerSize)
             return refuse(std::string(marker->listingName) + at(pos) + " would be sent from offset " +
                           std::to_string(plan.dataStart) + ": it cannot follow " +

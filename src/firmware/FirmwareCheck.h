@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,14 @@ struct PartPlan {
     std::size_t blocks() const { return blockCount(dataLength); }
     bool operator==(const PartPlan&) const = default;
 };
+
+// P1 to P4 as the upgrader keeps them, at index 1 to 4 (0: that part has not run).
+using PartEnds = std::array<std::uint64_t, 5>;
+
+// What starting `part` (1 to 4) with its marker at `markerAt` sets up: part 1 runs from offset 2 to
+// the end of the file; a later part's data starts after the end of the part numbered before it (as
+// `ends` holds it) and ends at the next boundary. The upgrader and the load check share it.
+PartPlan planPart(const FirmwareImage& image, int part, std::uint64_t markerAt, const PartEnds& ends);
 
 constexpr int kBaud = 115200;
 constexpr int kBitsPerByte = 10;  // 8N1: start bit, eight data bits, stop bit
