@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -64,6 +65,7 @@ class SimServer : public QObject {
 
     MatrixDevice& device_;
     NetConfigModel netConfig_;
+    QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
     QString error_;
