@@ -9,6 +9,7 @@
 #include "matrix/MatrixPage.h"
 #include "shell/AppContext.h"
 #include "shell/PageWidget.h"
+#include "skin/DialogUnits.h"
 
 #include <QMessageBox>
 
@@ -26,8 +27,8 @@ class GradientButton;
 class MatrixPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    static constexpr int kPageWidth = 576;  // 288 x 236 dialog units at 2 pixels each
-    static constexpr int kPageHeight = 472;
+    static constexpr int kPageWidth = skin::du(288);
+    static constexpr int kPageHeight = skin::du(236);
     static constexpr int kSideColumn = 72;
 
     MatrixPageWidget(AppContext& ctx, QWidget* parent = nullptr);
@@ -46,11 +47,9 @@ class MatrixPageWidget : public PageWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void render();
-    void swallowDialogKeys(QWidget* root);
 
     std::unique_ptr<SerialPort> serial_;
     std::unique_ptr<Timers> timers_;
