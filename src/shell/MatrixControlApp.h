@@ -14,6 +14,8 @@
 #include "shell/PageWidget.h"
 #include "shell/Popups.h"
 
+class QApplication;
+
 namespace tessaroute {
 
 // The whole program on its Qt adapters: shared state, main window logic and window. Built by the
@@ -47,6 +49,8 @@ class MatrixControlApp {
   public:
     // Exit code 1 without a window when no stream socket can be created.
     static int run(int& argc, char** argv, PageWidgetFactory pages);
+    // Names the application, loads the pictures and installs the application-wide key filter.
+    static void prepare(QApplication& app);
     // Creates and closes one IPv4 stream socket.
     static bool canCreateStreamSocket();
 };
