@@ -139,6 +139,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
         if (log_) log_->received(channel->transport(), piece.bytes);
         if (!piece.isFrame) continue;
         const Response response = device_.handle(piece.bytes);
+        ++framesHandled_;
         emit frameHandled();
         if (response.closeConnection) {
             channel->closeLink();

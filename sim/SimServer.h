@@ -45,6 +45,8 @@ class SimServer : public QObject {
     quint16 tcpPort(int index = 0) const;
     QString errorString() const { return error_; }
     int tcpClientCount() const;
+    // Frames the device has handled on every link, answered or not.
+    int framesHandled() const { return framesHandled_; }
 
     // A standby notice on every open link, unasked.
     void sendStandbyNotice();
@@ -63,6 +65,7 @@ class SimServer : public QObject {
     MatrixDevice& device_;
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
+    int framesHandled_ = 0;
     QString error_;
     QList<QTcpServer*> tcpServers_;
     QList<PtyChannel*> ptys_;

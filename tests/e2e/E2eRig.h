@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -126,6 +127,26 @@ class E2eRig {
         for (const auto& f : simReceived())
             if (f.rfind(prefix, 0) == 0) out.push_back(f);
         return out;
+    }
+
+    // Frames the pages have sent so far, on either link (their sent traces).
+    int framesSent() {
+        int bytes = 0;
+        for (PageId id : MainWindowLogic::kPages)
+            if (Page* page = host.createdPage(id))
+                bytes += static_cast<int>(std::count(page->link().trace().sentText().begin(),
+                                                     page->link().trace().sentText().end(), ' '));
+        return bytes / static_cast<int>(CommandFrame::kSize);
+    }
+    // Until the simulated matrix has handled `frames` frames in all.
+    bool waitForSimFrames(int frames) {
+        return testing::waitFor([&] { return sim->framesHandled() >= frames; }, kWaitMs);
+    }
+    // Until the matrix has handled every frame the pages sent: whatever it answers is on its way and
+    // nothing the pages sent is still in flight. Shows that nothing happened without waiting a time.
+    void waitForSimToCatchUp() {
+        const int sent = framesSent();
+        ASSERT_TRUE(waitForSimFrames(sent)) << sim->framesHandled() << " of " << sent << " frames handled";
     }
 
     // The page's received trace holds this reply: it has been through the page's decoding.
