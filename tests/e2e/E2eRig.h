@@ -31,6 +31,7 @@
 #include "sim/MatrixDevice.h"
 #include "sim/SimLog.h"
 #include "sim/SimServer.h"
+#include "support/Frames.h"
 
 namespace tessaroute::testing {
 
@@ -42,13 +43,6 @@ inline QString loopbackOfThisProcess() {
         .arg(1 + ((pid >> 16) & 0x3F))
         .arg((pid >> 8) & 0xFF)
         .arg(pid & 0xFF);
-}
-
-inline std::string hexOf(const CommandFrame& frame) {
-    return toHex(frame.view());
-}
-inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
-    return toHex(CommandFrame::build(payload).view());
 }
 
 class E2eRig;
@@ -271,10 +265,6 @@ inline Page& E2eHost::ensurePage(PageId id) {
             break;
     }
     return *s.page;
-}
-
-inline std::string linkName(const ::testing::TestParamInfo<LinkMode>& info) {
-    return info.param == LinkMode::Tcp ? "Tcp" : "Serial";
 }
 
 }  // namespace tessaroute::testing

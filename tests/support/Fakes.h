@@ -17,6 +17,7 @@
 #include "link/VirtualClock.h"
 #include "shell/AppContext.h"
 #include "shell/Page.h"
+#include "support/Frames.h"
 
 namespace tessaroute::testing {
 
@@ -225,9 +226,5 @@ struct AppRig {
     FakeDiscoverySocket discovery;
     AppContext ctx{state, tcp, popups, mainWindow, clock, serialPorts, probe, discovery};
 };
-
-inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {
-    return CommandFrame::build(payload);
-}
 
 }  // namespace tessaroute::testing
