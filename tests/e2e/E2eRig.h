@@ -35,16 +35,6 @@
 
 namespace tessaroute::testing {
 
-// A loopback address of this process alone: ctest runs every test in its own process, so tests
-// running side by side never meet on port 8000. 127.1.0.0 to 127.64.255.255, never a broadcast.
-inline QString loopbackOfThisProcess() {
-    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(1 + ((pid >> 16) & 0x3F))
-        .arg((pid >> 8) & 0xFF)
-        .arg(pid & 0xFF);
-}
-
 class E2eRig;
 
 // The main window's page area: real page logic on the rig's adapters, created on first use.

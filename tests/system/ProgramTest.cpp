@@ -106,8 +106,8 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
 }
 
 TEST_F(ProgramTest, TcpLinkToATypedAddress) {
-    // A loopback address of this test's own, on the matrix's fixed port.
-    const QString address = QStringLiteral("127.0.2.17");
+    // The matrix's port is fixed, so the address is this process's own.
+    const QString address = testing::loopbackOfThisProcess();
     ASSERT_TRUE(sim.listenTcp(QHostAddress(address), 8000)) << sim.errorString().toStdString();
     start();
     click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
