@@ -143,6 +143,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
         if (log_) log_->received(channel->transport(), piece->bytes);
         if (!piece->isFrame && !piece->isRaw) continue;
         const Response response = device_.handle(piece->bytes, clock_.elapsed());
+        ++framesHandled_;
         emit frameHandled();
         if (response.rawFollows > 0) channel->gatherer.expectRaw(response.rawFollows);
         if (response.wakeAtMs) {

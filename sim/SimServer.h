@@ -48,6 +48,8 @@ class SimServer : public QObject {
     QString errorString() const { return error_; }
     int tcpClientCount() const;
     NetConfigModel& netConfig() { return netConfig_; }
+    // Frames the device has handled on every link, answered or not.
+    int framesHandled() const { return framesHandled_; }
 
     // A standby notice on every open link, unasked.
     void sendStandbyNotice();
@@ -68,6 +70,7 @@ class SimServer : public QObject {
     QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
+    int framesHandled_ = 0;
     QString error_;
     QList<QTcpServer*> tcpServers_;
     QList<PtyChannel*> ptys_;

@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
         "or * for every command. Fault options may be repeated.\n"
         "SIGUSR1 sends a standby notice on every link; SIGINT/SIGTERM end the simulator."));
     parser.addHelpOption();
-    const QCommandLineOption tcp(QStringLiteral("tcp"),
-                                 QStringLiteral("Listen for TCP clients (repeatable)."),
-                                 QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
+        QStringLiteral("Listen for TCP clients (repeatable; port 0 takes a free port, shown in the banner)."),
+        QStringLiteral("ADDR:PORT"));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("Create a pseudo-terminal linked at PATH (repeatable)."),
                                     QStringLiteral("PATH"));

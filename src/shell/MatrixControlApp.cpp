@@ -1,8 +1,6 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
-#include <QTimer>
 
 #include "discovery/NetworkConfigDialog.h"
 #include "general/GeneralPageWidget.h"
@@ -18,26 +16,7 @@
 #include <unistd.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcApp, "tessaroute.app")
-
 namespace tessaroute {
-
-namespace {
-
-constexpr int kScreenshotDelayMs = 1000;
-
-// TESSAROUTE_SCREENSHOT=FILE: grab the main window to FILE after a second and quit (used by the
-// screenshot script; there is no other way to picture the window without a window manager tool).
-void scheduleScreenshot(QWidget& window) {
-    const QString file = qEnvironmentVariable("TESSAROUTE_SCREENSHOT");
-    if (file.isEmpty()) return;
-    QTimer::singleShot(kScreenshotDelayMs, &window, [&window, file] {
-        if (!window.grab().save(file)) qCDebug(lcApp) << "could not write" << file;
-        QCoreApplication::quit();
-    });
-}
-
-}  // namespace
 
 Program::Program()
     : logic_(state_, popups_, timers_),
@@ -84,20 +63,20 @@ bool MatrixControlApp::canCreateStreamSocket() {
 #endif
 }
 
-int MatrixControlApp::run(int& argc, char** argv) {
-    QApplication app(argc, argv);
+void MatrixControlApp::prepare(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     skin::initResources();
+    app.installEventFilter(new KeyFilter(&app));
+}
+
+int MatrixControlApp::run(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    prepare(app);
     if (!canCreateStreamSocket()) return 1;
 
-    KeyFilter keys;
-    app.installEventFilter(&keys);
-
     Program program;
-    MainWindow& window = program.window();
-    window.show();
-    scheduleScreenshot(window);
+    program.window().show();
     return app.exec();
 }
 
