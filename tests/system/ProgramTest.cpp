@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "integration/RealIo.h"
 #include "shell/MatrixControlApp.h"
@@ -16,6 +18,7 @@
 #include "sim/MatrixDevice.h"
 #include "sim/SimServer.h"
 #include "skin/DigitDisplay.h"
+#include "skin/SkinMenu.h"
 
 namespace tessaroute {
 namespace {
@@ -123,6 +126,21 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     EXPECT_EQ(device.state().routes[1], 3);
     EXPECT_FALSE(inputButton(2, 7)->isChecked());
     snapshot(QStringLiteral("matrix"));
+
+    // The traffic console, from the caption menu, shows what each page sent and received.
+    QAction* openConsole = nullptr;
+    for (QAction* action : program->window().systemMenu()->actions())
+        if (action->text() == QStringLiteral("Traffic console...")) openConsole = action;
+    ASSERT_TRUE(openConsole);
+    openConsole->trigger();
+    auto* console = program->window().findChild<console::TrafficConsoleWindow*>();
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(console->isModal());
+    EXPECT_TRUE(
+        console->view(PageId::General)->toPlainText().contains(QStringLiteral("status of IN1: connected")));
+    EXPECT_TRUE(
+        console->view(PageId::Matrix)->toPlainText().contains(QStringLiteral("route input 3 to output B")));
 
     // Back on the General page the serial link is the General page's again.
     clickLabel(PageId::General);
