@@ -94,50 +94,39 @@ class StatusTask : public CliTask {
     }
 };
 
-// Beep and IR: the settings read at link open, then the box clicked when the matrix's setting
-// differs. The page puts no time-out on either, so the command line waits as long as a status
-// step does.
+// Beep and IR: the box is clicked when the setting read at link open differs. The page puts no
+// time-out on the confirmation, so the command line waits as long as a status step does.
 class SwitchTask : public CliTask {
   public:
     static constexpr int kWaitMs = GeneralPage::kStepMs;
 
     SwitchTask(std::uint8_t group, bool on) : group_(group), on_(on) {}
-    void start(CliSession& s) override { s.startLimit(kWaitMs); }
+    void start(CliSession& s) override {
+        if (!s.switchesRead()) return;
+        GeneralPage& page = s.general();
+        if (checked(page) == on_) return;
+        mark_ = s.traffic().added(PageId::General);
+        clicked_ = true;
+        group_ == protocol::kBeepGroup ? page.beepClicked() : page.irClicked();
+        s.startLimit(kWaitMs);
+    }
     std::optional<int> check(CliSession& s) override {
         if (s.failure()) return s.failure();
-        GeneralPage& page = s.general();
-        if (!clicked_) {
-            if (!answered(s, 0, protocol::kStatusGroup, protocol::kBeepSettingQuery)) return waiting(s);
-            if (checked(page) == on_) return done(s);
-            mark_ = s.traffic().added(PageId::General);
-            clicked_ = true;
-            group_ == protocol::kBeepGroup ? page.beepClicked() : page.irClicked();
-            s.startLimit(kWaitMs);
-            return std::nullopt;
+        if (checked(s.general()) == on_ && s.switchesRead()) return done(s);
+        if (!clicked_ || s.limitReached()) {
+            s.output().message(notice::kTimeOut);
+            return kTimeOut;
         }
-        if (checked(page) == on_) return done(s);
-        if (answered(s, mark_, group_, protocol::kSwitchSet)) {
+        if (s.receivedFrame(PageId::General, mark_, group_, protocol::kSwitchSet)) {
             s.output().message("The matrix refused the change.");
             return kRefused;
         }
-        return waiting(s);
+        return std::nullopt;
     }
 
   private:
     bool checked(const GeneralPage& page) const {
         return group_ == protocol::kBeepGroup ? page.beepChecked() : page.irChecked();
-    }
-    static bool answered(CliSession& s, std::uint64_t since, std::uint8_t group, std::uint8_t command) {
-        for (const auto& line : s.receivedSince(PageId::General, since))
-            if (line.bytes.size() == CommandFrame::kSize && line.bytes[2] == group &&
-                line.bytes[3] == command)
-                return true;
-        return false;
-    }
-    std::optional<int> waiting(CliSession& s) const {
-        if (!s.limitReached()) return std::nullopt;
-        s.output().message(notice::kTimeOut);
-        return kTimeOut;
     }
     std::optional<int> done(CliSession& s) const {
         const char* name = group_ == protocol::kBeepGroup ? "beep" : "ir";

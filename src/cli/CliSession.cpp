@@ -1,6 +1,8 @@
 #include "cli/CliSession.h"
 
 #include "general/GeneralPage.h"
+#include "link/CommandFrame.h"
+#include "link/Protocol.h"
 #include "matrix/MatrixPage.h"
 #include "page/NoticeTexts.h"
 #include "shell/ProgramPages.h"
@@ -76,15 +78,23 @@ void CliSession::startLimit(int ms) {
     timers_->start(kLimitTimer, ms);
 }
 
-std::vector<console::TrafficLine> CliSession::receivedSince(PageId page, std::uint64_t since) const {
+bool CliSession::receivedFrame(PageId page, std::uint64_t since, std::uint8_t group,
+                               std::uint8_t command) const {
     const auto& lines = traffic_.lines(page);
     const std::uint64_t added = traffic_.added(page);
-    std::vector<console::TrafficLine> out;
-    if (added <= since) return out;
+    if (added <= since) return false;
     const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(added - since, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i)
-        if (lines[i].direction == TrafficDirection::Received) out.push_back(lines[i]);
-    return out;
+    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+        const console::TrafficLine& line = lines[i];
+        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
+            line.bytes[2] == group && line.bytes[3] == command)
+            return true;
+    }
+    return false;
+}
+
+bool CliSession::switchesRead() const {
+    return receivedFrame(PageId::General, 0, protocol::kStatusGroup, protocol::kBeepSettingQuery);
 }
 
 void CliSession::onNotice() {
@@ -152,6 +162,17 @@ void CliSession::evaluate() {
             finish(*opened);
             return;
         }
+        phase_ = Phase::Settling;
+        startLimit(kSettleMs);
+    }
+    if (phase_ == Phase::Settling) {
+        if (failure_) {
+            finish(*failure_);
+            return;
+        }
+        if (!switchesRead() && !limitReached_) return;
+        timers_->stop(kLimitTimer);
+        limitReached_ = false;
         phase_ = Phase::Running;
         task_->start(*this);
     }

@@ -56,6 +56,8 @@ class CliSession : public PageHost {
     };
 
     static constexpr int kLimitTimer = 1;
+    // How long the opening reads may take: as long as a status step.
+    static constexpr int kSettleMs = 5000;
 
     CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace);
     ~CliSession() override;
@@ -80,14 +82,20 @@ class CliSession : public PageHost {
     // A limit of the command line's own, for waits the pages put no time-out on.
     void startLimit(int ms);
     bool limitReached() const { return limitReached_; }
-    // Received lines of `page` added after the first `since` ever added.
-    std::vector<console::TrafficLine> receivedSince(PageId page, std::uint64_t since) const;
+    // Whether a frame of `group` and `command` reached `page` after the first `since` lines it
+    // ever had.
+    bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
+    // The link is open and its opening reads (IR, then beep setting) have been answered.
+    bool switchesRead() const;
 
     // Something happened: look at the task again once this event is handled.
     void poke();
 
   private:
-    enum class Phase { Idle, Opening, Running, Done };
+    // Opening: the link is being opened. Settling: it is open and the reads it starts are under
+    // way; the command starts once they are answered, as an operator would wait, so that a page
+    // switch does not drop them with the socket.
+    enum class Phase { Idle, Opening, Settling, Running, Done };
     void evaluate();
     void openLink();
     std::optional<int> linkOpened();
