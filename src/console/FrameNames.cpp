@@ -38,16 +38,8 @@ std::string done(std::uint8_t value) {
     return value == kDone ? "done" : "refused";
 }
 std::string deviceType(std::uint8_t code) {
-    switch (code) {
-        case 1:
-            return "HDMI MATRIX";
-        case 2:
-            return "HDBT MATRIX";
-        case 3:
-            return "HDMI+HDBT etc MATRIX";
-        default:
-            return "code " + std::to_string(code);
-    }
+    if (const char* name = deviceTypeName(code)) return name;
+    return "code " + std::to_string(code);
 }
 
 using Namer = std::function<std::string(const CommandFrame&)>;

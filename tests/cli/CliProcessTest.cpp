@@ -107,6 +107,7 @@ const Case kCases[] = {
      "{\"output\":\"D\",\"input\":1}\n{\"output\":\"E\",\"input\":5}\n{\"output\":\"F\",\"input\":2}\n"
      "{\"output\":\"G\",\"input\":6}\n{\"output\":\"H\",\"input\":8}\n",
      ""},
+    {"RoutesTraced", Via::Tcp, {"--trace", "routes"}, 0, kRoutes, "received  A5 5B 02 01 08 00 08"},
     {"RouteTcp", Via::Tcp, {"route", "7", "b"}, 0, "B 7\n", ""},
     {"RouteSerial", Via::SerialPath, {"route", "2", "8"}, 0, "H 2\n", ""},
     {"StatusTcp", Via::Tcp, {"status"}, 0, kStatus, ""},
