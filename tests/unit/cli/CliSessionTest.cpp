@@ -30,7 +30,7 @@ TEST(CliCommandLine, ReadsTheLinkOptionsAndTheCommandWhereverTheyStand) {
         {{"discover"}, LinkChoice::Kind::None, 0, "", "", false},
     };
     for (const Good& g : kGood) {
-        SCOPED_TRACE(g.args[0] + " " + g.args[1]);
+        SCOPED_TRACE(::testing::PrintToString(g.args));
         auto parsed = parseCommandLine(g.args);
         ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<std::string>(parsed);
         const Invocation& run = std::get<Invocation>(parsed);
