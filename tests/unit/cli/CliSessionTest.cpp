@@ -67,7 +67,8 @@ TEST(CliCommandLine, ReadsTheLinkOptionsAndTheCommandWhereverTheyStand) {
         SCOPED_TRACE(b.says);
         auto parsed = parseCommandLine(b.args);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-        EXPECT_NE(std::get<std::string>(parsed).find(b.says), std::string::npos) << std::get<std::string>(parsed);
+        EXPECT_NE(std::get<std::string>(parsed).find(b.says), std::string::npos)
+            << std::get<std::string>(parsed);
     }
     EXPECT_TRUE(std::get<Invocation>(parseCommandLine({"--help"})).help);
 }
