@@ -250,10 +250,10 @@ struct PageRig {
 
 // The application's collaborators on fakes and one virtual clock, with the main window's logic and
 // the page set, for tests that build page widgets or the main window. Pages are built on first use
-// from `entries` (the program's pages unless a test says otherwise).
+// from `entries` (the program's pages unless a test says otherwise); `traffic` sees their links.
 struct AppRig {
-    explicit AppRig(std::optional<PageSet::Entries> entries = std::nullopt)
-        : pages(ctx, entries ? std::move(*entries) : programPages(logic)) {}
+    explicit AppRig(std::optional<PageSet::Entries> entries = std::nullopt, LinkTraffic* traffic = nullptr)
+        : pages(ctx, entries ? std::move(*entries) : programPages(logic), traffic) {}
 
     VirtualClock clock;
     LinkState state;

@@ -2,11 +2,14 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <functional>
 
+#include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "system/ProgramDriver.h"
+#include "skin/SkinMenu.h"
 
 namespace tessaroute {
 namespace {
@@ -98,6 +101,21 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     EXPECT_TRUE(waitFor([&] { return inputButton(2, 3)->isChecked() && display(2) == QStringLiteral("3"); }));
     EXPECT_EQ(device.state().routes[1], 3);
     EXPECT_FALSE(inputButton(2, 7)->isChecked());
+
+    // The traffic console, from the caption menu, shows what each page sent and received.
+    QAction* openConsole = nullptr;
+    for (QAction* action : program->window().systemMenu()->actions())
+        if (action->text() == QStringLiteral("Traffic console...")) openConsole = action;
+    ASSERT_TRUE(openConsole);
+    openConsole->trigger();
+    auto* console = program->window().findChild<console::TrafficConsoleWindow*>();
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(console->isModal());
+    EXPECT_TRUE(
+        console->view(PageId::General)->toPlainText().contains(QStringLiteral("status of IN1: connected")));
+    EXPECT_TRUE(
+        console->view(PageId::Matrix)->toPlainText().contains(QStringLiteral("route input 3 to output B")));
 
     // Back on the General page the serial link is the General page's again.
     clickLabel(PageId::General);
