@@ -27,13 +27,6 @@ const char* deviceTypeName(std::uint8_t code) {
     }
 }
 
-// "Getting status .    ", "Getting status . .  ", "Getting status . . ." (20 characters each).
-std::string gettingStatusText(int dots) {
-    std::string text = "Getting status";
-    for (int i = 0; i < 3; ++i) text += i < dots ? " ." : "  ";
-    return text;
-}
-
 }  // namespace
 
 namespace {
@@ -445,7 +438,7 @@ void GeneralPage::onStepTimeOut(int index) {
 }
 
 void GeneralPage::onDotTick() {
-    popups().busy.setProgressText(gettingStatusText(popups().busy.nextDot()));
+    popups().busy.setProgressText(progressText("Getting status", popups().busy.nextDot()));
     popups().busy.refresh();
 }
 
