@@ -53,7 +53,8 @@ std::string fileName(const std::string& path) {
 
 EdidPage::EdidPage(PageServices services, SerialPort& serial, Timers& timers, Files& files)
     // The status refresh guards its queries on timers 70 to 85: a standby report stops them too.
-    : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kPageTimers.last + 1, kLastStatusTimer}}),
+    : PageBase(services, serial, timers, kNoticeTimer,
+               {kPageTimers, {kPageTimers.last + 1, kLastStatusTimer}}),
       files_(files),
       guards_(timers),
       steps_(timers, stepGuards()) {
@@ -257,7 +258,8 @@ void EdidPage::sendStep(Step step) {
             link().send(edidFrame(EdidCommand::CopyAll, {.output = output}));
             break;
         case Step::CopyOne:
-            link().send(edidFrame(EdidCommand::CopyOne, {.input = inputNumber(copyTarget_), .output = output}));
+            link().send(
+                edidFrame(EdidCommand::CopyOne, {.input = inputNumber(copyTarget_), .output = output}));
             break;
         case Step::DownloadOne:
             link().send(edidFrame(EdidCommand::DownloadOne, {.input = inputNumber(downloadTarget_)}));

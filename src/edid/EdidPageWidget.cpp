@@ -108,7 +108,8 @@ void EdidPageWidget::build() {
     });
     label(QStringLiteral("to"), duRect(168, kSetRow + 2, 8, 8), QStringLiteral("Set EDID Mode to"));
     setTarget_ = list(duRect(178, kSetRow, 56, kListHeight), QStringLiteral("Set EDID Mode target"), targets);
-    auto* setButton = button(QStringLiteral("Set"), duRect(242, kSetRow, kButtonWidth, 12), QStringLiteral("Set EDID"));
+    auto* setButton =
+        button(QStringLiteral("Set"), duRect(242, kSetRow, kButtonWidth, 12), QStringLiteral("Set EDID"));
 
     // Copy EDID From ... to ... Set
     label(QStringLiteral("Copy EDID From"), duRect(13, kCopyRow + 2, 55, 8));
@@ -133,8 +134,8 @@ void EdidPageWidget::build() {
     label(QStringLiteral("to"), duRect(168, kFileRow + 2, 8, 8), QStringLiteral("Download EDID to"));
     downloadTarget_ =
         list(duRect(178, kFileRow, 57, kListHeight), QStringLiteral("Download EDID target"), targets);
-    auto* downloadButton =
-        button(QStringLiteral("Set"), duRect(242, kFileRow, kButtonWidth, 12), QStringLiteral("Download EDID"));
+    auto* downloadButton = button(QStringLiteral("Set"), duRect(242, kFileRow, kButtonWidth, 12),
+                                  QStringLiteral("Download EDID"));
     fileView_ = label(QString(), duRect(13, kFileRow + 13, 266, 7), QStringLiteral("EDID file contents"));
     fileView_->setObjectName(QStringLiteral("fileView"));
     QFont small = font();
@@ -162,7 +163,8 @@ void EdidPageWidget::build() {
     horizontal->setObjectName(QStringLiteral("separator"));
     horizontal->setFrameShape(QFrame::HLine);
     horizontal->setGeometry(duRect(14, 212, 225, 1));
-    auto* statusButton = button(QStringLiteral("Status"), duRect(200, 217, kButtonWidth, 12), QStringLiteral("Status"));
+    auto* statusButton =
+        button(QStringLiteral("Status"), duRect(200, 217, kButtonWidth, 12), QStringLiteral("Status"));
 
     // The group boxes lie under the rows they frame.
     manual->lower();

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edid/EdidPage.h"
+#include "link/VirtualClock.h"
+#include "support/Fakes.h"
+
+namespace tessaroute::testing {
+
+// An "EDID" page on fakes and a virtual clock: in serial mode on an open COM3, or over a connected
+// TCP link whose socket is bound to the page. Built as the main window builds it, when its tab is
+// chosen.
+struct EdidHarness : PageRig {
+    explicit EdidHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true) {
+        state.mode = mode;
+        state.activePage = PageId::Edid;
+        if (mode == LinkMode::Serial) {
+            state.comOpen = linkReady;
+            state.comPortNumber = linkReady ? 3 : 0;
+        } else {
+            state.matrixAddress = "127.0.0.1";
+            state.linkUp = linkReady;
+        }
+        page = std::make_unique<EdidPage>(services(), serial, *timers, files);
+        if (mode == LinkMode::Tcp && linkReady) {
+            page->link().connectTcp(page.get());
+            tcp.completeConnect(0);
+        }
+    }
+
+    bool tcpMode() const { return state.mode == LinkMode::Tcp; }
+
+    void fromMatrix(const CommandFrame& frame) {
+        if (tcpMode())
+            tcp.receive(frame);
+        else
+            serial.receive(frame);
+    }
+    void fromMatrix(std::initializer_list<std::uint8_t> payload) { fromMatrix(frameOf(payload)); }
+
+    // Everything the page put on the wire, in order.
+    std::vector<std::string> wire() const { return tcpMode() ? tcp.sentHex() : serial.writtenHex(); }
+    std::string lastSent() const {
+        auto w = wire();
+        return w.empty() ? std::string() : w.back();
+    }
+    std::size_t sentCount() const { return wire().size(); }
+    void clearWire() {
+        serial.written.clear();
+        tcp.sent.clear();
+        mainWindow.notifications.clear();
+    }
+
+    // Page entry, every input's status answered with `code`; the wire is cleared afterwards.
+    void enter(std::uint8_t code = 0x03) {
+        page->takeOver();
+        for (int n = 1; n <= 8; ++n) fromMatrix(statusReply(n, code));
+        clearWire();
+    }
+
+    std::vector<int> busyNotifications() const {
+        std::vector<int> out;
+        for (auto& [n, p] : mainWindow.notifications)
+            if (n == 1049) out.push_back(p);
+        return out;
+    }
+    // Any exchange timer of the page runs (notice timer aside).
+    bool anyExchangeTimer() const {
+        for (int id = 1; id <= edid::kLastStatusTimer; ++id)
+            if (id != edid::kNoticeTimer && timers->isRunning(id)) return true;
+        return false;
+    }
+
+    static std::string hex(std::initializer_list<std::uint8_t> payload) {
+        return toHex(frameOf(payload).view());
+    }
+    static CommandFrame statusReply(int input, std::uint8_t code) {
+        return frameOf({0x01, 0x0C, static_cast<std::uint8_t>(input), 0x00, code});
+    }
+    static std::string statusQuery(int input) { return hex({0x01, 0x0C, static_cast<std::uint8_t>(input)}); }
+    static CommandFrame prepareDone() { return frameOf({0x03, 0x08, 0x00}); }
+    static CommandFrame standby() { return frameOf({0x88, 0x88}); }
+    static constexpr const char* kPrepare = "A5 5B 03 08 F0 00 00 00 00 00 00 00 05";
+
+    FakeFiles files;
+    std::unique_ptr<EdidPage> page;
+};
+
+inline std::string linkModeName(const ::testing::TestParamInfo<LinkMode>& info) {
+    return info.param == LinkMode::Tcp ? "Tcp" : "Serial";
+}
+
+}  // namespace tessaroute::testing
