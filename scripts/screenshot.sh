@@ -2,7 +2,8 @@
 # Builds the program, runs it on a private virtual X display and writes a picture of the main
 # window to docs/screenshot-main.png (or the file given as the first argument). Without an argument
 # it also drives the program against the simulated matrix (the system test) for pictures of the
-# port states and of the Matrix page: docs/screenshot-status.png and docs/screenshot-matrix.png.
+# port states, of the Matrix page and of the EDID page with a decoded file: docs/screenshot-status.png,
+# docs/screenshot-matrix.png and docs/screenshot-edid.png.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,5 +44,5 @@ echo "wrote $out"
 if [[ $# -eq 0 ]]; then
     DISPLAY="$display" QT_QPA_PLATFORM=xcb TESSAROUTE_BROADCAST=127.255.255.255 TESSAROUTE_SNAPSHOT_DIR="$root/docs" \
         timeout 60 build/default/tests/system/program_system_tests --gtest_filter='*Serial*' >/dev/null
-    echo "wrote $root/docs/screenshot-status.png and $root/docs/screenshot-matrix.png"
+    echo "wrote $root/docs/screenshot-status.png, $root/docs/screenshot-matrix.png and $root/docs/screenshot-edid.png"
 fi

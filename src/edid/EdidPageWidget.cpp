@@ -136,7 +136,9 @@ void EdidPageWidget::build() {
         list(duRect(178, kFileRow, 57, kListHeight), QStringLiteral("Download EDID target"), targets);
     auto* downloadButton = button(QStringLiteral("Set"), duRect(242, kFileRow, kButtonWidth, 12),
                                   QStringLiteral("Download EDID"));
-    fileView_ = label(QString(), duRect(13, kFileRow + 13, 266, 7), QStringLiteral("EDID file contents"));
+    // Under the path, in the strip the group leaves below its last row.
+    fileView_ = label(QString(), QRect(du(70), du(kFileRow + 12) + 1, du(208), du(7) - 1),
+                      QStringLiteral("EDID file contents"));
     fileView_->setObjectName(QStringLiteral("fileView"));
     QFont small = font();
     small.setPixelSize(11);
@@ -205,7 +207,8 @@ void EdidPageWidget::render() {
     const QString path = qs(page_.acceptedPath());
     if (path_->text() != path) {
         path_->setText(path);
-        path_->setCursorPosition(0);
+        // The file's name, at the end, is what the narrow edit should show.
+        path_->setCursorPosition(static_cast<int>(path.size()));
     }
     const EdidPage::FileView& view = page_.fileView();
     const QString summary = qs(view.summary);
