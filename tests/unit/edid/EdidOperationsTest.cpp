@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "unit/edid/EdidHarness.h"
 
 namespace tessaroute {
@@ -287,9 +289,11 @@ TEST_P(EdidOnBothLinks, ProgressAnimationUsesTheProgramWideDotCounter) {
 
 TEST_P(EdidOnBothLinks, BusyRefusesSetCopyAndDownloadButNotStatus) {
     page.clickSet();
-    for (auto click : {&EdidPage::clickSet, &EdidPage::clickCopy, &EdidPage::clickDownload}) {
+    const std::function<void()> clicks[] = {[&] { page.clickSet(); }, [&] { page.clickCopy(); },
+                                            [&] { page.clickDownload(); }};
+    for (const auto& click : clicks) {
         h.clearWire();
-        (page.*click)();
+        click();
         EXPECT_EQ(h.popups.notice.text(), "Please wait...");
         EXPECT_TRUE(h.wire().empty());
         EXPECT_EQ(page.operationKind(), Kind::Set);
