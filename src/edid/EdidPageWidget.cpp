@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "skin/Colours.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
+#include "skin/PageLook.h"
 
 namespace tessaroute {
 
@@ -64,15 +64,8 @@ EdidPageWidget::~EdidPageWidget() {
 }
 
 void EdidPageWidget::build() {
-    setObjectName(QStringLiteral("edidPage"));
+    skin::dressPage(*this, QStringLiteral("edidPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
     setAccessibleName(QStringLiteral("EDID"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(du(kWidthUnits), du(kHeightUnits));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, skin::Colours::background());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setStyleSheet(QString::fromLatin1(kStyle));
 
     auto label = [this](const QString& text, QRect place, const QString& name = {}) {
         auto* l = new QLabel(text, this);

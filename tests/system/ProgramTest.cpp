@@ -71,6 +71,17 @@ struct ProgramTest : ::testing::Test {
         if (!dir.isEmpty())
             program->window().grab().save(dir + QStringLiteral("/screenshot-") + name + ".png");
     }
+    // The program started with the simulator on COM3, which "Connect" opens on the "General" page.
+    void startOnCom3() {
+        ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
+        start();
+        auto* portList = control<QComboBox>(page(PageId::General), QStringLiteral("Port"));
+        ASSERT_TRUE(waitFor([&] { return portList->findText(QStringLiteral("COM3")) >= 0; }));
+        portList->setCurrentIndex(portList->findText(QStringLiteral("COM3")));
+        click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
+                                       QStringLiteral("Opens or closes the COM link")));
+        ASSERT_TRUE(program->state().comOpen);
+    }
     void start() {
         program = std::make_unique<Program>();
         program->window().show();
@@ -83,15 +94,8 @@ struct ProgramTest : ::testing::Test {
 };
 
 TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
-    ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
-    start();
-    auto* portList = control<QComboBox>(page(PageId::General), QStringLiteral("Port"));
-    ASSERT_TRUE(waitFor([&] { return portList->findText(QStringLiteral("COM3")) >= 0; }));
-    portList->setCurrentIndex(portList->findText(QStringLiteral("COM3")));
-
-    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
-                                   QStringLiteral("Opens or closes the COM link")));
-    ASSERT_TRUE(program->state().comOpen);
+    startOnCom3();
+    if (HasFatalFailure()) return;
     auto* beep = control<QCheckBox>(page(PageId::General), QStringLiteral("Enable Beep "));
     // The beep read follows the IR read; the box shows the matrix's setting.
     ASSERT_TRUE(
@@ -132,14 +136,8 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {
-    ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
-    start();
-    auto* portList = control<QComboBox>(page(PageId::General), QStringLiteral("Port"));
-    ASSERT_TRUE(waitFor([&] { return portList->findText(QStringLiteral("COM3")) >= 0; }));
-    portList->setCurrentIndex(portList->findText(QStringLiteral("COM3")));
-    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
-                                   QStringLiteral("Opens or closes the COM link")));
-    ASSERT_TRUE(program->state().comOpen);
+    startOnCom3();
+    if (HasFatalFailure()) return;
 
     // Page entry reads every input's EDID.
     clickLabel(PageId::Edid);

@@ -80,8 +80,12 @@ TEST_F(EdidPageWidgetTest, ControlsSitAtTwoPixelsPerDialogUnitWithTheirTexts) {
         if (!w) continue;
         EXPECT_EQ(placeOf(w), p.rect);
         if (!p.text) continue;
-        if (auto* b = qobject_cast<QPushButton*>(w)) EXPECT_EQ(b->text(), p.text);
-        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), p.text);
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text(), p.text);
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), p.text);
+        }
     }
     EXPECT_EQ(find<QLabel>("Open EDID")->text(), "Open EDID ");
     EXPECT_EQ(placeOf(find<QLabel>("Set EDID Mode")).topLeft(), QPoint(26, 100));

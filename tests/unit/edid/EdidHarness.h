@@ -13,41 +13,13 @@ namespace tessaroute::testing {
 // An "EDID" page on fakes and a virtual clock: in serial mode on an open COM3, or over a connected
 // TCP link whose socket is bound to the page. Built as the main window builds it, when its tab is
 // chosen.
-struct EdidHarness : PageRig {
-    explicit EdidHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true) {
-        state.mode = mode;
-        state.activePage = PageId::Edid;
-        if (mode == LinkMode::Serial) {
-            state.comOpen = linkReady;
-            state.comPortNumber = linkReady ? 3 : 0;
-        } else {
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = linkReady;
-        }
+struct EdidHarness : LinkRig {
+    explicit EdidHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true)
+        : LinkRig(mode, linkReady, PageId::Edid) {
         page = std::make_unique<EdidPage>(services(), serial, *timers, files);
-        if (mode == LinkMode::Tcp && linkReady) {
-            page->link().connectTcp(page.get());
-            tcp.completeConnect(0);
-        }
+        bindTcp(*page);
     }
 
-    bool tcpMode() const { return state.mode == LinkMode::Tcp; }
-
-    void fromMatrix(const CommandFrame& frame) {
-        if (tcpMode())
-            tcp.receive(frame);
-        else
-            serial.receive(frame);
-    }
-    void fromMatrix(std::initializer_list<std::uint8_t> payload) { fromMatrix(frameOf(payload)); }
-
-    // Everything the page put on the wire, in order.
-    std::vector<std::string> wire() const { return tcpMode() ? tcp.sentHex() : serial.writtenHex(); }
-    std::string lastSent() const {
-        auto w = wire();
-        return w.empty() ? std::string() : w.back();
-    }
-    std::size_t sentCount() const { return wire().size(); }
     void clearWire() {
         serial.written.clear();
         tcp.sent.clear();
@@ -61,12 +33,6 @@ struct EdidHarness : PageRig {
         clearWire();
     }
 
-    std::vector<int> busyNotifications() const {
-        std::vector<int> out;
-        for (auto& [n, p] : mainWindow.notifications)
-            if (n == 1049) out.push_back(p);
-        return out;
-    }
     // Any exchange timer of the page runs (notice timer aside).
     bool anyExchangeTimer() const {
         for (int id = 1; id <= edid::kLastStatusTimer; ++id)

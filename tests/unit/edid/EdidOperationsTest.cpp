@@ -137,10 +137,11 @@ TEST_P(EdidOnBothLinks, StatusCodesAndIgnoredStatusFrames) {
         SCOPED_TRACE(static_cast<int>(c.input));
         const std::string before = c.input >= 1 && c.input <= 8 ? page.inputLabel(c.input) : "";
         h.fromMatrix({0x01, 0x0C, c.input, c.byte5, c.code});
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(page.inputLabel(c.input), c.label);
-        else if (c.input >= 1 && c.input <= 8)
+        } else if (c.input >= 1 && c.input <= 8) {
             EXPECT_EQ(page.inputLabel(c.input), before);
+        }
     }
 }
 
@@ -343,7 +344,9 @@ TEST(EdidPageEntry, SerialAndTcp) {
         EXPECT_FALSE(h.page->busy());
         EXPECT_FALSE(h.popups.busy.shown());
         EXPECT_FALSE(h.anyExchangeTimer());
-        if (c.mode == LinkMode::Tcp) EXPECT_FALSE(h.page->receiveSuppressed());
+        if (c.mode == LinkMode::Tcp) {
+            EXPECT_FALSE(h.page->receiveSuppressed());
+        }
     }
 }
 
