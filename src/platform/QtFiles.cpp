@@ -1,5 +1,6 @@
 #include "platform/QtFiles.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace tessaroute {
@@ -17,6 +18,8 @@ void QtFiles::choose(bool save, const std::string& filter, Answer answer) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // "*.BIN" also lists "edid.bin", as on the platforms where names ignore case.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
