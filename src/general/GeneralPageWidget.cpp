@@ -10,19 +10,18 @@
 #include <QSignalBlocker>
 
 #include "skin/Colours.h"
+#include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
+#include "skin/PageLook.h"
 
 namespace tessaroute {
 
 namespace {
 
-constexpr int du(int units) {
-    return units * GeneralPageWidget::kPixelsPerUnit;
-}
-QRect duRect(int x, int y, int w, int h) {
-    return {du(x), du(y), du(w), du(h)};
-}
+using skin::du;
+using skin::duRect;
+
 // Children of a frame are placed in page units, less the frame's own origin.
 QRect inFrame(const QRect& frame, int x, int y, int w, int h) {
     return duRect(x, y, w, h).translated(-frame.topLeft());
@@ -107,14 +106,7 @@ GeneralPageWidget::~GeneralPageWidget() {
 }
 
 void GeneralPageWidget::build() {
-    setObjectName(QStringLiteral("generalPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(du(kWidthUnits), du(kHeightUnits));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, skin::Colours::background());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
 
     auto named = [](QWidget* w, const QString& name) {
         w->setAccessibleName(name);

@@ -1,15 +1,16 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
-#include <QTimer>
+#include <QTime>
 
+#include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
 #include "skin/Icons.h"
+#include "skin/SkinMenu.h"
 
 #ifdef Q_OS_WIN
 #include <QTcpSocket>
@@ -18,35 +19,30 @@
 #include <unistd.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcApp, "tessaroute.app")
-
 namespace tessaroute {
-
-namespace {
-
-constexpr int kScreenshotDelayMs = 1000;
-
-// TESSAROUTE_SCREENSHOT=FILE: grab the main window to FILE after a second and quit (used by the
-// screenshot script; there is no other way to picture the window without a window manager tool).
-void scheduleScreenshot(QWidget& window) {
-    const QString file = qEnvironmentVariable("TESSAROUTE_SCREENSHOT");
-    if (file.isEmpty()) return;
-    QTimer::singleShot(kScreenshotDelayMs, &window, [&window, file] {
-        if (!window.grab().save(file)) qCDebug(lcApp) << "could not write" << file;
-        QCoreApplication::quit();
-    });
-}
-
-}  // namespace
 
 Program::Program()
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
+      traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
       context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
-      pages_(context_, programPages(logic_)),
+      pages_(context_, programPages(logic_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
+    skin::SkinMenu* menu = window_->systemMenu();
+    auto* console = new QAction(QStringLiteral("Traffic console..."), menu);
+    menu->insertAction(menu->actions().value(0), console);
+    QObject::connect(console, &QAction::triggered, window_.get(), [this] { openTrafficConsole(); });
+}
+
+console::TrafficConsoleWindow& Program::openTrafficConsole() {
+    if (!trafficConsole_)
+        trafficConsole_ = new console::TrafficConsoleWindow(traffic_, files_, window_.get());
+    trafficConsole_->show();
+    trafficConsole_->raise();
+    trafficConsole_->activateWindow();
+    return *trafficConsole_;
 }
 
 PageWidgetFactory Program::wired(PageWidgetFactory pages) {
@@ -84,20 +80,20 @@ bool MatrixControlApp::canCreateStreamSocket() {
 #endif
 }
 
-int MatrixControlApp::run(int& argc, char** argv) {
-    QApplication app(argc, argv);
+void MatrixControlApp::prepare(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     skin::initResources();
+    app.installEventFilter(new KeyFilter(&app));
+}
+
+int MatrixControlApp::run(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    prepare(app);
     if (!canCreateStreamSocket()) return 1;
 
-    KeyFilter keys;
-    app.installEventFilter(&keys);
-
     Program program;
-    MainWindow& window = program.window();
-    window.show();
-    scheduleScreenshot(window);
+    program.window().show();
     return app.exec();
 }
 
