@@ -59,9 +59,9 @@ BENCHMARK(TcpReceiveBufferReads)->Arg(5)->Arg(13)->Arg(1024);
 // One reply as the serial port hands it over, byte by byte, through the "General" page: gathering,
 // the received trace, the checksum test and the decoding (the beep setting, which sends nothing).
 void FrameHandling(benchmark::State& state) {
-    testing::PageRig rig;
-    testing::FakePortProbe probe;
-    testing::FakeDiscoverySocket discovery;
+    tessaroute::testing::PageRig rig;
+    tessaroute::testing::FakePortProbe probe;
+    tessaroute::testing::FakeDiscoverySocket discovery;
     GeneralPage page(rig.services(), rig.serial, *rig.timers, probe, discovery);
     const auto reply = CommandFrame::build({0x01, 0x0B, 0x00, 0x00, 0xFF});
     std::size_t handled = 0;

@@ -110,11 +110,11 @@ frame_max=$(frame_ns max)
 
 echo "exchanges over a pseudo-terminal..." >&2
 exchanges=$("$bin/bench/tessaroute_exchange_bench" "$runs")
-# NAME -> "median min max fixed_ms bytes frames"
+# NAME -> "median min max fixed_ms bytes frames blocks"
 exchange() {
     echo "$exchanges" | awk -v n="$1" '$1 == n {
         for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
-        print f["median"], f["min"], f["max"], f["fixed_ms"], f["bytes"], f["frames"] }'
+        print f["median"], f["min"], f["max"], f["fixed_ms"], f["bytes"], f["frames"], f["blocks"] }'
 }
 
 # The table. Wire time: 10 bits a byte at 115200 baud.
@@ -125,13 +125,13 @@ range() { printf '%s (%s-%s) %s' "$1" "$2" "$3" "$4"; }
 
 exchange_row() {
     local name=$1 caption=$2 target=$3
-    read -r med min max fixed bytes frames < <(exchange "$name") || true
+    read -r med min max fixed bytes frames blocks < <(exchange "$name") || true
     if [[ -z "${med:-}" ]]; then
         row "$caption" "not built yet" "" "" "$target" ""
         return
     fi
     row "$caption" "$(range "$med" "$min" "$max" ms)" "$fixed ms fixed delays" "$(ratio "$med" "$fixed")" "$target" \
-        "$frames frames, $bytes bytes: $(wire_ms "$bytes") ms on a 115200 8N1 line"
+        "$frames frames$([[ "$blocks" != 0 ]] && echo " and $blocks raw block"), $bytes bytes: $(wire_ms "$bytes") ms on a 115200 8N1 line"
 }
 
 echo
@@ -152,5 +152,5 @@ row "frame handling (gather and decode one reply)" "$(range "$frame_med" "$frame
     "< 1000 ns" "Google Benchmark, General page"
 exchange_row status_chain "status chain, \"Status\" to OUTH, pseudo-terminal" "< 1.05"
 exchange_row port_to_port "\"Port to Port\", pseudo-terminal" "< 1.05"
-exchange_row edid_download_all "EDID download to all inputs, pseudo-terminal" "< 1.05"
+exchange_row edid_download_all "EDID download to all inputs, \"Set\" to its result, pseudo-terminal" "< 1.05"
 row "firmware upgrade" "not built yet" "" "" "< 1.02" ""
