@@ -33,8 +33,9 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
     currentInput_.fill(1);
     sequenceIdle_.set();
     presetList_.fillRow(selectedRow_, presets_);
-    // Opened quietly here; the take-over step reports a port that does not open.
-    if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
+    // Opened quietly here, and only on a COM link the operator has open; the take-over step
+    // reports a port that does not open.
+    if (!state().tcp() && state().comOpen) link().bindSerial();
 }
 
 CommandFrame MatrixPage::routeSet(int input, int output) {

@@ -157,6 +157,31 @@ TEST_P(MatrixE2e, LinkHandedBackToGeneralAndAgainToMatrix) {
 
 INSTANTIATE_TEST_SUITE_P(Links, MatrixE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
 
+// The operator closed the COM link: the "Matrix" page, created afterwards, neither opens the port
+// nor routes over it.
+TEST(MatrixComClosedE2e, PageCreatedAfterTheComLinkWasClosedLeavesThePortAlone) {
+    E2eRig rig;
+    rig.connectSerial();
+    if (HasFatalFailure()) return;
+    rig.general().comConnectClicked();  // "Disconnect"
+    ASSERT_FALSE(rig.state.comOpen);
+    const std::size_t received = rig.simReceived().size();
+
+    rig.logic.onPageLabelClicked(PageId::Matrix);
+    MatrixPage& page = rig.matrix();
+    EXPECT_FALSE(page.link().serial().isOpen());
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    rig.clock.advance(1500);
+
+    page.clickInput(2, 5);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_FALSE(page.routeBusy());
+    runEventLoop(100);
+    EXPECT_EQ(rig.simReceived().size(), received) << "nothing goes out on the closed link";
+    EXPECT_FALSE(page.link().serial().isOpen());
+}
+
 TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
     enum class Corruption { Checksum, SignedSum };
     struct Case {

@@ -309,23 +309,27 @@ TEST(RoutingOverTcp, AConfirmationAndANoticeInOneReadBothTakeEffect) {
     EXPECT_FALSE(m.page->routeBusy());
 }
 
-TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortQuietly) {
+TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortOnlyOnAnOpenComLink) {
     struct Case {
         LinkMode mode;
         int comPort;
+        bool comOpen;
         bool opens;
     };
-    constexpr Case kCases[] = {{LinkMode::Serial, 3, true},
-                               {LinkMode::Serial, 5, false},
-                               {LinkMode::Serial, 0, false},
-                               {LinkMode::Tcp, 3, false}};
+    // COM3 is present; a port number left behind by a Disconnect or a failed Connect opens nothing.
+    constexpr Case kCases[] = {{LinkMode::Serial, 3, true, true},
+                               {LinkMode::Serial, 3, false, false},
+                               {LinkMode::Serial, 5, true, false},
+                               {LinkMode::Serial, 0, false, false},
+                               {LinkMode::Tcp, 3, true, false}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort);
+        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort << (c.comOpen ? " open" : " closed"));
         MatrixHarness m(c.mode, false);
         m.state.comPortNumber = c.comPort;
+        m.state.comOpen = c.comOpen;
         m.page = std::make_unique<MatrixPage>(m.services(), m.serial, *m.timers);
         EXPECT_EQ(m.serial.isOpen(), c.opens);
-        EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comPort != 0 ? 1 : 0);
+        EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comOpen ? 1 : 0);
         EXPECT_FALSE(m.popups.notice.shown());
         EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
         EXPECT_EQ(m.checks(), Checks{});
