@@ -139,6 +139,7 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
 void MatrixPage::onStandby() {
     enterStandby();
     routeBusy_ = false;
+    resendDone_ = false;
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);
 }
@@ -160,6 +161,7 @@ bool MatrixPage::linkReady() {
 
 void MatrixPage::startRoute(int input, int output, int firstTimeoutMs) {
     pendingInput_ = static_cast<std::uint8_t>(input);
+    resendDone_ = false;
     link().send(routeSet(input, output));
     timers().start(kRouteFirstTimeout(output), firstTimeoutMs);
 }
@@ -208,6 +210,8 @@ void MatrixPage::routeFinalTimeout(int k) {
 }
 
 void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
+    // A corrupted confirmation only asks for a resend of an exchange that output k has outstanding.
+    if (corrupted && routeStage(k) == Stage::Idle) return;
     closeBusyPopup();
     timers().stop(kRouteFirstTimeout(k));
     timers().stop(kRouteFinalTimeout(k));
@@ -262,6 +266,7 @@ void MatrixPage::sequenceStep(int k) {
 
 void MatrixPage::startSequence(int firstInput) {
     singleMode_ = false;
+    resendDone_ = false;
     link().send(routeSet(firstInput, 1));
     timers().start(kRouteFirstTimeout(1), kSequenceFirstTimeoutMs);
 }

@@ -234,6 +234,46 @@ TEST_F(Routing, SecondCorruptedConfirmationEndsLikeAFinalTimeOut) {
     EXPECT_EQ(m.sentCount(), 2u);
 }
 
+TEST_F(Routing, CorruptedConfirmationForAnOutputWithoutAnExchangeIsIgnored) {
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    const auto sent = m.sentCount();
+    // Nothing outstanding at all.
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(3));
+    // An exchange for output 2 outstanding, the corrupted confirmation names output 5.
+    page.clickInput(2, 4);
+    m.clock.advance(3000);
+    ASSERT_TRUE(m.popups.busy.shown());
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(5));
+    EXPECT_EQ(m.sentCount(), sent + 2) << "the click and its own resend only";
+    EXPECT_TRUE(m.popups.busy.shown());
+    EXPECT_EQ(page.routeStage(5), Stage::Idle);
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(m.checks(), (Checks{1, 4, 1, 1, 1, 1, 1, 1}));
+    EXPECT_FALSE(page.routeBusy());
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), sent + 2);
+    EXPECT_FALSE(m.popups.notice.shown()) << m.popups.notice.text();
+}
+
+TEST_F(Routing, StandbyForgetsTheResendOfACorruptedConfirmation) {
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    page.clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    ASSERT_EQ(page.routeStage(2), Stage::Resent);
+    m.fromMatrix(MatrixHarness::standby());
+    m.clock.advance(2500);
+    // The next switch gets its own resend for its first corrupted confirmation.
+    page.clickInput(2, 6);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 2));
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_FALSE(m.popups.notice.shown()) << m.popups.notice.text();
+    EXPECT_TRUE(page.routeBusy());
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 6);
+}
+
 TEST(RoutingOverTcp, CorruptedConfirmationIsAccepted) {
     MatrixHarness m(LinkMode::Tcp);
     m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
