@@ -155,6 +155,27 @@ TEST_P(MatrixE2e, LinkHandedBackToGeneralAndAgainToMatrix) {
     EXPECT_EQ(rig.device.state().routes[0], 8);
 }
 
+// While a sequence runs, a click and a page switch wait for it; its confirmations stay its own.
+TEST_P(MatrixE2e, SequenceRunsAloneUntilItsRereadEnds) {
+    MatrixPage& page = rig.matrix();
+    page.selectOutput(MatrixPage::kPortToPort);
+    EXPECT_TRUE(page.sequenceRunning());
+    page.clickInput(1, 5);
+    rig.logic.onPageLabelClicked(PageId::General);
+    EXPECT_EQ(rig.host.shown, PageId::Matrix);
+    EXPECT_TRUE(rig.logic.selected(PageId::Matrix));
+
+    ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(5, 1)), 0);
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(1, 1)), 1);
+    EXPECT_EQ(rig.checkedInputs(), rig.simRoutes());
+    EXPECT_TRUE(page.allSequencesIdle());
+    EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+
+    rig.logic.onPageLabelClicked(PageId::General);
+    EXPECT_EQ(rig.host.shown, PageId::General);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MatrixE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
 
 // The operator closed the COM link: the "Matrix" page, created afterwards, neither opens the port
