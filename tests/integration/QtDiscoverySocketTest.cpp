@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QUdpSocket>
+
 #include "integration/RealIo.h"
 #include "platform/QtDiscoverySocket.h"
 #include "sim/MatrixDevice.h"
@@ -62,6 +64,27 @@ TEST(QtDiscoverySocket, ARebindDropsTheOldSocketsEvents) {
     EXPECT_FALSE(socket.broadcast(Bytes{0x61}, kDiscoveryPort));
     EXPECT_TRUE(socket.read().empty());
     EXPECT_EQ(reads, 0);
+}
+
+// The request and the answer arrive together; datagrams after them still raise read events.
+TEST(QtDiscoverySocket, KeepsHearingAfterDatagramsArriveTogether) {
+    sim::MatrixDevice device;
+    sim::SimServer server(device);
+    ASSERT_TRUE(server.listenUdp()) << server.errorString().toStdString();
+    QtDiscoverySocket socket;
+    std::vector<Bytes> datagrams;
+    socket.setReadHandler([&] {
+        Bytes d = socket.read();
+        if (!d.empty()) datagrams.push_back(std::move(d));
+    });
+    ASSERT_TRUE(socket.bind(kDiscoveryPort));
+    ASSERT_TRUE(socket.broadcast(Bytes{0x61}, kDiscoveryPort));
+    ASSERT_TRUE(waitFor([&] { return datagrams.size() >= 2; }));
+    // Another PC searching: its request and the answer to it reach the socket as well.
+    const std::size_t before = datagrams.size();
+    QUdpSocket otherPc;
+    ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), kDiscoveryPort), 1);
+    EXPECT_TRUE(waitFor([&] { return datagrams.size() >= before + 2; }));
 }
 
 }  // namespace
