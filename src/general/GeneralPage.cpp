@@ -571,10 +571,15 @@ void GeneralPage::search() {
 void GeneralPage::onDiscoveryReadable() {
     if (const auto answer = search_.read(link().trace())) {
         matrixIps_.push_back(answer->ip);
-        // The first matrix found stays the chosen one.
-        matrixIpSelection_ = 0;
-        matrixIpText_ = matrixIps_.front();
-        state().matrixAddress = matrixIpText_;
+        // The first matrix found becomes the chosen one unless the operator has chosen or typed
+        // one since the search; later answers only add to the list, so a confirmed link and the
+        // MAC a configuration targets never move to a matrix the operator did not choose.
+        if (matrixIpSelection_ < 0 && matrixIpText_.empty()) {
+            matrixIpSelection_ = 0;
+            matrixIpText_ = matrixIps_.front();
+            state().matrixAddress = matrixIpText_;
+            search_.select(0);
+        }
         notifyMainWindow(Notification::MatrixConfirmed, 2);
     }
     notifyChanged();
