@@ -141,7 +141,7 @@ TEST_F(ProgramTest, TcpLinkToATypedAddress) {
     emit ip->lineEdit()->editingFinished();
     ASSERT_EQ(program->state().matrixAddress, address.toStdString());
 
-    // The connection must come up within the 100 ms confirmation on loopback.
+    // Confirmed as soon as the connection is up.
     auto* connect = control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
                                              QStringLiteral("Opens or closes the TCP link"));
     click(connect);

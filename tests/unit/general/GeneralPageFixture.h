@@ -74,7 +74,6 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page->enterMatrixAddress("127.0.0.1");
         page->tcpConnectClicked();
         tcp.completeConnect();
-        clock.advance(GeneralPage::kTcpConfirmMs);
         ASSERT_TRUE(state.linkUp);
     }
 

@@ -330,8 +330,9 @@ TEST_F(GeneralPageTest, StatusOverTcpReconnectsWhenTheSocketIsDown) {
     ASSERT_EQ(tcp.connects.size(), 2u);
     EXPECT_EQ(tcp.connects.back().first, "127.0.0.1");
     EXPECT_FALSE(popups.busy.shown());
+    clock.advance(2000);  // a slow network: the wait goes on
+    EXPECT_FALSE(popups.notice.shown());
     tcp.completeConnect();
-    clock.advance(100);
     EXPECT_EQ(page->tcpButtonText(), "Disconnect");
     EXPECT_TRUE(state.linkUp);
     EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
@@ -349,13 +350,21 @@ TEST_F(GeneralPageTest, StatusOverTcpReconnectThatFailsShowsConnectFailed) {
     page->selectTcpMode();
     page->enterMatrixAddress("127.0.0.1");
     page->statusClicked();
-    clock.advance(100);
+    const int disconnects = tcp.disconnects;
+    clock.advance(GeneralPage::kConnectWaitMs - 1);
+    EXPECT_FALSE(popups.notice.shown());
+    clock.advance(1);
     EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
     EXPECT_EQ(page->tcpButtonText(), "Connect");
     EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_EQ(tcp.disconnects, disconnects + 1) << "the socket is closed with the failure";
     EXPECT_FALSE(popups.busy.shown());
     clock.advance(1000);
     EXPECT_FALSE(popups.notice.shown());
+    tcp.completeConnect();  // too late: nothing is connected
+    EXPECT_FALSE(state.socketConnected);
+    page->statusClicked();  // and "Status" tries again
+    EXPECT_EQ(tcp.connects.size(), 2u);
 }
 
 TEST_F(GeneralPageTest, StatusOverTcpWhoseSocketDropsBeforeTheFirstQueryDoesNotHang) {

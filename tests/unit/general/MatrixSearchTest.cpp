@@ -162,7 +162,6 @@ TEST_F(MatrixSearchTest, LaterAnswersOnlyAddToTheListAndLeaveTheChosenMatrixAndI
     page->selectMatrixIp(1);
     page->tcpConnectClicked();
     tcp.completeConnect();
-    clock.advance(100);
     ASSERT_TRUE(state.linkUp);
     const int disconnects = tcp.disconnects;
     // Another PC searching, or the first matrix answering twice.
