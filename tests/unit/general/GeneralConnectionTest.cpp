@@ -4,11 +4,6 @@
 namespace tessaroute::testing {
 namespace {
 
-// A page of its own for each case of a table.
-struct FreshPage : GeneralPageTest {
-    void TestBody() override {}
-};
-
 std::vector<std::string> portNames(const GeneralPage& page) {
     std::vector<std::string> out;
     for (const auto& p : page.portEntries()) out.push_back(p.name);
@@ -153,7 +148,7 @@ TEST_F(GeneralPageTest, TcpConnectIsConfirmedWhenTheConnectionCompletesWithinThr
     // A LAN answers at once; a routed network or a VPN may take seconds.
     for (const int completesAfterMs : {0, 100, 1500, 2999}) {
         SCOPED_TRACE(completesAfterMs);
-        FreshPage t;
+        FreshGeneralPage t;
         t.page->selectTcpMode();
         t.page->enterMatrixAddress("127.0.0.1");
         t.page->tcpConnectClicked();
@@ -194,7 +189,7 @@ TEST_F(GeneralPageTest, TcpConnectThatFailsOrDoesNotComeClosesTheSocket) {
                                {"unreachable after a while", 2500, 113}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        FreshPage t;
+        FreshGeneralPage t;
         t.page->selectTcpMode();
         t.page->enterMatrixAddress("127.0.0.1");
         const int disconnects = t.tcp.disconnects;

@@ -113,4 +113,9 @@ struct GeneralPageTest : ::testing::Test, PageRig {
     }
 };
 
+// The same page, built anew for each case of a table.
+struct FreshGeneralPage : GeneralPageTest {
+    void TestBody() override {}
+};
+
 }  // namespace tessaroute::testing

@@ -264,6 +264,40 @@ TEST_F(GeneralPageTest, TimeOutWhilePleaseWaitIsUpClosesItWithoutTimeOutNotice) 
     EXPECT_TRUE(notified(Notification::PageBusy, 0));
 }
 
+// Only "Please wait..." belongs to the chain; any other notice closes by its own timer 55.
+TEST_F(GeneralPageTest, ANoticeOtherThanPleaseWaitStaysUntilItsOwnTimerWhenTheChainEnds) {
+    struct Case {
+        const char* name;
+        bool timesOut;
+        int closesAfterMs;  // after the chain's end: the 1500 ms left, or the 1000 ms the time-out sets
+    };
+    constexpr Case kCases[] = {{"chain ends", false, 1500}, {"chain times out", true, 1000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage t;
+        t.matrix.silent = {{0x05, 8}};
+        t.openCom();
+        t.page->statusClicked();
+        t.clock.advance(GeneralPage::kSerialQueryMs);
+        t.answerSerial();  // everything up to OUTH, which stays silent
+        if (c.timesOut) t.clock.advance(2 * GeneralPage::kStepMs - 300);
+        t.page->enterMatrixAddress("1.2.3");  // a notice of the page's own, 1500 ms
+        ASSERT_EQ(t.popups.notice.visibleText(), "Invalid IP address!");
+        if (c.timesOut)
+            t.clock.advance(300);
+        else
+            t.serial.receive(frameOf({0x01, 0x05, 0x08, 0x00, 0x00}));
+        EXPECT_FALSE(t.popups.busy.shown());
+        EXPECT_TRUE(t.popups.notice.shown());
+        EXPECT_EQ(t.popups.notice.visibleText(), "Invalid IP address!");
+        EXPECT_TRUE(t.notified(Notification::PageBusy, 0));
+        t.clock.advance(c.closesAfterMs - 1);
+        EXPECT_TRUE(t.popups.notice.shown());
+        t.clock.advance(1);
+        EXPECT_FALSE(t.popups.notice.shown());
+    }
+}
+
 TEST_F(GeneralPageTest, DotAnimationUsesTheSharedCounter) {
     popups.busy.nextDot();  // another page left the counter at 1
     openCom();

@@ -104,6 +104,45 @@ TEST_P(RoutingOnBothLinks, StandbyAbandonsTheSwitchAndShowsTheNotice) {
     EXPECT_FALSE(m.popups.notice.shown());
 }
 
+TEST_P(RoutingOnBothLinks, FramesThePageMustIgnoreChangeNothing) {
+    struct Case {
+        const char* name;
+        CommandFrame frame;
+    };
+    const Case cases[] = {
+        {"RouteSetReply, byte 4 01", testing::frameOf({0x02, 0x03, 0x01, 0x00, 0x02})},
+        {"RouteSetReply, byte 4 FF", testing::frameOf({0x02, 0x03, 0xFF, 0x00, 0x02})},
+        {"RouteSetReply, output 0", testing::frameOf({0x02, 0x03, 0x00, 0x00, 0x00})},
+        {"RouteSetReply, output 9", testing::frameOf({0x02, 0x03, 0x00, 0x00, 0x09})},
+        {"RouteQueryReply, output 0", testing::frameOf({0x02, 0x01, 0x00, 0x00, 0x05})},
+        {"RouteQueryReply, output 9", testing::frameOf({0x02, 0x01, 0x09, 0x00, 0x05})},
+        {"route group, other command", testing::frameOf({0x02, 0x02, 0x00, 0x00, 0x02})},
+        {"status group, route command bytes", testing::frameOf({0x01, 0x03, 0x00, 0x00, 0x02})},
+        {"output connection reply", testing::frameOf({0x01, 0x05, 0x02, 0x00, 0x00})},
+        {"EDID group", testing::frameOf({0x03, 0x01, 0x02, 0x00, 0x05})},
+        {"half a standby notice", testing::frameOf({0x88, 0x00})},
+        {"the other half", testing::frameOf({0x00, 0x88})},
+    };
+    page.clickInput(2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.fromMatrix(c.frame);
+        EXPECT_TRUE(page.routeBusy());
+        EXPECT_EQ(page.routeStage(2), Stage::Sent);
+        EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
+        for (int k = 1; k <= 8; ++k) EXPECT_EQ(page.currentInput(k), 1);
+        EXPECT_EQ(page.pendingInput(), 3);
+        EXPECT_EQ(m.sentCount(), 1u);
+        EXPECT_FALSE(m.popups.notice.shown());
+        EXPECT_FALSE(m.popups.busy.shown());
+    }
+    // The switch still takes its own confirmation.
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_FALSE(page.routeBusy());
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, RoutingOnBothLinks, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
                          testing::modeName);
 
