@@ -17,7 +17,8 @@ TEST(QtDiscoverySocket, BroadcastTargetComesFromTheEnvironment) {
     EXPECT_EQ(broadcastTarget().toString(), QStringLiteral("127.255.255.255"));
 }
 
-TEST(QtDiscoverySocket, HearsItsOwnRequestAndTheMatrixAnswer) {
+// The request and the answer arrive together; datagrams after them still raise read events.
+TEST(QtDiscoverySocket, HearsItsOwnRequestTheMatrixAnswerAndLaterDatagrams) {
     ASSERT_EQ(qEnvironmentVariable("TESSAROUTE_BROADCAST"), QStringLiteral("127.255.255.255"));
     sim::MatrixDevice device;
     // An address nobody else on this machine reports, so other simulators cannot confuse the test.
@@ -48,6 +49,12 @@ TEST(QtDiscoverySocket, HearsItsOwnRequestAndTheMatrixAnswer) {
         return false;
     };
     ASSERT_TRUE(waitFor([&] { return ownRequest() && ourAnswer(); }));
+
+    // Another PC searching: its request and the answer to it reach the socket as well.
+    const std::size_t before = datagrams.size();
+    QUdpSocket otherPc;
+    ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), kDiscoveryPort), 1);
+    EXPECT_TRUE(waitFor([&] { return datagrams.size() >= before + 2; }));
 }
 
 TEST(QtDiscoverySocket, ARebindDropsTheOldSocketsEvents) {
@@ -64,27 +71,6 @@ TEST(QtDiscoverySocket, ARebindDropsTheOldSocketsEvents) {
     EXPECT_FALSE(socket.broadcast(Bytes{0x61}, kDiscoveryPort));
     EXPECT_TRUE(socket.read().empty());
     EXPECT_EQ(reads, 0);
-}
-
-// The request and the answer arrive together; datagrams after them still raise read events.
-TEST(QtDiscoverySocket, KeepsHearingAfterDatagramsArriveTogether) {
-    sim::MatrixDevice device;
-    sim::SimServer server(device);
-    ASSERT_TRUE(server.listenUdp()) << server.errorString().toStdString();
-    QtDiscoverySocket socket;
-    std::vector<Bytes> datagrams;
-    socket.setReadHandler([&] {
-        Bytes d = socket.read();
-        if (!d.empty()) datagrams.push_back(std::move(d));
-    });
-    ASSERT_TRUE(socket.bind(kDiscoveryPort));
-    ASSERT_TRUE(socket.broadcast(Bytes{0x61}, kDiscoveryPort));
-    ASSERT_TRUE(waitFor([&] { return datagrams.size() >= 2; }));
-    // Another PC searching: its request and the answer to it reach the socket as well.
-    const std::size_t before = datagrams.size();
-    QUdpSocket otherPc;
-    ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), kDiscoveryPort), 1);
-    EXPECT_TRUE(waitFor([&] { return datagrams.size() >= before + 2; }));
 }
 
 }  // namespace
