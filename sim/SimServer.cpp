@@ -56,6 +56,7 @@ SimServer::~SimServer() {
 
 bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
     auto* server = new QTcpServer(this);
+    if (tcpBacklog_ >= 0) server->setListenBacklogSize(tcpBacklog_);
     if (!server->listen(address, port)) {
         error_ = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.toString())
@@ -72,6 +73,10 @@ bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
     });
     tcpServers_.append(server);
     return true;
+}
+
+void SimServer::holdTcpAccepts(bool hold) {
+    for (QTcpServer* server : tcpServers_) hold ? server->pauseAccepting() : server->resumeAccepting();
 }
 
 bool SimServer::addSerial(const QString& linkPath) {

@@ -89,10 +89,12 @@ class FakeTcpLink : public TcpLink {
         connects.emplace_back(address, port);
         pending.clear();
         connected = false;
+        attempting = true;
     }
     void disconnect() override {
         ++disconnects;
         connected = false;
+        attempting = false;
         pending.clear();
     }
     void send(ByteView bytes) override {
@@ -111,8 +113,11 @@ class FakeTcpLink : public TcpLink {
     }
     TcpClient* client() const override { return client_; }
 
-    // The matrix accepts (error 0) or refuses the connection.
+    // The matrix accepts (error 0) or refuses the connection. A socket closed meanwhile tells
+    // nothing.
     void completeConnect(int error = 0) {
+        if (!attempting) return;
+        attempting = false;
         connected = error == 0;
         if (client_) client_->onSocketEvent(SocketEvent::Connect, error);
     }
@@ -136,6 +141,7 @@ class FakeTcpLink : public TcpLink {
     std::vector<Bytes> sent;
     std::deque<std::uint8_t> pending;
     bool connected = false;
+    bool attempting = false;  // a connect awaits its outcome
     int disconnects = 0;
     int sendsWhileDown = 0;
 
