@@ -14,19 +14,6 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-const char* deviceTypeName(std::uint8_t code) {
-    switch (code) {
-        case 1:
-            return "HDMI MATRIX";
-        case 2:
-            return "HDBT MATRIX";
-        case 3:
-            return "HDMI+HDBT etc MATRIX";
-        default:
-            return nullptr;
-    }
-}
-
 // "Getting status .    ", "Getting status . .  ", "Getting status . . ." (20 characters each).
 std::string gettingStatusText(int dots) {
     std::string text = "Getting status";

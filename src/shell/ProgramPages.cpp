@@ -1,5 +1,6 @@
 #include "shell/ProgramPages.h"
 
+#include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "page/PlaceholderPage.h"
@@ -26,7 +27,7 @@ PageSet::Entries programPages(MainWindowLogic& logic) {
          }},
         {PageId::Firmware,
          [](const PageParts& p) -> std::unique_ptr<Page> {
-             return std::make_unique<PlaceholderPage>(p.services(), p.serial, p.timers);
+             return std::make_unique<FirmwarePage>(p.services(), p.serial, p.timers, p.context.files);
          }},
     };
 }
