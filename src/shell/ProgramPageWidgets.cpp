@@ -1,5 +1,6 @@
 #include "shell/ProgramPageWidgets.h"
 
+#include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPageWidget.h"
 
@@ -22,8 +23,9 @@ PageWidgetFactory programPageWidgets() {
                 return widgetFor<GeneralPage, GeneralPageWidget>(page, parent);
             case PageId::Matrix:
                 return widgetFor<MatrixPage, MatrixPageWidget>(page, parent);
-            case PageId::Edid:
             case PageId::Firmware:
+                return widgetFor<FirmwarePage, FirmwarePageWidget>(page, parent);
+            case PageId::Edid:
                 return nullptr;
         }
         return nullptr;
