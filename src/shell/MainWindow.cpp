@@ -230,7 +230,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     askBeforeClosing();
 }
 
-// Opened with open(), never exec(): the upgrade goes on while the question waits.
+// Window-modal, opened with open(), never exec(): the upgrade goes on while the question waits.
 void MainWindow::askBeforeClosing() {
     if (closeQuestion_ || logic_.closeQuestion().empty()) return;
     auto* box = new QMessageBox(QMessageBox::Warning, kTitle, QString::fromStdString(logic_.closeQuestion()),
@@ -239,7 +239,6 @@ void MainWindow::askBeforeClosing() {
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setAccessibleName(QStringLiteral("Close during upgrade"));
-    box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, close] {
         if (logic_.closeAnswered(box->clickedButton() == close)) QCoreApplication::quit();
