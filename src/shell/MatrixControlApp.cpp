@@ -1,8 +1,11 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
 
 #include "discovery/NetworkConfigDialog.h"
+#include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
@@ -18,8 +21,9 @@
 
 namespace tessaroute {
 
-Program::Program()
-    : logic_(state_, popups_, timers_),
+Program::Program(ProgramOptions options)
+    : options_(std::move(options)),
+      logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
@@ -34,6 +38,9 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
         if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+        if (auto* firmware = qobject_cast<FirmwarePageWidget*>(widget.get());
+            firmware && !options_.scrambleKey.empty())
+            firmware->logic().setKeyText(options_.scrambleKey);
         return widget;
     };
 }
@@ -75,7 +82,23 @@ int MatrixControlApp::run(int& argc, char** argv) {
     prepare(app);
     if (!canCreateStreamSocket()) return 1;
 
-    Program program;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption key(QStringLiteral("fw-key"),
+                                 QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
+                                 QStringLiteral("HEX"));
+    parser.addOption(key);
+    parser.process(app);
+    ProgramOptions options;
+    if (parser.isSet(key)) {
+        options.scrambleKey = parser.value(key).toStdString();
+        if (!firmware::parseScrambleKey(options.scrambleKey)) {
+            std::fprintf(stderr, "bad value for --fw-key: %s\n", options.scrambleKey.c_str());
+            return 2;
+        }
+    }
+
+    Program program(options);
     program.window().show();
     return app.exec();
 }
