@@ -71,7 +71,10 @@ Bytes imageOf(const std::string& name) {
 
 QString loopbackOfThisProcess() {
     const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.%3").arg(1 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(1 + ((pid >> 16) & 0x3F))
+        .arg((pid >> 8) & 0xFF)
+        .arg(pid & 0xFF);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {
@@ -177,7 +180,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const auto floor = static_cast<double>(row.time.fixedDelayMs);
-            std::printf("%-16s %12lld %10llu %7.4f %16llu\n", name.c_str(), static_cast<long long>(row.measuredMs),
+            std::printf("%-16s %12lld %10llu %7.4f %16llu\n", name.c_str(),
+                        static_cast<long long>(row.measuredMs),
                         static_cast<unsigned long long>(row.time.fixedDelayMs), row.measuredMs / floor,
                         static_cast<unsigned long long>(row.time.wireMs()));
             std::printf("ROW %s %lld %llu %llu\n", name.c_str(), static_cast<long long>(row.measuredMs),

@@ -14,12 +14,12 @@ namespace tessaroute::sim {
 
 // Upgrade faults. Block numbers count within a part (0 is the first block).
 struct FirmwareFaults {
-    bool refusePart1 = false;  // the part 1 start is answered 20 01 44
-    bool refusePart2 = false;  // the part 2 start is answered 20 02 44
-    int loseAck = -1;          // the first acknowledgement of this block is lost
-    bool neverReturn = false;  // after a part is written the matrix never answers again
-    int standbyAt = -1;        // this block's data frame is answered with the standby notice
-    int vanishAt = -1;         // at this block's data frame the link closes and the matrix goes dead
+    bool refusePart1 = false;    // the part 1 start is answered 20 01 44
+    bool refusePart2 = false;    // the part 2 start is answered 20 02 44
+    int loseAck = -1;            // the first acknowledgement of this block is lost
+    bool neverReturn = false;    // after a part is written the matrix never answers again
+    int standbyAt = -1;          // this block's data frame is answered with the standby notice
+    int vanishAt = -1;           // at this block's data frame the link closes and the matrix goes dead
     bool closeAtReboot = false;  // the link closes right after each part written reply
 };
 

@@ -32,7 +32,9 @@ void addFirmwareOptions(QCommandLineParser& parser) {
     for (const auto& o : kBlockOptions)
         parser.addOption({QString::fromLatin1(o.name), QString::fromLatin1(o.help), QStringLiteral("N")});
     parser.addOption({kNeverReturn, QStringLiteral("Never come back after a firmware part is written.")});
-    parser.addOption({kCloseAtReboot, QStringLiteral("Close the link when a firmware part is written and the matrix reboots.")});
+    parser.addOption(
+        {kCloseAtReboot,
+         QStringLiteral("Close the link when a firmware part is written and the matrix reboots.")});
     parser.addOption({kAtOnce, QStringLiteral("Answer the upgrade without delay and reboot at once.")});
     parser.addOption({kRebootMs, QStringLiteral("Pause of the reboot after a written part (default 2000)."),
                       QStringLiteral("MS")});

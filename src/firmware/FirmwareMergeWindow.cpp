@@ -73,7 +73,8 @@ FirmwareMergeWindow::FirmwareMergeWindow(FirmwarePage& page, QWidget* parent)
         auto* open = new skin::IconButton(group);
         open->setPictures(skin::icons::kFolderArrow, skin::icons::kFolderArrow);
         open->setToolTipAndName(QStringLiteral("Open"));
-        open->setAccessibleName(QStringLiteral("Open ") + QString::fromLatin1(l.row).remove(QStringLiteral("Open ")));
+        open->setAccessibleName(QStringLiteral("Open ") +
+                                QString::fromLatin1(l.row).remove(QStringLiteral("Open ")));
         open->setGeometry(duRect(158, y - 1, 16, 15));
         connect(open, &QAbstractButton::clicked, this, [this, slot] { page_.openImageClicked(slot); });
         opens_[slot] = open;

@@ -27,7 +27,9 @@ class FirmwareMergeWindow : public QWidget {
     void render();
 
     QLineEdit* pathBox(std::size_t slot) const { return paths_.at(slot); }
-    QLineEdit* versionBox(std::size_t slot, int box) const { return versions_.at(slot).at(static_cast<std::size_t>(box)); }
+    QLineEdit* versionBox(std::size_t slot, int box) const {
+        return versions_.at(slot).at(static_cast<std::size_t>(box));
+    }
     skin::IconButton* openButton(std::size_t slot) const { return opens_.at(slot); }
     skin::GradientButton* mergeButton() const { return merge_; }
 

@@ -131,7 +131,8 @@ void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
 
 void FirmwarePage::onDeviceSize(const CommandFrame& frame, Via via) {
     std::string& text = deviceText(via);
-    text = "Device: " + text + " " + std::to_string(frame[kPortByte]) + "x" + std::to_string(frame[kValueByte]);
+    text =
+        "Device: " + text + " " + std::to_string(frame[kPortByte]) + "x" + std::to_string(frame[kValueByte]);
     link().sendRaw(statusQuery(kVersionQuery).view(), PageLink::Trace::None);
 }
 
@@ -213,7 +214,8 @@ void FirmwarePage::clearClicked() {
 
 void FirmwarePage::openFileClicked() {
     if (!openEnabled()) return;
-    files_.chooseFileToOpen(kFirmwareFilter, [this](std::optional<std::string> path) { onFirmwareChosen(path); });
+    files_.chooseFileToOpen(kFirmwareFilter,
+                            [this](std::optional<std::string> path) { onFirmwareChosen(path); });
 }
 
 void FirmwarePage::onFirmwareChosen(const std::optional<std::string>& path) {

@@ -95,7 +95,9 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void appendMessage(const std::string& line) override { insertMessage(line); }
     void showNotice(const std::string& text, int ms) override { PageBase::showNotice(text, ms); }
     bool noticeShowing() const override { return popups().notice.shown(); }
-    void whenNoticeClosed(std::function<void()> then) override { popups().notice.whenClosed(std::move(then)); }
+    void whenNoticeClosed(std::function<void()> then) override {
+        popups().notice.whenClosed(std::move(then));
+    }
     void showMessageBox(const std::string& text) override { popups().messageBox.show(text); }
     void notifyIdle() override;
     void upgradeChanged() override { changed(); }

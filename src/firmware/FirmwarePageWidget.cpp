@@ -38,7 +38,8 @@ QProgressBar::chunk { background: rgb(40, 170, 80); }
 
 }  // namespace
 
-FirmwarePageWidget::FirmwarePageWidget(FirmwarePage& page, QWidget* parent) : PageWidget(parent), page_(page) {
+FirmwarePageWidget::FirmwarePageWidget(FirmwarePage& page, QWidget* parent)
+    : PageWidget(parent), page_(page) {
     skin::initResources();
     build();
     page_.setMessagesView({.insert = [this](const std::string& text) { insertMessage(text); },
@@ -89,7 +90,8 @@ void FirmwarePageWidget::build() {
     key_->setAccessibleName(QStringLiteral("Scramble key"));
     key_->setToolTip(QStringLiteral("The scramble key of the firmware files, two hex digits"));
     place(key_, 31, 50, 25, 14);
-    connect(key_, &QLineEdit::textEdited, this, [this](const QString& text) { page_.setKeyText(text.toStdString()); });
+    connect(key_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { page_.setKeyText(text.toStdString()); });
 
     progress_ = new QProgressBar(upgradeGroup);
     progress_->setAccessibleName(QStringLiteral("Upgrade progress"));

@@ -29,8 +29,9 @@ std::string offsetText(const FirmwareImage& image, std::uint64_t at) {
 
 FirmwareUpgrader::FirmwareUpgrader(Timers& timers, UpgradeHost& host)
     : timers_(timers), host_(host), guards_(timers, upgradeGuards()) {
-    guards_.setHandlers({.send = [this](int step, int attempt) { sendStep(static_cast<Step>(step), attempt); },
-                         .timedOut = [this](int step) { timedOut(static_cast<Step>(step)); }});
+    guards_.setHandlers(
+        {.send = [this](int step, int attempt) { sendStep(static_cast<Step>(step), attempt); },
+         .timedOut = [this](int step) { timedOut(static_cast<Step>(step)); }});
 }
 
 std::string FirmwareUpgrader::partName(int part) {
@@ -80,7 +81,8 @@ void FirmwareUpgrader::prepareBlock(std::size_t k) {
     pending_ = image_.dataFrame(plan().dataStart, k);
     // The position follows every byte copied; the bar ends at the part's last data byte.
     progressCount_ += kBlockSize;
-    progressPosition_ = asInt(std::min<std::uint64_t>(progressCount_ - 1, static_cast<std::uint64_t>(progressMaximum_)));
+    progressPosition_ =
+        asInt(std::min<std::uint64_t>(progressCount_ - 1, static_cast<std::uint64_t>(progressMaximum_)));
 }
 
 void FirmwareUpgrader::sendFirstBlock() {

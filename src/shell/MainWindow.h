@@ -12,8 +12,8 @@
 #include "shell/AboutDialog.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-#include "skin/WindowDrag.h"
 #include "skin/DialogUnits.h"
+#include "skin/WindowDrag.h"
 
 class QLabel;
 

@@ -84,9 +84,10 @@ int MatrixControlApp::run(int& argc, char** argv) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption key(QStringLiteral("fw-key"),
-                                 QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
-                                 QStringLiteral("HEX"));
+    const QCommandLineOption key(
+        QStringLiteral("fw-key"),
+        QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
+        QStringLiteral("HEX"));
     parser.addOption(key);
     parser.process(app);
     ProgramOptions options;

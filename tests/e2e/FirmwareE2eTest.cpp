@@ -104,7 +104,8 @@ TEST_P(FirmwareE2e, AMatrixThatNeverComesBackFailsAt24Seconds) {
     EXPECT_GE(rig.clock.now() - from, 24'000 - 100);
     EXPECT_LE(rig.clock.now() - from, 24'000 + 100);
     ASSERT_TRUE(drive([&] { return upgradeEnded(); }, 100, 100));
-    EXPECT_TRUE(page().messages().ends_with("System rebooting,Please wait...\r\nWrite to Part_1.1.0.0 failed\r\n"))
+    EXPECT_TRUE(
+        page().messages().ends_with("System rebooting,Please wait...\r\nWrite to Part_1.1.0.0 failed\r\n"))
         << page().messages();
     EXPECT_EQ(rig.simReceivedCount(hexOf(upgradeFrame(UpgradeCommand::DeviceQuery))), 1 + 8)
         << "the take-over's query and eight in the reboot wait";

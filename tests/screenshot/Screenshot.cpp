@@ -54,7 +54,8 @@ int firmwarePicture(testing::ProgramDriver& driver, const QDir& folder) {
 
     widget->openButton()->click();
     QFileDialog* dialog = nullptr;
-    if (!testing::waitFor([&] { return (dialog = driver.program->window().findChild<QFileDialog*>()) != nullptr; }))
+    if (!testing::waitFor(
+            [&] { return (dialog = driver.program->window().findChild<QFileDialog*>()) != nullptr; }))
         return fail("no file dialog");
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept();

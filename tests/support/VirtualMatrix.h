@@ -18,7 +18,8 @@ namespace tessaroute::testing {
 class VirtualMatrix {
   public:
     VirtualMatrix(VirtualClock& clock, FakeSerialPort& port)
-        : VirtualMatrix(clock, [&port](const Bytes& b) { port.receive(b); }, [] {}) {
+        : VirtualMatrix(
+              clock, [&port](const Bytes& b) { port.receive(b); }, [] {}) {
         port.onWrite = [this](ByteView bytes) { received(bytes); };
         detach_ = [&port] { port.onWrite = nullptr; };
     }

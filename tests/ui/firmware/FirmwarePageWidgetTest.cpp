@@ -48,9 +48,9 @@ struct FirmwareWidgetTest : ::testing::Test, AppRig {
 };
 
 TEST_F(FirmwareWidgetTest, EveryControlHasAnAccessibleNameAndTheBarItsValue) {
-    QWidget* controls[] = {widget->pathEdit(),     widget->openButton(),   widget->keyEdit(),
-                           widget->progressBar(),  widget->upgradeButton(), widget->messagesBox(),
-                           widget->clearButton(),  widget->mergeButton(),  widget->deviceLine()};
+    QWidget* controls[] = {widget->pathEdit(),    widget->openButton(),    widget->keyEdit(),
+                           widget->progressBar(), widget->upgradeButton(), widget->messagesBox(),
+                           widget->clearButton(), widget->mergeButton(),   widget->deviceLine()};
     for (QWidget* w : controls) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(iface, nullptr);
@@ -83,8 +83,9 @@ TEST_F(FirmwareWidgetTest, AnUpgradeAsTheOperatorSeesIt) {
     clock.advance(20'000);
     EXPECT_EQ(widget->progressBar()->value(), 3000);
     EXPECT_TRUE(widget->upgradeButton()->isEnabled());
-    EXPECT_TRUE(messages().endsWith(QStringLiteral("System reboot ok\nPart_1.1.0.0 upgrading complete\n"
-                                                   "Firmware upgrade Successfully\n")));
+    EXPECT_TRUE(
+        messages().endsWith(QStringLiteral("System reboot ok\nPart_1.1.0.0 upgrading complete\n"
+                                           "Firmware upgrade Successfully\n")));
 }
 
 TEST_F(FirmwareWidgetTest, MessagesGoInAtTheCaretAndClearEmptiesThem) {
@@ -129,8 +130,8 @@ TEST_F(FirmwareWidgetTest, MergeFwOpensItsOwnModelessWindow) {
     QTest::mouseClick(merge->mergeButton(), Qt::LeftButton);
     EXPECT_EQ(merge->versionBox(FirmwareMerger::kMain, 0)->text(), QStringLiteral("0"));
     EXPECT_EQ(files.contents.count("/fw/Kavren88_mm0.0.fw"), 1u);
-    EXPECT_TRUE(messages().endsWith(
-        QStringLiteral("Firmware merged complete,save to file:/fw/Kavren88_mm0.0.fw\n")));
+    EXPECT_TRUE(
+        messages().endsWith(QStringLiteral("Firmware merged complete,save to file:/fw/Kavren88_mm0.0.fw\n")));
 }
 
 // Closing the program mid-upgrade asks first, without a nested event loop.

@@ -102,8 +102,11 @@ TEST_F(FirmwarePageTest, ChoosingAFileByItsEnding) {
         const char* path;
         bool loads;
     };
-    constexpr Case kCases[] = {{"/fw/a.fw", true}, {"/fw/a.BIN", true}, {"/fw/a.FW", false},
-                               {"/fw/a.bin", false}, {"/fw/a.fwx", false}};
+    constexpr Case kCases[] = {{"/fw/a.fw", true},
+                               {"/fw/a.BIN", true},
+                               {"/fw/a.FW", false},
+                               {"/fw/a.bin", false},
+                               {"/fw/a.fwx", false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
         PageRig r;
@@ -297,7 +300,8 @@ TEST_F(FirmwarePageTest, MergedFileIsWrittenThroughTheFilesAndUpgradesAsItsParts
     page.openImageClicked(FirmwareMerger::kSlave1);
     files.openAnswer = "/ir/ir.bin";
     page.openImageClicked(FirmwareMerger::kIr2);
-    EXPECT_EQ(files.filters, (std::vector<std::string>{FirmwarePage::kImageFilter, FirmwarePage::kImageFilter}));
+    EXPECT_EQ(files.filters,
+              (std::vector<std::string>{FirmwarePage::kImageFilter, FirmwarePage::kImageFilter}));
     page.mergeClicked();
     const std::string out = "/ir/Kavren88_ms0.0_ir0.0.fw";
     ASSERT_EQ(files.contents.count(out), 1u);

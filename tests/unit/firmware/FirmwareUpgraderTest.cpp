@@ -137,7 +137,8 @@ TEST(FirmwareUpgrade, BlocksTheFinalHeaderAndThePadding) {
 
         std::vector<bool> finals;
         for (const Bytes& w : rig.port.written)
-            if (w.size() == CommandFrame::kSize && w[2] == 0x20 && w[3] == 0x02 && (w[4] == 0xAA || w[4] == 0x56)) {
+            if (w.size() == CommandFrame::kSize && w[2] == 0x20 && w[3] == 0x02 &&
+                (w[4] == 0xAA || w[4] == 0x56)) {
                 finals.push_back(w[4] == 0x56);
                 EXPECT_EQ(w[10], finals.size() - 1);
             }
@@ -241,7 +242,8 @@ TEST(FirmwareUpgrade, AnotherDeviceTypeKeepsTheRebootWaitGoingUntil24Seconds) {
     EXPECT_EQ(rig.notices, std::vector<std::string>{"Time out!"});
     EXPECT_TRUE(rig.upgrader.running());
     rig.clock.advance(1500);
-    EXPECT_TRUE(rig.messages.ends_with("System rebooting,Please wait...\r\nWrite to Part_2.1.0.0 failed\r\n"));
+    EXPECT_TRUE(
+        rig.messages.ends_with("System rebooting,Please wait...\r\nWrite to Part_2.1.0.0 failed\r\n"));
     EXPECT_TRUE(rig.endedIdle());
 }
 
@@ -249,7 +251,9 @@ TEST(FirmwareUpgrade, AnAcknowledgementMayCarryAnyByte6AndNamesTheBlockBeforeThe
     UpgraderRig rig;
     rig.matrix.loseFrom = [](ByteView) { return true; };  // the test answers by hand
     rig.run(markedPart(2, partData(900)));
-    auto reply = [&](std::initializer_list<std::uint8_t> payload) { rig.port.receive(CommandFrame::build(payload)); };
+    auto reply = [&](std::initializer_list<std::uint8_t> payload) {
+        rig.port.receive(CommandFrame::build(payload));
+    };
     reply({0x20, 0x02, 0xAA});
     rig.clock.advance(200);
     ASSERT_EQ(rig.port.written.back().size(), BlockDataFrame::kSize);
@@ -310,7 +314,9 @@ TEST(FirmwareUpgrade, WriteRefusals) {
 // Every guarded step of the table: the matrix goes silent at the step's first frame; the step
 // resends once, then fails with "Time out!" and, once that has closed, its line.
 TEST(FirmwareUpgrade, EveryTimeOutAsOneTable) {
-    auto is = [](const CommandFrame& f) { return [f](ByteView w) { return std::equal(w.begin(), w.end(), f.view().begin(), f.view().end()); }; };
+    auto is = [](const CommandFrame& f) {
+        return [f](ByteView w) { return std::equal(w.begin(), w.end(), f.view().begin(), f.view().end()); };
+    };
     auto isData = [](std::size_t k) {
         return [k, seen = std::make_shared<std::size_t>(0)](ByteView w) {
             return w.size() == BlockDataFrame::kSize && (*seen)++ == k;
@@ -331,15 +337,17 @@ TEST(FirmwareUpgrade, EveryTimeOutAsOneTable) {
         const char* line;
     };
     const Row kRows[] = {
-        {"part 1 announce", part1, is(startFrame(1)), 15, 3000, 3000, 2, 1, "Write to Part_1.1.0.0 failed\r\n"},
-        {"part 2 announce", part2, is(startFrame(2)), 17, 3000, 3000, 2, 1, "Upgrading Part_2.1.0.0 failed\r\n"},
+        {"part 1 announce", part1, is(startFrame(1)), 15, 3000, 3000, 2, 1,
+         "Write to Part_1.1.0.0 failed\r\n"},
+        {"part 2 announce", part2, is(startFrame(2)), 17, 3000, 3000, 2, 1,
+         "Upgrading Part_2.1.0.0 failed\r\n"},
         {"part 3 announce", parts23, is(startFrame(3)), 17, 3000, 3000, 2, 1, "Upgrading Part 3 failed\r\n"},
         {"part 4 announce", markedPart(4, partData(10)), is(startFrame(4)), 17, 3000, 3000, 2, 1,
          "Upgrading Part 4 failed\r\n"},
         {"first preparation", part1, is(upgradeFrame(UpgradeCommand::FirstPreparation)), 38, 3000, 3000, 2, 1,
          "Write to Part_1.1.0.0 failed\r\n"},
-        {"second preparation", part1, is(upgradeFrame(UpgradeCommand::SecondPreparation)), 36, 4000, 4000, 2, 1,
-         "Write to Part_1.1.0.0 failed\r\n"},
+        {"second preparation", part1, is(upgradeFrame(UpgradeCommand::SecondPreparation)), 36, 4000, 4000, 2,
+         1, "Write to Part_1.1.0.0 failed\r\n"},
         {"block 0 of part 1", part1, isData(0), 40, 7000, 7000, 2, 2, "Upgrading Part_1.1.0.0 failed\r\n"},
         {"block 0 of part 2", part2, isData(0), 40, 7000, 7000, 2, 2, "Upgrading Part_2.1.0.0 failed\r\n"},
         {"block 2 of part 1", part1, isData(2), 33, 7000, 8000, 2, 2, "Upgrading Part_1.1.0.0 failed\r\n"},
@@ -362,7 +370,8 @@ TEST(FirmwareUpgrade, EveryTimeOutAsOneTable) {
             rig.clock.advance(wait == 0 ? row.firstMs - 1 : row.resendMs - 1);
             EXPECT_EQ(rig.port.written.size(), writes) << "wait " << wait;
             rig.clock.advance(1);
-            ASSERT_EQ(rig.port.written.size(), writes + static_cast<std::size_t>(row.writesPerSend)) << "wait " << wait;
+            ASSERT_EQ(rig.port.written.size(), writes + static_cast<std::size_t>(row.writesPerSend))
+                << "wait " << wait;
             EXPECT_EQ(rig.port.written.back(), lost);
             EXPECT_TRUE(rig.timers->isRunning(row.timer + wait + 1));
             writes = rig.port.written.size();
