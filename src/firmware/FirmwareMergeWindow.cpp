@@ -32,13 +32,6 @@ constexpr SlotLabels kLabels[FirmwareMergeWindow::kSlots] = {
 constexpr int kRowTop = 18;
 constexpr int kRowStep = 30;
 
-const char* kStyle = R"(
-QWidget#mergeWindow { background: rgb(30, 144, 225); }
-QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255, 255, 255, 170);
-            border-radius: 5px; margin-top: 9px; }
-QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
-QLabel { color: white; background: transparent; }
-)";
 
 void setText(QLineEdit* edit, const std::string& text) {
     const QString t = QString::fromStdString(text);
@@ -54,7 +47,7 @@ FirmwareMergeWindow::FirmwareMergeWindow(FirmwarePage& page, QWidget* parent)
     setWindowTitle(QStringLiteral("Merge FW"));
     setAccessibleName(QStringLiteral("Merge FW"));
     setFixedSize(skin::duSize(300, 150));
-    setStyleSheet(QString::fromLatin1(kStyle));
+    // The page's style sheet reaches this window too: it is the page's child.
 
     auto* group = new QGroupBox(QStringLiteral("Merge FW"), this);
     group->setGeometry(duRect(5, 3, 290, 144));

@@ -24,7 +24,7 @@ QString qs(const std::string& text) {
 }
 
 const char* kStyle = R"(
-QWidget#firmwarePage { background: rgb(30, 144, 225); }
+QWidget#firmwarePage, QWidget#mergeWindow { background: rgb(30, 144, 225); }
 QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255, 255, 255, 170);
             border-radius: 5px; margin-top: 9px; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }

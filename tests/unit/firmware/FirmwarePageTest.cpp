@@ -219,7 +219,9 @@ TEST_F(FirmwarePageTest, StandbyEndsTheUpgradeWithALine) {
     EXPECT_TRUE(page.upgradeEnabled());
     EXPECT_EQ(lastNotification(), std::pair(static_cast<int>(Notification::PageBusy), 0));
     for (int id = 1; id <= 79; ++id)
-        if (id != kNoticeTimer) EXPECT_FALSE(rig.timers->isRunning(id)) << id;
+        if (id != kNoticeTimer) {
+            EXPECT_FALSE(rig.timers->isRunning(id)) << id;
+        }
 }
 
 TEST_F(FirmwarePageTest, OverTcpTheRebootWaitReconnectsAndGoesOn) {
