@@ -159,6 +159,8 @@ void FirmwarePageWidget::openMergeWindow() {
     if (!mergeWindow_) {
         mergeWindow_ = new FirmwareMergeWindow(page_, this);
         mergeWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // Beside the main window, so that "Messages" stays in view.
+        mergeWindow_->move(window()->frameGeometry().topRight() + QPoint(8, 0));
     }
     mergeWindow_->show();
     mergeWindow_->raise();
