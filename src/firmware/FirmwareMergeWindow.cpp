@@ -32,7 +32,6 @@ constexpr SlotLabels kLabels[FirmwareMergeWindow::kSlots] = {
 constexpr int kRowTop = 18;
 constexpr int kRowStep = 30;
 
-
 void setText(QLineEdit* edit, const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (edit->text() != t) edit->setText(t);
