@@ -157,6 +157,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
                                [this, target] {
                                    for (const Bytes& reply : device_.poll(clock_.elapsed()))
                                        if (target) sendReply(target, reply);
+                                   if (device_.firmware().takeLinkClose() && target) target->closeLink();
                                });
         }
         if (response.closeConnection) {
@@ -172,6 +173,14 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
             QTimer::singleShot(response.delayMs, this, [this, target, reply] {
                 if (target) sendReply(target, reply);
             });
+        }
+        if (device_.firmware().takeLinkClose()) {
+            // After the replies just given, which go first on equal delays.
+            QPointer<SimChannel> target(channel);
+            QTimer::singleShot(std::max(0, response.delayMs), this, [target] {
+                if (target) target->closeLink();
+            });
+            return;
         }
     }
 }

@@ -46,6 +46,8 @@ class Page : public TcpClient {
     virtual void releaseSerial() { link().releaseSerial(); }
     // Busy pages keep the main window from switching.
     virtual bool busy() const { return false; }
+    // Non-empty while closing the program now could do harm: the question to ask first.
+    virtual std::string closeWarning() const { return {}; }
     virtual PageLink& link() = 0;
 };
 

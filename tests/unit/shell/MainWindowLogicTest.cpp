@@ -27,6 +27,22 @@ TEST_F(MainWindowLogicTest, OpensOnTheGeneralPage) {
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
 }
 
+TEST_F(MainWindowLogicTest, ClosingAsksFirstWhileAPageWarns) {
+    EXPECT_TRUE(rig.logic.closeRequested());
+    visitAll();
+    rig.page(PageId::Firmware).warning = "careful";
+    EXPECT_FALSE(rig.logic.closeRequested());
+    EXPECT_EQ(rig.logic.closeQuestion(), "careful");
+    EXPECT_FALSE(rig.logic.closeRequested()) << "asked once";
+    EXPECT_FALSE(rig.logic.closeAnswered(false));
+    EXPECT_EQ(rig.logic.closeQuestion(), "");
+    EXPECT_FALSE(rig.logic.closeRequested());
+    EXPECT_TRUE(rig.logic.closeAnswered(true));
+    EXPECT_FALSE(rig.logic.closeAnswered(true)) << "no question open";
+    rig.page(PageId::Firmware).warning.clear();
+    EXPECT_TRUE(rig.logic.closeRequested());
+}
+
 TEST_F(MainWindowLogicTest, LabelClickMarksTheLabelAndHandsThePageOver) {
     struct Case {
         PageId page;
