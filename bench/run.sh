@@ -3,6 +3,7 @@
 # their ratio, each time the median of several runs with the minimum and maximum beside it.
 #   RUNS=N          runs per timed figure (default 11)
 #   IDLE_SECONDS=S  how long the idle CPU is measured (default 60)
+#   FW_RUNS=N       runs of each firmware upgrade (default 1: the four take about 2.5 minutes)
 #   JOBS=N          build jobs (default 4)
 # All traffic stays on pseudo-terminals and the loopback network; the program runs on a private
 # virtual X display.
@@ -12,6 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 runs=${RUNS:-11}
 idle_seconds=${IDLE_SECONDS:-60}
+fw_runs=${FW_RUNS:-1}
 jobs=${JOBS:-4}
 bin=build/default
 export TESSAROUTE_BROADCAST=127.255.255.255
@@ -20,7 +22,8 @@ scripts/deps.sh
 cmake --preset default >/dev/null
 echo "building..." >&2
 cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
-    tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench >/dev/null
+    tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench \
+    tessaroute_firmware_bench >/dev/null
 
 source "$root/scripts/xvfb.sh"
 work="$(mktemp -d)"
@@ -117,6 +120,19 @@ exchange() {
         print f["median"], f["min"], f["max"], f["fixed_ms"], f["bytes"], f["frames"], f["blocks"] }'
 }
 
+echo "firmware upgrades ($fw_runs run(s) of each)..." >&2
+: >"$work/firmware"
+for _ in $(seq "$fw_runs"); do
+    bench/firmware.sh 2>/dev/null | awk '$1 == "ROW"' >>"$work/firmware" || true
+done
+# NAME -> "median min max floor_ms wire_ms"
+firmware() {
+    local med min max
+    read -r med min max < <(awk -v n="$1" '$2 == n {print $3}' "$work/firmware" | stats) || true
+    [[ "$med" == - ]] && return
+    echo "$med $min $max $(awk -v n="$1" '$2 == n {print $4, $5; exit}' "$work/firmware")"
+}
+
 # The table. Wire time: 10 bits a byte at 115200 baud.
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
@@ -153,4 +169,17 @@ row "frame handling (gather and decode one reply)" "$(range "$frame_med" "$frame
 exchange_row status_chain "status chain, \"Status\" to OUTH, pseudo-terminal" "< 1.05"
 exchange_row port_to_port "\"Port to Port\", pseudo-terminal" "< 1.05"
 exchange_row edid_download_all "EDID download to all inputs, \"Set\" to its result, pseudo-terminal" "< 1.05"
-row "firmware upgrade" "not built yet" "" "" "< 1.02" ""
+firmware_row() {
+    local name=$1 caption=$2 med min max floor wire
+    read -r med min max floor wire < <(firmware "$name") || true
+    if [[ -z "${med:-}" ]]; then
+        row "$caption" "failed or not built" "" "" "< 1.02" ""
+        return
+    fi
+    row "$caption" "$(range "$med" "$min" "$max" ms)" "$floor ms protocol floor" "$(ratio "$med" "$floor")" "< 1.02" \
+        "$([[ "$name" == *_pty ]] && echo "+$wire ms on a 115200 8N1 line; ")$fw_runs run(s)"
+}
+firmware_row fw_part1_pty "firmware upgrade, part 1 of 65,535 bytes, pseudo-terminal"
+firmware_row fw_part1_tcp "firmware upgrade, part 1 of 65,535 bytes, TCP"
+firmware_row fw_parts23_pty "firmware upgrade, parts 2 and 3 of 60,000 bytes, pseudo-terminal"
+firmware_row fw_parts23_tcp "firmware upgrade, parts 2 and 3 of 60,000 bytes, TCP"
