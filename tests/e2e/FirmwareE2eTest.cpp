@@ -30,7 +30,9 @@ class FirmwareE2e : public ::testing::TestWithParam<LinkMode> {
         rig.connectOver(GetParam());
         if (HasFatalFailure()) return;
         rig.logic.onPageLabelClicked(PageId::Firmware);
-        if (rig.state.tcp()) ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+        if (rig.state.tcp()) {
+            ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+        }
         rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
         ASSERT_TRUE(waitFor([&] { return !page().deviceLine().empty(); }));
         EXPECT_EQ(page().deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
