@@ -2,7 +2,8 @@
 # Builds the program, runs it on a private virtual X display and writes a picture of the main
 # window to docs/screenshot-main.png (or the file given as the first argument). Without an argument
 # it also drives the program against the simulated matrix (the system test) for pictures of the
-# port states and of the Matrix page: docs/screenshot-status.png and docs/screenshot-matrix.png.
+# port states and of the Matrix page: docs/screenshot-status.png and docs/screenshot-matrix.png, and
+# takes the main window again at a scale of 2 (docs/screenshot-main-2x.png).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Large enough for the window at a scale of 2 as well.
+Xvfb "$display" -screen 0 2640x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do
     [[ -e /tmp/.X11-unix/X${display#:} ]] && break
@@ -41,6 +43,10 @@ DISPLAY="$display" QT_QPA_PLATFORM=xcb TESSAROUTE_PORT_DIR="$ports" TESSAROUTE_B
     TESSAROUTE_SCREENSHOT="$out" timeout 30 build/default/src/shell/tessaroute
 echo "wrote $out"
 if [[ $# -eq 0 ]]; then
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 TESSAROUTE_PORT_DIR="$ports" \
+        TESSAROUTE_BROADCAST=127.255.255.255 TESSAROUTE_SCREENSHOT="$root/docs/screenshot-main-2x.png" \
+        timeout 30 build/default/src/shell/tessaroute
+    echo "wrote $root/docs/screenshot-main-2x.png"
     DISPLAY="$display" QT_QPA_PLATFORM=xcb TESSAROUTE_BROADCAST=127.255.255.255 TESSAROUTE_SNAPSHOT_DIR="$root/docs" \
         timeout 60 build/default/tests/system/program_system_tests --gtest_filter='*Serial*' >/dev/null
     echo "wrote $root/docs/screenshot-status.png and $root/docs/screenshot-matrix.png"

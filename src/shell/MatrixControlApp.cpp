@@ -1,7 +1,9 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLoggingCategory>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "discovery/NetworkConfigDialog.h"
@@ -9,14 +11,8 @@
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
+#include "shell/Version.h"
 #include "skin/Icons.h"
-
-#ifdef Q_OS_WIN
-#include <QTcpSocket>
-#else
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcApp, "tessaroute.app")
 
@@ -35,6 +31,25 @@ void scheduleScreenshot(QWidget& window) {
         if (!window.grab().save(file)) qCDebug(lcApp) << "could not write" << file;
         QCoreApplication::quit();
     });
+}
+
+void describeProgram(QCommandLineParser& parser) {
+    QCoreApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+    parser.setApplicationDescription(QStringLiteral("Control program for the 8x8 HDMI matrix switcher"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// --help and --version answer before the QApplication exists, so they need no display. Qt's own
+// options (-platform ...) are unknown here; the second look, after QApplication took them, judges.
+void answerWithoutDisplay(int& argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    describeProgram(parser);
+    if (!parser.parse(QCoreApplication::arguments())) return;
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
 }
 
 }  // namespace
@@ -71,23 +86,18 @@ Program::~Program() {
 }
 
 bool MatrixControlApp::canCreateStreamSocket() {
-#ifdef Q_OS_WIN
+    // Binding creates the native socket; port 0 on any address needs no network to be up.
     QTcpSocket socket;
-    const bool ok = socket.bind(QHostAddress::LocalHost, 0);
-    socket.close();
-    return ok;
-#else
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-#endif
+    return socket.bind(QHostAddress::AnyIPv4, 0);
 }
 
 int MatrixControlApp::run(int& argc, char** argv) {
+    answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCommandLineParser parser;
+    describeProgram(parser);
+    parser.process(app);
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     skin::initResources();
     if (!canCreateStreamSocket()) return 1;
 

@@ -13,6 +13,7 @@
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
+#include "shell/Version.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
 #include "skin/SkinMenu.h"
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxWithoutBlocking) {
     EXPECT_EQ(accessibleName(about->okButton()), QString::fromUtf8("确定"));
     QStringList texts;
     for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.join('\n').contains("Version 1.0"));
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Version %1").arg(kVersion)));
 }
 
 TEST_F(MainWindowTest, DraggingTheCaptionMovesTheWindowButNotThePage) {
