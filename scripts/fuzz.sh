@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_targets
+cmake --build --preset fuzz --target fuzz_targets -j4
 mode=${1:-replay}
 for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue

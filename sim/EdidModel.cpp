@@ -44,6 +44,14 @@ EdidModel::EdidModel() {
         setDisplayEdid(output, sampleDisplayEdid(static_cast<std::uint16_t>(output)));
 }
 
+std::size_t EdidModel::blockAfter(ByteView frame) {
+    using namespace protocol;
+    const bool announce = frame.size() == CommandFrame::kSize && frame[2] == kEdidGroup &&
+                          (frame[3] == kEdidDownloadOne || frame[3] == kEdidDownloadAll) &&
+                          frame[4] == kEdidDataFollows && frame[kEdidPhaseByte] == kEdidDataPhase;
+    return announce ? kEdidDataBlockSize : 0;
+}
+
 bool EdidModel::handles(const CommandFrame& request) {
     return request.group() == kEdidGroup ||
            (request.group() == kStatusGroup && request.command() == kEdidStatusQuery);

@@ -43,6 +43,8 @@ class EdidModel {
     EdidModel();
 
     static bool handles(const CommandFrame& request);
+    // The size of the raw block that follows this frame on the link (0: none).
+    static std::size_t blockAfter(ByteView frame);
     // The answer to an EDID command or an EDID status query; none for a malformed one.
     std::optional<CommandFrame> answer(const CommandFrame& request,
                                        const std::array<bool, kPorts>& displayConnected);

@@ -1,62 +1,80 @@
 #include "sim/FrameGatherer.h"
 
 #include "link/CommandFrame.h"
-#include "link/Protocol.h"
 
 namespace tessaroute::sim {
 
 std::vector<FrameGatherer::Piece> FrameGatherer::feed(ByteView bytes) {
+    push(bytes);
     std::vector<Piece> pieces;
-    Bytes junk;
-    auto flushJunk = [&] {
-        if (junk.empty()) return;
-        pieces.push_back({false, false, std::move(junk)});
-        junk.clear();
+    while (auto piece = next()) pieces.push_back(std::move(*piece));
+    return pieces;
+}
+
+void FrameGatherer::push(ByteView bytes) {
+    input_.insert(input_.end(), bytes.begin(), bytes.end());
+}
+
+void FrameGatherer::expectRaw(std::size_t count) {
+    rawWanted_ = count;
+}
+
+std::optional<FrameGatherer::Piece> FrameGatherer::takeJunk() {
+    if (junk_.empty()) return std::nullopt;
+    Piece piece{false, false, std::move(junk_)};
+    junk_.clear();
+    return piece;
+}
+
+std::optional<FrameGatherer::Piece> FrameGatherer::next() {
+    if (ready_) {
+        auto piece = std::move(ready_);
+        ready_.reset();
+        return piece;
+    }
+    auto complete = [this](Piece piece) -> std::optional<Piece> {
+        if (auto junk = takeJunk()) {
+            ready_ = std::move(piece);
+            return junk;
+        }
+        return piece;
     };
-    for (std::uint8_t b : bytes) {
-        if (blockSize_ > 0) {
-            block_.push_back(b);
-            if (block_.size() == blockSize_) {
-                pieces.push_back({false, true, std::move(block_)});
-                block_.clear();
-                blockSize_ = 0;
-            }
-            continue;
+    while (read_ < input_.size()) {
+        const std::uint8_t b = input_[read_++];
+        if (rawWanted_ > 0) {
+            raw_.push_back(b);
+            if (raw_.size() < rawWanted_) continue;
+            rawWanted_ = 0;
+            Piece piece{false, true, std::move(raw_)};
+            raw_.clear();
+            return complete(std::move(piece));
         }
         if (pending_.empty()) {
             if (b == CommandFrame::kHeader1)
                 pending_.push_back(b);
             else
-                junk.push_back(b);
+                junk_.push_back(b);
             continue;
         }
         if (pending_.size() == 1 && b != CommandFrame::kHeader2) {
-            junk.push_back(pending_.front());
+            junk_.push_back(pending_.front());
             pending_.clear();
             if (b == CommandFrame::kHeader1)
                 pending_.push_back(b);
             else
-                junk.push_back(b);
+                junk_.push_back(b);
             continue;
         }
         pending_.push_back(b);
         if (pending_.size() == CommandFrame::kSize) {
-            flushJunk();
-            blockSize_ = blockAfter(pending_);
-            pieces.push_back({true, false, std::move(pending_)});
+            Piece piece{true, false, std::move(pending_)};
             pending_.clear();
+            return complete(std::move(piece));
         }
     }
-    flushJunk();
-    return pieces;
-}
-
-std::size_t FrameGatherer::blockAfter(ByteView frame) {
-    using namespace protocol;
-    const bool announce = frame.size() == CommandFrame::kSize && frame[2] == kEdidGroup &&
-                          (frame[3] == kEdidDownloadOne || frame[3] == kEdidDownloadAll) &&
-                          frame[4] == kEdidDataFollows && frame[kEdidPhaseByte] == kEdidDataPhase;
-    return announce ? kEdidDataBlockSize : 0;
+    input_.clear();
+    read_ = 0;
+    return takeJunk();
 }
 
 }  // namespace tessaroute::sim

@@ -161,9 +161,21 @@ std::optional<CommandFrame> MatrixDevice::answer(const CommandFrame& request) {
 }
 
 Response MatrixDevice::handle(ByteView bytes) {
+    return handle(bytes, now_);
+}
+
+Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
+    now_ = std::max(now_, nowMs);
     Response response;
+    if (!firmware_.awake(now_)) return response;
+    if (bytes.size() == protocol::kEdidDataBlockSize) return handleBlock(bytes);
+    if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) {
+        auto data = firmware_.receiveData(bytes, now_);
+        return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs};
+    }
     if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
     if (CommandFrame::checksum(bytes.first(12)) != bytes[12]) return response;
+    firmware_.dropExpectedData();
     CommandFrame::Array array{};
     std::copy(bytes.begin(), bytes.end(), array.begin());
     const CommandFrame request(array);
@@ -174,23 +186,31 @@ Response MatrixDevice::handle(ByteView bytes) {
         response.closeConnection = true;
         return response;
     }
-    Bytes out;
+    // The data block follows an announce whatever the matrix makes of it.
+    response.rawFollows = EdidModel::blockAfter(bytes);
+    std::vector<Bytes> out;
     if (state_.standby || f.standby) {
-        out = standbyNotice();
+        out.push_back(standbyNotice());
+    } else if (auto upgrade = firmware_.handle(request)) {
+        out = std::move(upgrade->replies);
+        response.delayMs = upgrade->delayMs;
+        response.rawFollows = upgrade->rawFollows;
     } else if (auto frame = answer(request)) {
-        out.assign(frame->view().begin(), frame->view().end());
+        out.emplace_back(frame->view().begin(), frame->view().end());
     } else {
         return response;  // commands the matrix does not know go unanswered
     }
-    if (f.silent) return response;
+    if (f.silent || out.empty()) return response;
     if (f.dropFirst && dropKey && !firstDropped_[*dropKey]) {
         firstDropped_[*dropKey] = true;
         return response;
     }
-    if (f.corrupt) out = corruptChecksum(std::move(out));
-    if (f.corruptSigned) out = corruptSignedSum(std::move(out));
-    response.replies.push_back(std::move(out));
-    response.delayMs = f.delayMs;
+    for (Bytes& reply : out) {
+        if (f.corrupt) reply = corruptChecksum(std::move(reply));
+        if (f.corruptSigned) reply = corruptSignedSum(std::move(reply));
+        response.replies.push_back(std::move(reply));
+    }
+    response.delayMs = std::max(response.delayMs, f.delayMs);
     return response;
 }
 
@@ -203,6 +223,11 @@ Response MatrixDevice::handleBlock(ByteView block) {
         response.replies.emplace_back(frame->view().begin(), frame->view().end());
     }
     return response;
+}
+
+std::vector<Bytes> MatrixDevice::poll(std::int64_t nowMs) {
+    now_ = std::max(now_, nowMs);
+    return firmware_.poll(now_);
 }
 
 Bytes corruptChecksum(Bytes frame) {

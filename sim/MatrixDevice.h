@@ -10,6 +10,7 @@
 #include "link/Bytes.h"
 #include "link/CommandFrame.h"
 #include "sim/EdidModel.h"
+#include "sim/FirmwareModel.h"
 
 namespace tessaroute::sim {
 
@@ -41,6 +42,8 @@ struct Response {
     std::vector<Bytes> replies;
     int delayMs = 0;
     bool closeConnection = false;
+    std::size_t rawFollows = 0;            // the link's next bytes are one raw piece of this size
+    std::optional<std::int64_t> wakeAtMs;  // poll() then, and send what it gives on this link
 };
 
 // The matrix itself: its settings and routes, and how it answers a command frame.
@@ -74,13 +77,20 @@ class MatrixDevice {
     Faults& faults(const FaultKey& key) { return faults_[key]; }
     void clearFaults();
 
-    // A complete 13-byte frame as received. Frames with a wrong header or checksum are ignored.
+    // A complete 13-byte frame as received, or the raw piece a Response asked for. Frames with a
+    // wrong header or checksum are ignored. Time is the caller's; without it, it stands still.
     Response handle(ByteView frame);
     // The raw block that the gatherer took after an EDID data announce.
     Response handleBlock(ByteView block);
 
     EdidModel& edid() { return edid_; }
     const EdidModel& edid() const { return edid_; }
+    Response handle(ByteView frame, std::int64_t nowMs);
+    // Replies due by `nowMs` that no request asked for.
+    std::vector<Bytes> poll(std::int64_t nowMs);
+
+    FirmwareModel& firmware() { return firmware_; }
+    const FirmwareModel& firmware() const { return firmware_; }
 
     static Bytes standbyNotice();
     // The answer to a discovery datagram, or nothing for any other datagram.
@@ -92,6 +102,8 @@ class MatrixDevice {
 
     State state_;
     EdidModel edid_;
+    FirmwareModel firmware_;
+    std::int64_t now_ = 0;
     std::map<FaultKey, Faults> faults_;
     std::map<FaultKey, bool> firstDropped_;
 };

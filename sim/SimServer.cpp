@@ -45,7 +45,9 @@ class TcpChannel : public SimChannel {
 }  // namespace
 
 SimServer::SimServer(MatrixDevice& device, QObject* parent)
-    : QObject(parent), device_(device), netConfig_(device.state()) {}
+    : QObject(parent), device_(device), netConfig_(device.state()) {
+    clock_.start();
+}
 
 SimServer::~SimServer() {
     // Links first: a pseudo-terminal removes its symlink as it goes.
@@ -136,12 +138,22 @@ void SimServer::addChannel(SimChannel* channel) {
 }
 
 void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
-    for (auto& piece : channel->gatherer.feed(viewOf(bytes))) {
-        if (log_) log_->received(channel->transport(), piece.bytes);
-        if (!piece.isFrame && !piece.isBlock) continue;
-        const Response response =
-            piece.isFrame ? device_.handle(piece.bytes) : device_.handleBlock(piece.bytes);
+    channel->gatherer.push(viewOf(bytes));
+    while (auto piece = channel->gatherer.next()) {
+        if (log_) log_->received(channel->transport(), piece->bytes);
+        if (!piece->isFrame && !piece->isRaw) continue;
+        const Response response = device_.handle(piece->bytes, clock_.elapsed());
+        ++framesHandled_;
         emit frameHandled();
+        if (response.rawFollows > 0) channel->gatherer.expectRaw(response.rawFollows);
+        if (response.wakeAtMs) {
+            QPointer<SimChannel> target(channel);
+            QTimer::singleShot(std::max<qint64>(0, *response.wakeAtMs - clock_.elapsed()), this,
+                               [this, target] {
+                                   for (const Bytes& reply : device_.poll(clock_.elapsed()))
+                                       if (target) sendReply(target, reply);
+                               });
+        }
         if (response.closeConnection) {
             channel->closeLink();
             return;  // whatever followed is lost with the link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -47,6 +48,8 @@ class SimServer : public QObject {
     QString errorString() const { return error_; }
     int tcpClientCount() const;
     NetConfigModel& netConfig() { return netConfig_; }
+    // Frames the device has handled on every link, answered or not.
+    int framesHandled() const { return framesHandled_; }
 
     // A standby notice on every open link, unasked.
     void sendStandbyNotice();
@@ -64,8 +67,10 @@ class SimServer : public QObject {
 
     MatrixDevice& device_;
     NetConfigModel netConfig_;
+    QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
+    int framesHandled_ = 0;
     QString error_;
     QList<QTcpServer*> tcpServers_;
     QList<PtyChannel*> ptys_;

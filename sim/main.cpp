@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "sim/FirmwareOptions.h"
 #include "sim/MatrixDevice.h"
 #include "sim/OptionValues.h"
 #include "sim/SimLog.h"
@@ -56,9 +57,10 @@ int main(int argc, char** argv) {
         "or * for every command. Fault options may be repeated.\n"
         "SIGUSR1 sends a standby notice on every link; SIGINT/SIGTERM end the simulator."));
     parser.addHelpOption();
-    const QCommandLineOption tcp(QStringLiteral("tcp"),
-                                 QStringLiteral("Listen for TCP clients (repeatable)."),
-                                 QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
+        QStringLiteral("Listen for TCP clients (repeatable; port 0 takes a free port, shown in the banner)."),
+        QStringLiteral("ADDR:PORT"));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("Create a pseudo-terminal linked at PATH (repeatable)."),
                                     QStringLiteral("PATH"));
@@ -140,6 +142,7 @@ int main(int argc, char** argv) {
                        version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
                        corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
     parser.addOptions({edid, downloadFault, configFault});
+    addFirmwareOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -203,6 +206,8 @@ int main(int argc, char** argv) {
         else
             usageError(QStringLiteral("bad value for --download-fault: %1").arg(text));
     }
+    if (const QString error = applyFirmwareOptions(parser, device.firmware()); !error.isEmpty())
+        usageError(error);
 
     SimLog simLog;
     if (parser.isSet(log) && !simLog.open(parser.value(log)))

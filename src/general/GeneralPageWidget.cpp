@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "skin/Colours.h"
+#include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
 
@@ -17,12 +18,9 @@ namespace tessaroute {
 
 namespace {
 
-constexpr int du(int units) {
-    return units * GeneralPageWidget::kPixelsPerUnit;
-}
-QRect duRect(int x, int y, int w, int h) {
-    return {du(x), du(y), du(w), du(h)};
-}
+using skin::du;
+using skin::duRect;
+
 // Children of a frame are placed in page units, less the frame's own origin.
 QRect inFrame(const QRect& frame, int x, int y, int w, int h) {
     return duRect(x, y, w, h).translated(-frame.topLeft());

@@ -21,7 +21,6 @@ namespace tessaroute {
 class GeneralPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    static constexpr int kPixelsPerUnit = 2;
     static constexpr int kWidthUnits = 328;
     static constexpr int kHeightUnits = 241;
 

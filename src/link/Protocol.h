@@ -46,6 +46,27 @@ constexpr std::uint8_t kSwitchSet = 0x01;
 constexpr std::uint8_t kEnable = 0x0F;
 constexpr std::uint8_t kDisable = 0xF0;
 
+// Firmware upgrade. Byte 3 names the part (01 also carries the preparation commands), byte 4 the
+// step; replies answer in byte 4 and mark a block or a written part in bytes 6 to 8.
+constexpr std::uint8_t kFirmwareGroup = 0x20;
+constexpr std::uint8_t kPart1 = 0x01;
+constexpr std::uint8_t kPart2 = 0x02;
+constexpr std::uint8_t kPart3 = 0x03;
+constexpr std::uint8_t kPart4 = 0x04;
+constexpr std::uint8_t kStartPart = 0x01;
+constexpr std::uint8_t kStartPart3 = 0x03;  // part 3 is announced as part byte 02, selector 03
+constexpr std::uint8_t kFirstPreparation = 0x80;
+constexpr std::uint8_t kSecondPreparation = 0x10;
+constexpr std::uint8_t kOrdinaryBlock = 0xAA;
+constexpr std::uint8_t kFinalBlock = 0x56;
+constexpr std::uint8_t kFinalBlockMark = 0xFE;  // byte 6 of a final block header
+constexpr std::uint8_t kPartAccepted = 0xAA;
+constexpr std::uint8_t kPartRefused = 0x44;
+constexpr std::uint8_t kPart3Accepted = 0xFE;
+constexpr std::uint8_t kStepAnswered = 0x00;
+constexpr std::uint8_t kPartWrittenMark = 0xFE;  // byte 6 of the part written reply
+constexpr std::size_t kBlockNumberByte = 10;
+
 // Bytes 2 and 3 of the standby notice.
 constexpr std::uint8_t kStandby = 0x88;
 

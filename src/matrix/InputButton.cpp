@@ -11,6 +11,7 @@ InputButton::InputButton(int input, QWidget* parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
 }
 
 void InputButton::paintEvent(QPaintEvent*) {
@@ -28,8 +29,8 @@ void InputButton::paintEvent(QPaintEvent*) {
         g.setColorAt(0, QColor(170, 190, 210));
         g.setColorAt(1, QColor(210, 222, 235));
     } else {
-        g.setColorAt(0, hovered_ ? QColor(255, 255, 255) : QColor(246, 248, 250));
-        g.setColorAt(1, hovered_ ? QColor(205, 225, 245) : QColor(196, 208, 222));
+        g.setColorAt(0, underMouse() ? QColor(255, 255, 255) : QColor(246, 248, 250));
+        g.setColorAt(1, underMouse() ? QColor(205, 225, 245) : QColor(196, 208, 222));
     }
     p.fillPath(path, g);
     p.setPen(QPen(isChecked() ? QColor(0, 255, 0) : QColor(70, 90, 115), isChecked() ? 1.6 : 1.0));
@@ -39,18 +40,6 @@ void InputButton::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(isChecked() ? QColor(255, 255, 255) : isEnabled() ? QColor(20, 30, 45) : QColor(140, 140, 140));
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void InputButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QPushButton::enterEvent(event);
-}
-
-void InputButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QPushButton::leaveEvent(event);
 }
 
 }  // namespace tessaroute

@@ -15,12 +15,9 @@ class InputButton : public QPushButton {
   protected:
     void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
   private:
     int input_;
-    bool hovered_ = false;
 };
 
 }  // namespace tessaroute

@@ -1,6 +1,5 @@
 #include "matrix/MatrixPageWidget.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "matrix/InputButton.h"
@@ -9,13 +8,14 @@
 #include "matrix/PresetPanel.h"
 #include "matrix/StepButton.h"
 #include "skin/Colours.h"
+#include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
 
 namespace tessaroute {
 
 namespace {
-constexpr int kUnit = 2;
+using skin::du;
 constexpr int kColumnsX[] = {7, 80, 153, 226};
 constexpr int kTopRowY = 7;
 constexpr int kBottomRowY = 113;
@@ -25,7 +25,7 @@ constexpr int kGroupHeight = 99;
 
 MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidget(parent), page_(page) {
     skin::initResources();
-    setAccessibleName("Matrix");
+    setAccessibleName(pageTitle(PageId::Matrix));
     setMinimumSize(kPageWidth, kPageHeight);
     setStyleSheet(
         "QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255,255,255,150);"
@@ -37,7 +37,7 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
         auto* g = new OutputGroup(k, this);
         const int x = kColumnsX[(k - 1) % 4];
         const int y = k <= 4 ? kTopRowY : kBottomRowY;
-        g->setGeometry(x * kUnit, y * kUnit, kGroupWidth * kUnit, kGroupHeight * kUnit);
+        g->setGeometry(skin::duRect(x, y, kGroupWidth, kGroupHeight));
         connect(g, &OutputGroup::inputClicked, this, [this, k](int n) { page_.clickInput(k, n); });
         connect(g, &OutputGroup::stepDownClicked, this, [this, k] { page_.stepDown(k); });
         connect(g, &OutputGroup::stepUpClicked, this, [this, k] { page_.stepUp(k); });
@@ -45,16 +45,12 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
     }
 
     presetsButton_ = new skin::GradientButton("Presets", this);
-    presetsButton_->setGeometry(kPageWidth + 6, kTopRowY * kUnit + 6, kSideColumn - 12, 30);
+    presetsButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 6, kSideColumn - 12, 30);
     presetsButton_->setToolTip("Presets and output configuration");
 
     panel_ = new PresetPanel(page_, this);
     editor_ = new PresetEditorWindow(page_, this);
     connect(presetsButton_, &QPushButton::clicked, this, [this] { panel_->openOver(window()); });
-
-    for (QWidget* root :
-         {static_cast<QWidget*>(this), static_cast<QWidget*>(panel_), static_cast<QWidget*>(editor_)})
-        swallowDialogKeys(root);
 
     page_.setChangeHandler([this] { render(); });
     render();
@@ -71,33 +67,12 @@ void MatrixPageWidget::render() {
     editor_->render(window());
 }
 
-void MatrixPageWidget::swallowDialogKeys(QWidget* root) {
-    root->installEventFilter(this);
-    for (QWidget* child : root->findChildren<QWidget*>()) child->installEventFilter(this);
-}
-
-bool MatrixPageWidget::eventFilter(QObject* watched, QEvent* event) {
-    // As in every dialog of the program, Enter, Escape and Space never reach a control.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-            case Qt::Key_Space:
-                return event->type() == QEvent::KeyPress;
-            default:
-                break;
-        }
-    }
-    return PageWidget::eventFilter(watched, event);
-}
-
 void MatrixPageWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), skin::Colours::background());
     // A quiet separator between the groups and the side column.
     p.setPen(QColor(255, 255, 255, 70));
-    p.drawLine(kPageWidth + 1, kTopRowY * kUnit, kPageWidth + 1, (kBottomRowY + kGroupHeight) * kUnit);
+    p.drawLine(kPageWidth + 1, du(kTopRowY), kPageWidth + 1, du(kBottomRowY + kGroupHeight));
 }
 
 }  // namespace tessaroute

@@ -5,6 +5,7 @@
 
 #include "matrix/MatrixPage.h"
 #include "page/PageWidget.h"
+#include "skin/DialogUnits.h"
 
 namespace tessaroute {
 
@@ -20,8 +21,8 @@ class GradientButton;
 class MatrixPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    static constexpr int kPageWidth = 576;  // 288 x 236 dialog units at 2 pixels each
-    static constexpr int kPageHeight = 472;
+    static constexpr int kPageWidth = skin::du(288);
+    static constexpr int kPageHeight = skin::du(236);
     static constexpr int kSideColumn = 72;
 
     explicit MatrixPageWidget(MatrixPage& page, QWidget* parent = nullptr);
@@ -39,11 +40,9 @@ class MatrixPageWidget : public PageWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void render();
-    void swallowDialogKeys(QWidget* root);
 
     MatrixPage& page_;
     std::array<OutputGroup*, matrix::kOutputs> groups_{};

@@ -4,16 +4,12 @@
 
 #include "matrix/InputButton.h"
 #include "matrix/StepButton.h"
+#include "skin/DialogUnits.h"
 #include "skin/DigitDisplay.h"
 
 namespace tessaroute {
 
-namespace {
-constexpr int kUnit = 2;  // pixels per dialog unit
-QRect units(int x, int y, int w, int h) {
-    return {x * kUnit, y * kUnit, w * kUnit, h * kUnit};
-}
-}  // namespace
+using skin::duRect;
 
 QString OutputGroup::outputName(int output) {
     return QStringLiteral("OUTPUT %1").arg(QChar('A' + output - 1));
@@ -25,25 +21,25 @@ OutputGroup::OutputGroup(int output, QWidget* parent)
     setAccessibleName(name);
 
     display_ = new skin::DigitDisplay(this);
-    display_->setGeometry(units(9, 11, 38, 31));
+    display_->setGeometry(duRect(9, 11, 38, 31));
     display_->setColours(Qt::black, QColor(0, 255, 0), Qt::black);
     display_->setAccessibleName(name + " display");
 
     for (int n = 1; n <= matrix::kInputs; ++n) {
         auto* button = new InputButton(n, this);
         const int column = (n - 1) % 4;
-        button->setGeometry(units(3 + 13 * column, n <= 4 ? 53 : 68, 13, 12));
+        button->setGeometry(duRect(3 + 13 * column, n <= 4 ? 53 : 68, 13, 12));
         button->setAccessibleName(QStringLiteral("%1 input %2").arg(name).arg(n));
         connect(button, &QPushButton::clicked, this, [this, n] { emit inputClicked(n); });
         inputs_[n - 1] = button;
     }
 
     stepDown_ = new StepButton(StepButton::Direction::Down, this);
-    stepDown_->setGeometry(units(16, 82, 13, 12));
+    stepDown_->setGeometry(duRect(16, 82, 13, 12));
     stepDown_->setToolTipAndName(name + " step down");
     connect(stepDown_, &QAbstractButton::clicked, this, &OutputGroup::stepDownClicked);
     stepUp_ = new StepButton(StepButton::Direction::Up, this);
-    stepUp_->setGeometry(units(29, 82, 13, 12));
+    stepUp_->setGeometry(duRect(29, 82, 13, 12));
     stepUp_->setToolTipAndName(name + " step up");
     connect(stepUp_, &QAbstractButton::clicked, this, &OutputGroup::stepUpClicked);
 }

@@ -39,17 +39,6 @@ constexpr int kLabelLeft = 2;
 constexpr int kLabelWidth = 150;  // four equal tabs from x = 2 to x = 602, under the title row
 constexpr int kCornerRadius = 3;
 
-struct LabelSpec {
-    PageId page;
-    const char* text;
-};
-constexpr std::array<LabelSpec, 4> kLabels{{
-    {PageId::General, "General"},
-    {PageId::Edid, "EDID"},
-    {PageId::Matrix, "Matrix"},
-    {PageId::Firmware, "FW Upgrade"},
-}};
-
 }  // namespace
 
 MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
@@ -67,9 +56,9 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
     buildLabels();
     frame_ = new skin::WindowFrame(this);
 
-    notice_ = new NoticeWindow(context.popups.notice, this);
-    busy_ = new BusyWindow(context.popups.busy, this);
-    configure_ = new ConfigureWindow(logic.configurePopup(), this);
+    notice_ = PopupWindow::notice(context.popups.notice, this);
+    busy_ = PopupWindow::busy(context.popups.busy, this);
+    configure_ = PopupWindow::configure(logic.configurePopup(), this);
     messageBox_ = new MessageBoxWindow(context.popups.messageBox, this);
 
     logic_.setObserver([this] { syncLabels(); });
@@ -123,12 +112,13 @@ void MainWindow::buildCaption() {
 }
 
 void MainWindow::buildLabels() {
+    constexpr auto& kLabels = MainWindowLogic::kPages;
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
         const bool separator = i + 1 < kLabels.size();
-        auto* label = new PageLabel(QString::fromUtf8(kLabels[i].text), separator, this);
+        const PageId page = kLabels[i];
+        auto* label = new PageLabel(QString::fromUtf8(pageTitle(page)), separator, this);
         label->setGeometry(kLabelLeft + static_cast<int>(i) * kLabelWidth, kLabelTop, kLabelWidth,
                            kLabelHeight);
-        const PageId page = kLabels[i].page;
         connect(label, &PageLabel::pressed, this, [this, page] { logic_.onPageLabelClicked(page); });
         labels_[indexOf(page)] = label;
     }

@@ -12,6 +12,7 @@
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
 #include "skin/WindowDrag.h"
+#include "skin/DialogUnits.h"
 
 class QLabel;
 
@@ -23,21 +24,18 @@ class SkinMenu;
 class WindowFrame;
 }  // namespace skin
 
-class BusyWindow;
 class MessageBoxWindow;
-class ConfigureWindow;
-class NoticeWindow;
 class PageLabel;
+class PopupWindow;
 
 // The borderless, skinned main window: caption strip with icon, title, the four page labels,
 // minimize and close; the page area below. Its decisions live in MainWindowLogic.
 class MainWindow : public QWidget, public PageHost {
     Q_OBJECT
   public:
-    static constexpr int kPixelsPerUnit = 2;
-    static constexpr int kDesignWidth = 580 * kPixelsPerUnit;
-    static constexpr int kHeight = 275 * kPixelsPerUnit;
-    static constexpr QPoint kPageOrigin{1 * kPixelsPerUnit, 31 * kPixelsPerUnit};
+    static constexpr int kDesignWidth = skin::du(580);
+    static constexpr int kHeight = skin::du(275);
+    static constexpr QPoint kPageOrigin = skin::duPoint(1, 31);
 
     // The pages come from `pages`; `widgets` makes the widget of each the first time it is shown.
     MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
@@ -53,9 +51,9 @@ class MainWindow : public QWidget, public PageHost {
     skin::IconButton* captionIcon() const { return icon_; }
     QLabel* captionText() const { return caption_; }
     skin::SkinMenu* systemMenu() const { return menu_; }
-    NoticeWindow* noticeWindow() const { return notice_; }
-    BusyWindow* busyWindow() const { return busy_; }
-    ConfigureWindow* configureWindow() const { return configure_; }
+    PopupWindow* noticeWindow() const { return notice_; }
+    PopupWindow* busyWindow() const { return busy_; }
+    PopupWindow* configureWindow() const { return configure_; }
     MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
 
@@ -90,9 +88,9 @@ class MainWindow : public QWidget, public PageHost {
     skin::IconButton* close_ = nullptr;
     skin::SkinMenu* menu_ = nullptr;
     skin::WindowFrame* frame_ = nullptr;
-    NoticeWindow* notice_ = nullptr;
-    BusyWindow* busy_ = nullptr;
-    ConfigureWindow* configure_ = nullptr;
+    PopupWindow* notice_ = nullptr;
+    PopupWindow* busy_ = nullptr;
+    PopupWindow* configure_ = nullptr;
     MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
     skin::WindowDrag drag_{*this};

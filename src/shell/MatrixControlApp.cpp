@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLoggingCategory>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "discovery/NetworkConfigDialog.h"
 #include "general/GeneralPageWidget.h"
@@ -14,28 +12,16 @@
 #include "shell/Version.h"
 #include "skin/Icons.h"
 
-Q_LOGGING_CATEGORY(lcApp, "tessaroute.app")
-
 namespace tessaroute {
 
 namespace {
 
-constexpr int kScreenshotDelayMs = 1000;
-
-// TESSAROUTE_SCREENSHOT=FILE: grab the main window to FILE after a second and quit (used by the
-// screenshot script; there is no other way to picture the window without a window manager tool).
-void scheduleScreenshot(QWidget& window) {
-    const QString file = qEnvironmentVariable("TESSAROUTE_SCREENSHOT");
-    if (file.isEmpty()) return;
-    QTimer::singleShot(kScreenshotDelayMs, &window, [&window, file] {
-        if (!window.grab().save(file)) qCDebug(lcApp) << "could not write" << file;
-        QCoreApplication::quit();
-    });
-}
-
-void describeProgram(QCommandLineParser& parser) {
+void nameProgram() {
     QCoreApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
     QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+}
+
+void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Control program for the 8x8 HDMI matrix switcher"));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -45,8 +31,9 @@ void describeProgram(QCommandLineParser& parser) {
 // options (-platform ...) are unknown here; the second look, after QApplication took them, judges.
 void answerWithoutDisplay(int& argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nameProgram();
     QCommandLineParser parser;
-    describeProgram(parser);
+    describeOptions(parser);
     if (!parser.parse(QCoreApplication::arguments())) return;
     if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
@@ -91,23 +78,24 @@ bool MatrixControlApp::canCreateStreamSocket() {
     return socket.bind(QHostAddress::AnyIPv4, 0);
 }
 
+void MatrixControlApp::prepare(QApplication& app) {
+    nameProgram();
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
+    skin::initResources();
+    app.installEventFilter(new KeyFilter(&app));
+}
+
 int MatrixControlApp::run(int& argc, char** argv) {
     answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    prepare(app);
     QCommandLineParser parser;
-    describeProgram(parser);
+    describeOptions(parser);
     parser.process(app);
-    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
-    skin::initResources();
     if (!canCreateStreamSocket()) return 1;
 
-    KeyFilter keys;
-    app.installEventFilter(&keys);
-
     Program program;
-    MainWindow& window = program.window();
-    window.show();
-    scheduleScreenshot(window);
+    program.window().show();
     return app.exec();
 }
 

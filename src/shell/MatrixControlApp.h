@@ -17,6 +17,8 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowLogic.h"
 
+class QApplication;
+
 namespace tessaroute {
 
 class NetworkConfigDialog;
@@ -64,6 +66,8 @@ class MatrixControlApp {
   public:
     // Exit code 1 without a window when no stream socket can be created.
     static int run(int& argc, char** argv);
+    // Names the application, loads the pictures and installs the application-wide key filter.
+    static void prepare(QApplication& app);
     // Creates and closes one IPv4 stream socket.
     static bool canCreateStreamSocket();
 };

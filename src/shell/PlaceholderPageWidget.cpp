@@ -4,14 +4,9 @@
 #include <QVBoxLayout>
 
 #include "skin/Colours.h"
+#include "skin/DialogUnits.h"
 
 namespace tessaroute {
-
-namespace {
-
-constexpr int kPixelsPerUnit = 2;
-
-}  // namespace
 
 PlaceholderPageWidget::PlaceholderPageWidget(PageId id, Page& page, QWidget* parent)
     : PageWidget(parent), page_(page) {
@@ -37,23 +32,13 @@ PlaceholderPageWidget::PlaceholderPageWidget(PageId id, Page& page, QWidget* par
 PlaceholderPageWidget::~PlaceholderPageWidget() = default;
 
 QString PlaceholderPageWidget::title(PageId id) {
-    switch (id) {
-        case PageId::General:
-            return QStringLiteral("General");
-        case PageId::Edid:
-            return QStringLiteral("EDID");
-        case PageId::Matrix:
-            return QStringLiteral("Matrix");
-        case PageId::Firmware:
-            return QStringLiteral("FW Upgrade");
-    }
-    return {};
+    return QString::fromUtf8(pageTitle(id));
 }
 
 QSize PlaceholderPageWidget::pageSize(PageId id) {
     // The "Matrix" page is 288 x 236 units; the others fill the page area of 328 x 241.
-    if (id == PageId::Matrix) return {288 * kPixelsPerUnit, 236 * kPixelsPerUnit};
-    return {328 * kPixelsPerUnit, 241 * kPixelsPerUnit};
+    if (id == PageId::Matrix) return skin::duSize(288, 236);
+    return skin::duSize(328, 241);
 }
 
 PageWidgetFactory placeholderPageFactory() {

@@ -1,110 +1,83 @@
 #include "shell/PopupWindows.h"
 
+#include "skin/DialogUnits.h"
+
 namespace tessaroute {
 
 namespace {
 
-constexpr int kPixelsPerUnit = 2;
+using skin::du;
+using skin::duRect;
+using skin::duSize;
 
-constexpr QSize units(int w, int h) {
-    return {w * kPixelsPerUnit, h * kPixelsPerUnit};
-}
-constexpr QRect units(int x, int y, int w, int h) {
-    return {x * kPixelsPerUnit, y * kPixelsPerUnit, w * kPixelsPerUnit, h * kPixelsPerUnit};
-}
-
-const skin::RoundedPopup::Shape kNoticeShape{units(133, 50), units(1, 17, 130, 15), 5 * kPixelsPerUnit, 200};
-const skin::RoundedPopup::Shape kBusyShape{units(66, 16), units(0, 3, 64, 11), 3 * kPixelsPerUnit, 200};
-const skin::RoundedPopup::Shape kConfigureShape{units(168, 55), units(1, 23, 166, 9), 5 * kPixelsPerUnit,
-                                                210};
-constexpr QPoint kBusyOffset{125 * kPixelsPerUnit, 130 * kPixelsPerUnit};
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
+const PopupWindow::Look kNoticeLook{{duSize(133, 50), duRect(1, 17, 130, 15), du(5), 200},
+                                    PopupWindow::Placement::CentredOverOwner,
+                                    {},
+                                    "NoticeWindow"};
+const PopupWindow::Look kBusyLook{{duSize(66, 16), duRect(0, 3, 64, 11), du(3), 200},
+                                  PopupWindow::Placement::AtOffset,
+                                  skin::duPoint(125, 130),
+                                  "BusyWindow"};
+const PopupWindow::Look kConfigureLook{{duSize(168, 55), duRect(1, 23, 166, 9), du(5), 210},
+                                       PopupWindow::Placement::CentredOverOwner,
+                                       {},
+                                       "ConfigureWindow"};
 
 }  // namespace
 
-PopupWindow::PopupWindow(const Shape& shape, Placement placement, QPoint offset, QWidget* owner)
-    : RoundedPopup(shape, owner), owner_(owner), placement_(placement), offset_(offset) {
+PopupWindow::PopupWindow(const Look& look, PopupState& state, std::function<bool()> shown,
+                         std::function<std::string()> text, QWidget* owner)
+    : RoundedPopup(look.shape, owner),
+      owner_(owner),
+      placement_(look.placement),
+      offset_(look.offset),
+      state_(state),
+      shown_(std::move(shown)),
+      text_(std::move(text)) {
+    setObjectName(QString::fromLatin1(look.objectName));
     setWindowModality(Qt::ApplicationModal);
+    state_.setObserver([this] { sync(); });
+    sync();
 }
 
-void PopupWindow::present(const QString& text) {
-    setText(text);
+PopupWindow::~PopupWindow() {
+    state_.setObserver(nullptr);
+}
+
+PopupWindow* PopupWindow::notice(NoticeDialog& notice, QWidget* owner) {
+    return new PopupWindow(
+        kNoticeLook, notice, [&notice] { return notice.shown(); }, [&notice] { return notice.visibleText(); },
+        owner);
+}
+
+PopupWindow* PopupWindow::busy(BusyPopup& busy, QWidget* owner) {
+    return new PopupWindow(
+        kBusyLook, busy, [&busy] { return busy.shown(); }, [&busy] { return busy.visibleText(); }, owner);
+}
+
+PopupWindow* PopupWindow::configure(ConfigurePopup& configure, QWidget* owner) {
+    return new PopupWindow(
+        kConfigureLook, configure, [&configure] { return configure.shown(); },
+        [&configure] { return configure.text(); }, owner);
+}
+
+void PopupWindow::sync() {
+    if (!shown_()) {
+        hide();
+        return;
+    }
+    setText(QString::fromStdString(text_()));
+    if (isVisible()) return;
     place();
     show();
 }
 
-void PopupWindow::dismiss() {
-    hide();
-}
-
-void PopupWindow::follow(bool shown, const QString& text) {
-    if (!shown)
-        dismiss();
-    else if (isVisible())
-        setText(text);
-    else
-        present(text);
-}
-
 void PopupWindow::place() {
     if (!owner_) return;
-    const QRect frame = owner_->frameGeometry();
-    if (placement_ == Placement::CentredOverOwner) {
-        move(frame.center() - QPoint(width() / 2, height() / 2));
-    } else {
-        move(owner_->mapToGlobal(offset_));
-    }
-}
-
-NoticeWindow::NoticeWindow(NoticeDialog& notice, QWidget* owner)
-    : PopupWindow(kNoticeShape, Placement::CentredOverOwner, {}, owner), notice_(notice) {
-    setObjectName(QStringLiteral("NoticeWindow"));
-    notice_.setObserver([this] { sync(); });
-    sync();
-}
-
-NoticeWindow::~NoticeWindow() {
-    notice_.setObserver(nullptr);
-}
-
-void NoticeWindow::sync() {
-    if (notice_.shown())
-        present(fromUtf8(notice_.visibleText()));
+    if (placement_ == Placement::CentredOverOwner)
+        move(owner_->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     else
-        dismiss();
-}
-
-BusyWindow::BusyWindow(BusyPopup& busy, QWidget* owner)
-    : PopupWindow(kBusyShape, Placement::AtOffset, kBusyOffset, owner), busy_(busy) {
-    setObjectName(QStringLiteral("BusyWindow"));
-    busy_.setObserver([this] { sync(); });
-    sync();
-}
-
-BusyWindow::~BusyWindow() {
-    busy_.setObserver(nullptr);
-}
-
-void BusyWindow::sync() {
-    follow(busy_.shown(), fromUtf8(busy_.visibleText()));
-}
-
-ConfigureWindow::ConfigureWindow(ConfigurePopup& configure, QWidget* owner)
-    : PopupWindow(kConfigureShape, Placement::CentredOverOwner, {}, owner), configure_(configure) {
-    setObjectName(QStringLiteral("ConfigureWindow"));
-    configure_.setObserver([this] { sync(); });
-    sync();
-}
-
-ConfigureWindow::~ConfigureWindow() {
-    configure_.setObserver(nullptr);
-}
-
-void ConfigureWindow::sync() {
-    follow(configure_.shown(), fromUtf8(configure_.text()));
+        move(owner_->mapToGlobal(offset_));
 }
 
 }  // namespace tessaroute

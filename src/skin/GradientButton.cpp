@@ -9,6 +9,7 @@ namespace tessaroute::skin {
 GradientButton::GradientButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
 }
 
 void GradientButton::paintEvent(QPaintEvent*) {
@@ -17,8 +18,10 @@ void GradientButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     const bool down = isDown() || isChecked();
-    QColor top = down ? QColor(170, 190, 210) : hovered_ ? QColor(255, 255, 255) : QColor(246, 248, 250);
-    QColor bottom = down ? QColor(210, 222, 235) : hovered_ ? QColor(205, 225, 245) : QColor(200, 210, 222);
+    QColor top = down ? QColor(170, 190, 210) : underMouse() ? QColor(255, 255, 255) : QColor(246, 248, 250);
+    QColor bottom = down           ? QColor(210, 222, 235)
+                    : underMouse() ? QColor(205, 225, 245)
+                                   : QColor(200, 210, 222);
     if (!isEnabled()) top = bottom = QColor(210, 210, 210);
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
@@ -29,18 +32,6 @@ void GradientButton::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(isEnabled() ? Qt::black : Qt::gray);
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void GradientButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QPushButton::enterEvent(event);
-}
-
-void GradientButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QPushButton::leaveEvent(event);
 }
 
 }  // namespace tessaroute::skin

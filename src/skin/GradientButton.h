@@ -12,11 +12,6 @@ class GradientButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-
-  private:
-    bool hovered_ = false;
 };
 
 }  // namespace tessaroute::skin

@@ -15,18 +15,15 @@ class IconButton : public QAbstractButton {
     void setToolTipAndName(const QString& text);
     void setHoverBackground(const QColor& colour) { hoverBackground_ = colour; }
     QSize sizeHint() const override { return {26, 24}; }
-    bool hovered() const { return hovered_; }
+    bool hovered() const { return underMouse(); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
   private:
     QIcon normal_;
     QIcon hover_;
     QColor hoverBackground_;
-    bool hovered_ = false;
 };
 
 }  // namespace tessaroute::skin

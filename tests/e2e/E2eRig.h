@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -31,25 +32,9 @@
 #include "sim/SimLog.h"
 #include "sim/SimServer.h"
 #include "support/Fakes.h"
+#include "support/Frames.h"
 
 namespace tessaroute::testing {
-
-// A loopback address of this process alone: ctest runs every test in its own process, so tests
-// running side by side never meet on port 8000. 127.1.0.0 to 127.64.255.255, never a broadcast.
-inline QString loopbackOfThisProcess() {
-    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(1 + ((pid >> 16) & 0x3F))
-        .arg((pid >> 8) & 0xFF)
-        .arg(pid & 0xFF);
-}
-
-inline std::string hexOf(const CommandFrame& frame) {
-    return toHex(frame.view());
-}
-inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
-    return toHex(CommandFrame::build(payload).view());
-}
 
 // The main window's page area: only which page is shown.
 class E2eHost : public PageHost {
@@ -108,6 +93,26 @@ class E2eRig {
         for (const auto& f : simReceived())
             if (f.rfind(prefix, 0) == 0) out.push_back(f);
         return out;
+    }
+
+    // Frames the pages have sent so far, on either link (their sent traces).
+    int framesSent() {
+        int bytes = 0;
+        for (PageId id : MainWindowLogic::kPages)
+            if (Page* page = pages.created(id))
+                bytes += static_cast<int>(std::count(page->link().trace().sentText().begin(),
+                                                     page->link().trace().sentText().end(), ' '));
+        return bytes / static_cast<int>(CommandFrame::kSize);
+    }
+    // Until the simulated matrix has handled `frames` frames in all.
+    bool waitForSimFrames(int frames) {
+        return testing::waitFor([&] { return sim->framesHandled() >= frames; }, kWaitMs);
+    }
+    // Until the matrix has handled every frame the pages sent: whatever it answers is on its way and
+    // nothing the pages sent is still in flight. Shows that nothing happened without waiting a time.
+    void waitForSimToCatchUp() {
+        const int sent = framesSent();
+        ASSERT_TRUE(waitForSimFrames(sent)) << sim->framesHandled() << " of " << sent << " frames handled";
     }
 
     // The page's received trace holds this reply: it has been through the page's decoding.
@@ -216,9 +221,5 @@ class E2eRig {
     // The program's pages, on the rig's adapters.
     PageSet pages{context, programPages(logic)};
 };
-
-inline std::string linkName(const ::testing::TestParamInfo<LinkMode>& info) {
-    return info.param == LinkMode::Tcp ? "Tcp" : "Serial";
-}
 
 }  // namespace tessaroute::testing

@@ -85,7 +85,7 @@ TEST(GeneralSerialE2e, ProbedComPortConnectsReadsTheSwitchesAndStatusShowsThePor
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
     // Nothing left running: no resend and no "Time out!" later.
     rig.clock.advance(20000);
-    runEventLoop(100);
+    rig.waitForSimToCatchUp();
     EXPECT_EQ(portQueriesReceived(rig).size(), 16u);
     EXPECT_FALSE(rig.popups.notice.shown());
 }
@@ -112,7 +112,7 @@ TEST(GeneralSerialE2e, BeepBoxChangesOnlyWhenTheMatrixConfirms) {
         ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(disable) == 1; }));
         EXPECT_FALSE(rig.device.state().beepOn);
         ASSERT_TRUE(waitFor([&] { return page.beepChecked() == c.confirmationLost; }));
-        runEventLoop(100);
+        rig.waitForSimToCatchUp();
         EXPECT_EQ(page.beepChecked(), c.confirmationLost);
         if (c.confirmationLost) continue;
 
@@ -178,7 +178,7 @@ TEST_P(GeneralFaultE2e, InputQueryLeftUnansweredIsSentTwiceThenTimesOut) {
     startStatus();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(in5) == 1; }));
-    runEventLoop(150);  // the matrix stays silent
+    rig.waitForSimToCatchUp();  // the matrix stays silent
     GeneralPage& page = rig.general();
     EXPECT_EQ(rig.simReceivedCount(in5), 1);
     EXPECT_TRUE(rig.popups.busy.shown());
@@ -186,7 +186,7 @@ TEST_P(GeneralFaultE2e, InputQueryLeftUnansweredIsSentTwiceThenTimesOut) {
 
     rig.clock.advance(GeneralPage::kStepMs);
     ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(in5) == 2; }));
-    runEventLoop(100);
+    rig.waitForSimToCatchUp();
     EXPECT_TRUE(rig.popups.busy.shown());
     EXPECT_FALSE(rig.popups.notice.shown());
 
@@ -206,7 +206,7 @@ TEST_P(GeneralFaultE2e, InputQueryLeftUnansweredIsSentTwiceThenTimesOut) {
         const bool answered = (i < 8 ? i : i - 8) < 4;
         EXPECT_EQ(shown[i], answered ? expected[i] : "");
     }
-    runEventLoop(100);
+    rig.waitForSimToCatchUp();
     EXPECT_EQ(portQueriesReceived(rig).size(), 10u);  // IN1..OUTD, then IN5 twice
     rig.clock.advance(1000);
     EXPECT_FALSE(rig.popups.notice.shown());
@@ -230,7 +230,7 @@ TEST_P(GeneralFaultE2e, StandbyNoticeDuringTheQueryStopsIt) {
     rig.clock.advance(1);
     EXPECT_FALSE(rig.popups.notice.shown());
     rig.clock.advance(20000);
-    runEventLoop(150);
+    rig.waitForSimToCatchUp();
     EXPECT_EQ(rig.simReceivedCount(outC), 1);
     EXPECT_EQ(rig.popups.notice.text(), "Matrix is in standby mode!");
     EXPECT_FALSE(rig.popups.notice.shown());

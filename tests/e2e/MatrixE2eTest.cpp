@@ -78,7 +78,7 @@ TEST_P(MatrixE2e, RefreshClickAndPresetsFollowTheMatrix) {
         // "Set" wants the serial port; over TCP only "Port to Port" starts a sequence, and it stops
         // after output 1.
         EXPECT_EQ(page.messageBox(), MatrixPage::kOpenPortMessage);
-        runEventLoop(100);
+        rig.waitForSimToCatchUp();
         EXPECT_EQ(rig.simReceivedOf(0x02, 0x03).size(), 1u);
         page.messageBoxClosed();
         page.selectOutput(MatrixPage::kPortToPort);
@@ -100,7 +100,7 @@ TEST_P(MatrixE2e, UnansweredRouteSetEndsInTimeOutAndThePageWorksOn) {
     rig.device.faults(*sim::FaultKey::parse("02:03")).silent = true;
     page.clickInput(5, 3);
     ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(routeSetHex(3, 5)) == 1; }));
-    runEventLoop(150);
+    rig.waitForSimToCatchUp();  // the matrix stays silent
     EXPECT_TRUE(page.routeBusy());
     EXPECT_FALSE(rig.popups.busy.shown());
 
@@ -195,7 +195,7 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
         ASSERT_EQ(page.output(4).checkedInput, before);
         page.clickInput(4, 6);
         ASSERT_TRUE(waitFor([&] { return !page.routeBusy(); }));
-        runEventLoop(100);
+        rig.waitForSimToCatchUp();
         EXPECT_EQ(rig.simReceivedCount(routeSetHex(6, 4)), c.sends);
         EXPECT_EQ(rig.popups.notice.shown(), c.timesOut);
         if (c.timesOut) {
@@ -208,7 +208,7 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
 
         // Nothing left pending: no later resend, no late "Time out!".
         rig.clock.advance(20000);
-        runEventLoop(100);
+        rig.waitForSimToCatchUp();
         EXPECT_EQ(page.routeStage(4), MatrixPage::Stage::Idle);
         EXPECT_EQ(rig.simReceivedCount(routeSetHex(6, 4)), c.sends);
         EXPECT_FALSE(rig.popups.notice.shown());

@@ -32,19 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FrameGatherer gatherer;
     const ByteView rest(data + 2, size - 2);
     std::size_t chunk = (mode >> 7) ? 1 : 7;
+    std::int64_t now = 0;
     for (std::size_t i = 0; i < rest.size(); i += chunk) {
-        for (const auto& piece : gatherer.feed(rest.subspan(i, std::min(chunk, rest.size() - i)))) {
-            CHECK(!piece.bytes.empty());
-            if (piece.isBlock) {
-                CHECK(piece.bytes.size() == protocol::kEdidDataBlockSize);
-                for (const Bytes& reply : device.handleBlock(piece.bytes).replies)
-                    CHECK(reply.size() == CommandFrame::kSize && CommandFrame::hasHeader(reply));
-                continue;
-            }
-            if (!piece.isFrame) continue;
-            CHECK(piece.bytes.size() == CommandFrame::kSize);
-            CHECK(CommandFrame::hasHeader(piece.bytes));
-            const Response response = device.handle(piece.bytes);
+        gatherer.push(rest.subspan(i, std::min(chunk, rest.size() - i)));
+        while (auto piece = gatherer.next()) {
+            CHECK(!piece->bytes.empty());
+            if (piece->isRaw)
+                CHECK(piece->bytes.size() == FirmwareModel::kDataFrameSize ||
+                      piece->bytes.size() == protocol::kEdidDataBlockSize);
+            if (!piece->isFrame && !piece->isRaw) continue;
+            if (piece->isFrame) CHECK(piece->bytes.size() == CommandFrame::kSize);
+            if (piece->isFrame) CHECK(CommandFrame::hasHeader(piece->bytes));
+            now += 500;
+            for (const Bytes& late : device.poll(now)) CHECK(late.size() == CommandFrame::kSize);
+            const Response response = device.handle(piece->bytes, now);
+            if (response.rawFollows) gatherer.expectRaw(response.rawFollows);
             CHECK(!(response.closeConnection && !response.replies.empty()));
             for (const Bytes& reply : response.replies) {
                 CHECK(reply.size() == CommandFrame::kSize);
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!mayCorrupt) CHECK(CommandFrame::checksum(ByteView(reply.data(), 12)) == reply[12]);
             }
         }
-        CHECK(gatherer.held() < (gatherer.inBlock() ? protocol::kEdidDataBlockSize : CommandFrame::kSize));
+        CHECK(gatherer.held() < protocol::kEdidDataBlockSize);
     }
     device.handle(rest);  // any length
     device.handleBlock(rest);

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 #include <QTimer>
 #include <cerrno>
 #include <functional>
@@ -22,6 +23,17 @@
 #include "link/Bytes.h"
 
 namespace tessaroute::testing {
+
+// A loopback address of this process alone: ctest runs every test in its own process, so tests
+// running side by side, in this checkout or another, never meet on port 8000. 127.1.0.0 to 127.64.255.255,
+// never a broadcast.
+inline QString loopbackOfThisProcess() {
+    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(1 + ((pid >> 16) & 0x3F))
+        .arg((pid >> 8) & 0xFF)
+        .arg(pid & 0xFF);
+}
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
 // The loop blocks between checks, so waiting costs no CPU.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
@@ -11,9 +11,11 @@
 namespace tessaroute::testing {
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+// The port the simulator bound for "--tcp 127.0.0.1:0", as its banner tells it; 0 if it does not.
+quint16 boundTcpPort(const QString& banner) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("tcp 127\\.0\\.0\\.1:(\\d+)")).match(banner);
+    return m.hasMatch() ? static_cast<quint16>(m.captured(1).toUInt()) : 0;
 }
 
 // The serial side as the program sees it: the COMn entry opened raw.
@@ -69,13 +71,11 @@ TEST(SimProcess, ServesTcpAndAPseudoTerminalAndLogsBothDirections) {
     const QString com3 = dir.filePath(QStringLiteral("COM3"));
     const QString logPath = dir.filePath(QStringLiteral("sim.log"));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("stale")), com3)) << "a stale entry is replaced";
-    const quint16 port = freePort();
-    ASSERT_NE(port, 0);
 
     QProcess sim;
     sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
-              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--serial"),
-               com3, QStringLiteral("--log"), logPath, QStringLiteral("--type"), QStringLiteral("3"),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--serial"), com3,
+               QStringLiteral("--log"), logPath, QStringLiteral("--type"), QStringLiteral("3"),
                QStringLiteral("--inputs"), QStringLiteral("1,2,5"), QStringLiteral("--beep"),
                QStringLiteral("off")});
     ASSERT_TRUE(sim.waitForStarted(5000));
@@ -83,7 +83,9 @@ TEST(SimProcess, ServesTcpAndAPseudoTerminalAndLogsBothDirections) {
     ASSERT_TRUE(waitFor([&] { return sim.canReadLine() || sim.state() != QProcess::Running; }, 5000));
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().toStdString();
     const QString banner = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    EXPECT_TRUE(banner.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << banner.toStdString();
+    // The simulator chose its own port: nothing can take it between a choice and the bind.
+    const quint16 port = boundTcpPort(banner);
+    ASSERT_NE(port, 0) << banner.toStdString();
     EXPECT_TRUE(banner.contains(com3)) << banner.toStdString();
     ASSERT_TRUE(QFileInfo(com3).isSymLink());
     ASSERT_TRUE(QFileInfo(com3).exists()) << "the entry leads to the pseudo-terminal";

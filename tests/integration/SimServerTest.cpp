@@ -8,6 +8,7 @@
 #include "platform/QtSerialPort.h"
 #include "sim/MatrixDevice.h"
 #include "sim/SimServer.h"
+#include "support/Frames.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -19,7 +20,7 @@ QByteArray qbytes(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), b.size());
 }
 std::string hexOf(const QByteArray& b) {
-    return toHex(
+    return testing::hexOf(
         ByteView(reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())));
 }
 

@@ -22,6 +22,7 @@
 #include "page/PageSet.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/ProgramPages.h"
+#include "support/Frames.h"
 
 namespace tessaroute::testing {
 
@@ -266,10 +267,6 @@ struct AppRig {
     AppContext ctx{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
     PageSet pages;
 };
-
-inline CommandFrame frameOf(std::initializer_list<std::uint8_t> payload) {
-    return CommandFrame::build(payload);
-}
 
 // Frames back to back, as one TCP read may bring them.
 inline Bytes joined(std::initializer_list<CommandFrame> frames) {

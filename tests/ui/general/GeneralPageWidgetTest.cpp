@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,14 +183,42 @@ TEST_F(GeneralPageWidgetTest, RendersToAPicture) {
     const QImage picture = widget->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(656, 482));
     EXPECT_EQ(picture.pixelColor(4, 4), QColor(30, 144, 225));
-    if (const QByteArray dir = qgetenv("TESSAROUTE_SCREENSHOT_DIR"); !dir.isEmpty())
-        picture.save(QDir(QString::fromLocal8Bit(dir)).filePath("general-page.png"));
-    EXPECT_EQ(find<QLabel>("Device: HDMI MATRIX 8X8")->text(), "Device: HDMI MATRIX 8X8");
-    find<QCheckBox>("Enable Beep ")->click();
-    serial().receive(frameOf({0x06, 0x01, 0x0F, 0x00, 0x00}));
-    find<QRadioButton>("TCP Control Mode")->click();
-    if (const QByteArray dir = qgetenv("TESSAROUTE_SCREENSHOT_DIR"); !dir.isEmpty())
-        widget->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath("general-page-tcp.png"));
+
+    // Each port line is drawn in green when connected, in red when not (odd ports answered connected).
+    const auto inks = [&](const QString& line) {
+        QWidget* label = find<QLabel>(line);
+        std::pair<int, int> greenAndRed{0, 0};
+        if (!label) return greenAndRed;
+        const QRect area = placeOf(label);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                greenAndRed.first += c.green() > 160 && c.red() < 90 && c.blue() < 90;
+                greenAndRed.second += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+            }
+        return greenAndRed;
+    };
+    for (const char* line : {"IN1", "IN3", "OUTA", "OUTG"}) {
+        SCOPED_TRACE(line);
+        const auto [green, red] = inks(QString::fromLatin1(line));
+        EXPECT_GT(green, 20);
+        EXPECT_EQ(red, 0);
+    }
+    for (const char* line : {"IN2", "IN8", "OUTB", "OUTH"}) {
+        SCOPED_TRACE(line);
+        const auto [green, red] = inks(QString::fromLatin1(line));
+        EXPECT_EQ(green, 0);
+        EXPECT_GT(red, 20);
+    }
+
+    // The small device and version lines under the buttons show what the matrix reported.
+    QStringList deviceLines;
+    for (QLabel* label : widget->findChildren<QLabel*>(QStringLiteral("deviceLine")))
+        if (label->isVisibleTo(widget.get()) && !placeOf(label).intersected(picture.rect()).isEmpty())
+            deviceLines << label->text();
+    EXPECT_EQ(deviceLines.value(0), QStringLiteral("Device: HDMI MATRIX 8X8"));
+    EXPECT_TRUE(deviceLines.value(1).startsWith(QStringLiteral("Version: ")))
+        << deviceLines.join('|').toStdString();
 }
 
 }  // namespace

@@ -154,21 +154,48 @@ TEST_F(MatrixWidgetTest, ClosedPortOpensTheMessageBoxWithoutBlocking) {
     QApplication::processEvents();
 }
 
-// Renders the page and the presets panel when TESSAROUTE_SNAPSHOT_DIR names a folder.
-TEST_F(MatrixWidgetTest, Snapshot) {
-    const QByteArray dir = qgetenv("TESSAROUTE_SNAPSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "no snapshot folder";
+// The picture of the page after the refresh: in every group the routed input is lit green and the
+// others are not, and the digits are lit on the black display.
+TEST_F(MatrixWidgetTest, PictureShowsTheRoutesRead) {
     widget->matrixPage().takeOver();
     for (int k = 1; k <= 8; ++k)
         serial->receive(
             frameOf({0x02, 0x01, static_cast<std::uint8_t>(k), 0x00, static_cast<std::uint8_t>(9 - k)}));
     widget->resize(656, 482);
-    widget->show();
-    widget->grab().save(QString::fromUtf8(dir) + "/matrix-page.png");
-    widget->presetsButton()->click();
-    widget->presetPanel()->grab().save(QString::fromUtf8(dir) + "/matrix-presets.png");
-    widget->presetPanel()->editButton()->click();
-    widget->editorWindow()->grab().save(QString::fromUtf8(dir) + "/matrix-editor.png");
+    const QImage picture = widget->grab().toImage();
+    // A point inside a button's face, clear of its number and its border.
+    const auto face = [&](int output, int input) {
+        QWidget* button = widget->group(output)->inputButton(input);
+        const QPoint spot = button->mapTo(widget.get(), QPoint(4, button->height() / 2));
+        return picture.pixelColor(spot);
+    };
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(n);
+            const QColor c = face(k, n);
+            if (n == 9 - k) {
+                EXPECT_GT(c.green(), 90);
+                EXPECT_LT(c.red(), 40);
+                EXPECT_LT(c.blue(), 90);
+            } else {
+                EXPECT_GT(c.red(), 180);
+                EXPECT_GT(c.green(), 180);
+            }
+        }
+        const skin::DigitDisplay* display = widget->group(k)->display();
+        const QRect area(display->mapTo(widget.get(), QPoint(0, 0)), display->size());
+        int lit = 0;
+        int black = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                lit += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+                black += c.red() < 30 && c.green() < 30 && c.blue() < 30;
+            }
+        EXPECT_GT(lit, 100);
+        EXPECT_GT(black, lit);
+    }
 }
 
 }  // namespace

@@ -44,10 +44,6 @@ struct FakeMatrix {
     }
 };
 
-inline std::string hexOf(std::initializer_list<std::uint8_t> payload) {
-    return toHex(frameOf(payload).view());
-}
-
 // One General page on fakes and a virtual clock; COM3 is present unless a test says otherwise.
 struct GeneralPageTest : ::testing::Test, PageRig {
     FakePortProbe probe;

@@ -94,8 +94,4 @@ struct MatrixHarness : PageRig {
     std::unique_ptr<MatrixPage> page;
 };
 
-inline std::string modeName(const ::testing::TestParamInfo<LinkMode>& info) {
-    return info.param == LinkMode::Tcp ? "Tcp" : "Serial";
-}
-
 }  // namespace tessaroute::testing

@@ -123,7 +123,7 @@ TEST_P(RefreshOnBothLinks, StandbyAbandonsTheRefreshAndEnablesThePageButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RefreshOnBothLinks, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
-                         testing::modeName);
+                         testing::linkName);
 
 TEST(RefreshTakeOver, WithoutALinkShowsTheNoticeAndStaysIdle) {
     struct Case {

@@ -105,7 +105,7 @@ TEST_P(RoutingOnBothLinks, StandbyAbandonsTheSwitchAndShowsTheNotice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RoutingOnBothLinks, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
-                         testing::modeName);
+                         testing::linkName);
 
 struct Routing : ::testing::Test {
     MatrixHarness m;

@@ -23,9 +23,11 @@ MatrixDevice edidDevice() {
 // Every frame and block of the stream through the device's gatherer, as the links deliver them.
 std::vector<std::string> exchange(MatrixDevice& device, FrameGatherer& gatherer, const Bytes& stream) {
     std::vector<std::string> replies;
-    for (const auto& piece : gatherer.feed(stream)) {
-        if (!piece.isFrame && !piece.isBlock) continue;
-        const Response r = piece.isFrame ? device.handle(piece.bytes) : device.handleBlock(piece.bytes);
+    gatherer.push(stream);
+    while (auto piece = gatherer.next()) {
+        if (!piece->isFrame && !piece->isRaw) continue;
+        const Response r = device.handle(piece->bytes);
+        if (r.rawFollows) gatherer.expectRaw(r.rawFollows);
         for (const auto& reply : r.replies) replies.push_back(toHex(reply));
     }
     return replies;
@@ -154,10 +156,10 @@ TEST(EdidModelDownload, OneInputTakesTheBlockThatFollowsTheAnnounce) {
     const Bytes first =
         concat({fromHex(frame("03 07 56 00 00 01")), Bytes(block.begin(), block.begin() + 100)});
     EXPECT_TRUE(exchange(device, gatherer, first).empty());
-    EXPECT_TRUE(gatherer.inBlock());
+    EXPECT_GT(gatherer.held(), 0u);
     EXPECT_EQ(exchange(device, gatherer, Bytes(block.begin() + 100, block.end())),
               std::vector<std::string>{kDoneOne});
-    EXPECT_FALSE(gatherer.inBlock());
+    EXPECT_EQ(gatherer.held(), 0u);
     EXPECT_EQ(gatherer.held(), 0u);
     EXPECT_EQ(device.edid().input(2), (InputEdid{InputEdid::Source::Downloaded, 0, edid}));
     EXPECT_EQ(device.edid().input(1).source, InputEdid::Source::Default);
@@ -240,7 +242,7 @@ TEST(EdidModelDownload, Faults) {
         EXPECT_EQ(exchange(device, gatherer, stream), c.replies);
         EXPECT_EQ(device.edid().input(3).source,
                   c.stored ? InputEdid::Source::Downloaded : InputEdid::Source::Default);
-        EXPECT_FALSE(gatherer.inBlock());
+        EXPECT_EQ(gatherer.held(), 0u);
     }
 }
 

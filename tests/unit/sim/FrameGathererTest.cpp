@@ -5,10 +5,10 @@
 namespace tessaroute::sim {
 namespace {
 
-// "F:<hex>" for a frame, "J:<hex>" for discarded bytes.
+// "F:<hex>" for a frame, "R:<hex>" for a raw piece, "J:<hex>" for discarded bytes.
 std::vector<std::string> describe(const std::vector<FrameGatherer::Piece>& pieces) {
     std::vector<std::string> out;
-    for (const auto& p : pieces) out.push_back((p.isFrame ? "F:" : "J:") + toHex(p.bytes));
+    for (const auto& p : pieces) out.push_back((p.isFrame ? "F:" : p.isRaw ? "R:" : "J:") + toHex(p.bytes));
     return out;
 }
 
@@ -47,6 +47,36 @@ TEST(FrameGatherer, HoldsAnIncompleteFrame) {
     FrameGatherer gatherer;
     EXPECT_TRUE(gatherer.feed(fromHex("A5 5B 01")).empty());
     EXPECT_EQ(gatherer.held(), 3u);
+}
+
+// After a frame the device asks for raw bytes: they are taken whole, lead-ins included, also when
+// they came in the same read as the frame or are split over reads.
+TEST(FrameGatherer, TakesRawBytesWhenAsked) {
+    const std::string raw = "A5 5B 00 A5 5B 01";
+    struct Case {
+        const char* what;
+        std::vector<std::string> chunks;
+    };
+    const Case kCases[] = {
+        {"one read", {"00 " + kFrame + " " + raw + " " + kOther}},
+        {"split reads", {"00 " + kFrame + " A5 5B", "00 A5", "5B 01 " + kOther}},
+        {"byte by byte",
+         {"00", "A5", "5B 01 04 01 00 00 00 00 00 00 00", "FA", "A5", "5B", "00", "A5", "5B", "01", kOther}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        FrameGatherer gatherer;
+        std::vector<std::string> pieces;
+        for (const auto& chunk : c.chunks) {
+            gatherer.push(fromHex(chunk));
+            while (auto piece = gatherer.next()) {
+                pieces.push_back(describe({*piece})[0]);
+                if (piece->isFrame && piece->bytes == fromHex(kFrame)) gatherer.expectRaw(6);
+            }
+        }
+        EXPECT_EQ(pieces, (std::vector<std::string>{"J:00", "F:" + kFrame, "R:" + raw, "F:" + kOther}));
+        EXPECT_EQ(gatherer.held(), 0u);
+    }
 }
 
 }  // namespace
