@@ -44,6 +44,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
     static constexpr const char* kGettingStatus = "Getting status . . .";
+    // The link mode as the settings keep it.
+    static constexpr const char* kComModeSetting = "COM";
+    static constexpr const char* kTcpModeSetting = "TCP";
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
@@ -133,6 +136,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     enum class Path { Serial, Tcp };
 
     void notifyChanged();
+    void restoreSettings();
     void probePorts();
     void applyModeEnables();
     int portNumberFromList() const;

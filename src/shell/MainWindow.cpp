@@ -14,6 +14,7 @@
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
+#include "shell/WindowPlace.h"
 #include "skin/Colours.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
@@ -44,6 +45,7 @@ constexpr int kCornerRadius = 3;
 MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
+      settings_(context.settings),
       logic_(logic),
       pageSet_(pages),
       factory_(std::move(widgets)) {
@@ -64,7 +66,7 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
     logic_.setObserver([this] { syncLabels(); });
     logic_.attach(pages, *this);
     syncLabels();
-    centreOnScreen();
+    restorePlace();
 }
 
 MainWindow::~MainWindow() {
@@ -174,6 +176,20 @@ void MainWindow::centreOnScreen() {
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void MainWindow::restorePlace() {
+    std::vector<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        screens.push_back({a.x(), a.y(), a.width(), a.height()});
+    }
+    const auto kept = settings_.value(stored::kWindowPosition);
+    const auto place = kept ? restoredWindowPlace(*kept, width(), kLabelTop, screens) : std::nullopt;
+    if (place)
+        move(place->x, place->y);
+    else
+        centreOnScreen();
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), skin::Colours::background());
@@ -219,6 +235,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    settings_.setValue(stored::kWindowPosition, windowPlaceText({x(), y()}));
     event->accept();
     QCoreApplication::quit();
 }

@@ -11,8 +11,8 @@
 #include "shell/AboutDialog.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-#include "skin/WindowDrag.h"
 #include "skin/DialogUnits.h"
+#include "skin/WindowDrag.h"
 
 class QLabel;
 
@@ -59,6 +59,8 @@ class MainWindow : public QWidget, public PageHost {
 
     void showAbout();
     void centreOnScreen();
+    // Where the operator left the window, when it is still on a screen; else centred.
+    void restorePlace();
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -77,6 +79,7 @@ class MainWindow : public QWidget, public PageHost {
     PageWidget& ensureWidget(PageId id);
     bool inPageArea(QPoint pos) const;
 
+    Settings& settings_;
     MainWindowLogic& logic_;
     PageSet& pageSet_;
     PageWidgetFactory factory_;

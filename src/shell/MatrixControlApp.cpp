@@ -41,11 +41,15 @@ void answerWithoutDisplay(int& argc, char** argv) {
 
 }  // namespace
 
-Program::Program()
+Program::Program() : Program(std::make_unique<QtSettings>()) {}
+
+Program::Program(std::unique_ptr<Settings> settings)
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
+      settings_(std::move(settings)),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
-      context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
+      context_{state_,       tcp_,       popups_,    logic_, timers_,
+               serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_)),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());

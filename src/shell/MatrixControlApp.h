@@ -12,6 +12,7 @@
 #include "platform/QtDiscoverySocket.h"
 #include "platform/QtFiles.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtSettings.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
 #include "shell/MainWindow.h"
@@ -27,7 +28,9 @@ class NetworkConfigDialog;
 // window. Built by the start-up, and by tests that drive the program as its user would.
 class Program {
   public:
+    // Settings in the standard per-user place, or `settings` (tests and tools keep their own).
     Program();
+    explicit Program(std::unique_ptr<Settings> settings);
     ~Program();
 
     MainWindow& window() { return *window_; }
@@ -53,6 +56,7 @@ class Program {
     PortDirectory portProbe_;
     QtDiscoverySocket discovery_;
     QtFiles files_;
+    std::unique_ptr<Settings> settings_;
     NetworkConfig netConfig_;
     AppContext context_;
     PageSet pages_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -245,6 +246,30 @@ TEST_F(MainWindowTest, DraggingTheCaptionMovesTheWindowButNotThePage) {
     QTest::mouseMove(page, QPoint(150, 150));
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_EQ(window->pos(), moved);
+}
+
+TEST_F(MainWindowTest, StartsWhereTheOperatorLeftItWhileThatIsOnAScreen) {
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint centred = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    struct Case {
+        const char* kept;
+        QPoint at;
+    };
+    const Case cases[] = {{"40,50", {40, 50}},
+                          {"5000,5000", centred},  // the screen it was on has gone
+                          {"40;50", centred},
+                          {nullptr, centred}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept ? c.kept : "nothing kept");
+        window.reset();
+        settings.values.clear();
+        if (c.kept) settings.values[stored::kWindowPosition] = c.kept;
+        window = std::make_unique<MainWindow>(ctx, logic, pages, placeholderPageFactory());
+        EXPECT_EQ(window->pos(), c.at);
+    }
+    window->move(40, 60);
+    window->close();
+    EXPECT_EQ(settings.values[stored::kWindowPosition], "40,60");
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgram) {
