@@ -24,7 +24,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     auto* second = new QLabel(QStringLiteral("Control program for the 8x8 HDMI matrix switcher"), this);
     second->setAccessibleName(second->text());
     ok_->setAccessibleName(ok_->text());
-    ok_->setAutoDefault(false);
+    // Enter takes it, as Escape closes the box.
+    ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;

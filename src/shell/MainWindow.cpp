@@ -85,7 +85,7 @@ void MainWindow::buildCaption() {
     QAction* about = menu_->addAction(QStringLiteral("About..."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(icon_, &QAbstractButton::clicked, this,
-            [this] { menu_->popup(icon_->mapToGlobal(QPoint(0, icon_->height()))); });
+            [this] { openMenu(icon_->mapToGlobal(QPoint(0, icon_->height()))); });
 
     caption_ = new QLabel(kTitle, this);
     caption_->setAccessibleName(kTitle);
@@ -225,12 +225,24 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void MainWindow::openMenu(QPoint at) {
+    menu_->popup(at);
+    // Its entry is lit at once, so Enter takes it whichever way the menu was opened.
+    menu_->setActiveAction(menu_->actions().value(0));
+}
+
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key opens the window's menu under its icon, wherever the keyboard is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openMenu(icon_->mapToGlobal(QPoint(0, icon_->height())));
+        event->accept();
+        return;
+    }
     if (inPageArea(event->pos())) {
         QWidget::contextMenuEvent(event);
         return;
     }
-    menu_->popup(event->globalPos());
+    openMenu(event->globalPos());
     event->accept();
 }
 

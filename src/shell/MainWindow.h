@@ -78,6 +78,7 @@ class MainWindow : public QWidget, public PageHost {
     void syncLabels();
     PageWidget& ensureWidget(PageId id);
     bool inPageArea(QPoint pos) const;
+    void openMenu(QPoint at);
 
     Settings& settings_;
     MainWindowLogic& logic_;

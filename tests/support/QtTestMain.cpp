@@ -8,6 +8,7 @@ namespace {
 constexpr const char* kPlatformNoise[] = {
     "This plugin does not support raise()",
     "This plugin does not support propagateSizeHints()",
+    "This plugin does not support grabbing the keyboard",
     "QStandardPaths: XDG_RUNTIME_DIR not set",
 };
 

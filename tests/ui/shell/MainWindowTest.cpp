@@ -173,7 +173,8 @@ TEST_F(MainWindowTest, PopupWindowsFollowTheirState) {
     EXPECT_FALSE(window->noticeWindow()->isVisible());
 }
 
-TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothing) {
+// The About box and the window's menu take them (KeyboardTest); the window and its notice do not.
+TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothingOnTheWindowAndItsNotice) {
     const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space};
 
     popups.notice.show("Time out!");
@@ -186,20 +187,6 @@ TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothing) {
         EXPECT_TRUE(logic.selected(PageId::General));
     }
     popups.notice.close();
-
-    window->showAbout();
-    AboutDialog* about = window->aboutDialog();
-    ASSERT_NE(about, nullptr);
-    QSignalSpy finished(about, &QDialog::finished);
-    for (int key : keys) {
-        SCOPED_TRACE(key);
-        QTest::keyClick(about, static_cast<Qt::Key>(key));
-        QTest::keyClick(about->okButton(), static_cast<Qt::Key>(key));
-    }
-    EXPECT_TRUE(about->isVisible());
-    EXPECT_EQ(finished.count(), 0);
-    QTest::mouseClick(about->okButton(), Qt::LeftButton);
-    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(MainWindowTest, TextFieldsStillTakeSpacesAndPassNothingOn) {
