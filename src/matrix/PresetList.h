@@ -16,7 +16,8 @@ class PresetList {
   public:
     static constexpr int kRows = 8;
     static constexpr int kColumns = 1 + matrix::kOutputs;
-    static constexpr std::size_t kLongestName = 64;
+    // Bytes of UTF-8: the editor takes up to kLongestName / 4 characters.
+    static constexpr std::size_t kLongestName = 256;
 
     PresetList();
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,7 +180,8 @@ TEST_F(KeyboardTest, TheMenuAndTheAboutBoxTakeEnterAndEscape) {
         ASSERT_TRUE(window->systemMenu()->isVisible());
         press(Qt::Key_Return);
         EXPECT_FALSE(window->systemMenu()->isVisible());
-        AboutDialog* about = window->aboutDialog();
+        // The box deletes itself once closed.
+        QPointer<AboutDialog> about = window->aboutDialog();
         ASSERT_NE(about, nullptr);
         ASSERT_TRUE(about->isVisible());
         QSignalSpy finished(about, &QDialog::finished);
@@ -188,7 +190,7 @@ TEST_F(KeyboardTest, TheMenuAndTheAboutBoxTakeEnterAndEscape) {
         press(c.key);
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(0).toInt(), c.result);
-        EXPECT_FALSE(about->isVisible());
+        EXPECT_TRUE(!about || !about->isVisible());
     }
 
     // The menu key opens it too, wherever the keyboard is: the platform asks the control the
