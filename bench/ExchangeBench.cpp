@@ -220,7 +220,9 @@ class ExchangeRig {
     PortDirectory probe_;
     QtDiscoverySocket discovery_;
     testing::FakeFiles files_;
-    AppContext context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, probe_, discovery_, files_};
+    MemorySettings settings_;
+    AppContext context_{state_,       tcp_,   popups_,    logic_, timers_,
+                        serialPorts_, probe_, discovery_, files_, settings_};
     Host host_;
     PageSet pages_{context_, programPages(logic_)};
 

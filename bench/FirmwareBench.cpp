@@ -20,6 +20,7 @@
 
 #include "firmware/FirmwareCheck.h"
 #include "firmware/FirmwarePage.h"
+#include "page/Settings.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
@@ -105,7 +106,8 @@ Row run(const std::string& link, const std::string& imageName, const QString& po
     QtTimerFactory timerFactory;
     auto timers = timerFactory.create();
     MemoryFiles files;
-    FirmwarePage page(PageServices{state, tcp, popups, window}, *serial, *timers, files);
+    MemorySettings settings;
+    FirmwarePage page(PageServices{state, tcp, popups, window, settings}, *serial, *timers, files);
 
     if (link == "pty") {
         const QString com3 = portDir + QStringLiteral("/COM3");

@@ -9,6 +9,8 @@ packages=(
     clang libclang-rt-14-dev
     socat xvfb xauth
     edid-decode  # the EDID decoder test's reference
+    file desktop-file-utils appstream  # scripts/package.sh: the .deb's dependencies and its checks
+    fonts-wqy-microhei  # the Chinese captions; the package depends on it too
 )
 
 missing=()

@@ -1,9 +1,13 @@
 #include "sim/PtyChannel.h"
 
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -22,7 +26,7 @@ constexpr int kRetryAfterEioMs = 100;
 // What the program has not read stays in the terminal's queue; beyond this the simulator drops.
 constexpr qsizetype kMaxPending = 64 * 1024;
 
-QString systemError(const char* what) {
+[[maybe_unused]] QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(what, strerror(errno));
 }
 
@@ -34,6 +38,24 @@ PtyChannel::PtyChannel(const QString& linkPath, QObject* parent)
 PtyChannel::~PtyChannel() {
     closeDevice();
 }
+
+void PtyChannel::closeLink() {
+    qCDebug(lcSimSerial) << linkPath_ << "vanishes";
+    closeDevice();
+    gatherer = FrameGatherer();
+    repliesSent = 0;
+    QString error;
+    if (!open(&error)) qCDebug(lcSimSerial) << "reopen failed:" << error;
+}
+
+void PtyChannel::send(const QByteArray& bytes) {
+    if (master_ < 0) return;
+    if (pending_.size() + bytes.size() > kMaxPending) return;
+    pending_.append(bytes);
+    onWritable();
+}
+
+#ifdef Q_OS_UNIX
 
 bool PtyChannel::open(QString* error) {
     auto fail = [&](const QString& message) {
@@ -96,15 +118,6 @@ void PtyChannel::closeDevice() {
     pending_.clear();
 }
 
-void PtyChannel::closeLink() {
-    qCDebug(lcSimSerial) << linkPath_ << "vanishes";
-    closeDevice();
-    gatherer = FrameGatherer();
-    repliesSent = 0;
-    QString error;
-    if (!open(&error)) qCDebug(lcSimSerial) << "reopen failed:" << error;
-}
-
 void PtyChannel::onReadable() {
     QByteArray data;
     char buffer[kReadChunk];
@@ -130,13 +143,6 @@ void PtyChannel::onReadable() {
     if (!data.isEmpty()) emit received(data);
 }
 
-void PtyChannel::send(const QByteArray& bytes) {
-    if (master_ < 0) return;
-    if (pending_.size() + bytes.size() > kMaxPending) return;
-    pending_.append(bytes);
-    onWritable();
-}
-
 void PtyChannel::onWritable() {
     while (master_ >= 0 && !pending_.isEmpty()) {
         const ssize_t n = ::write(master_, pending_.constData(), static_cast<size_t>(pending_.size()));
@@ -151,5 +157,18 @@ void PtyChannel::onWritable() {
     }
     if (writeNotifier_) writeNotifier_->setEnabled(master_ >= 0 && !pending_.isEmpty());
 }
+
+#else  // no pseudo-terminals: the simulator serves TCP and UDP only
+
+bool PtyChannel::open(QString* error) {
+    if (error) *error = QStringLiteral("pseudo-terminals need a POSIX system");
+    return false;
+}
+
+void PtyChannel::closeDevice() {}
+void PtyChannel::onReadable() {}
+void PtyChannel::onWritable() {}
+
+#endif
 
 }  // namespace tessaroute::sim

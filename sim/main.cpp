@@ -1,6 +1,9 @@
 // tessaroute-sim: a simulated matrix for the integration tests and the demo.
+#include <QtGlobal>
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -17,12 +20,14 @@ using namespace tessaroute::sim;
 
 namespace {
 
+#ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int number) {
     const char byte = static_cast<char>(number);
     [[maybe_unused]] auto ignored = ::write(signalPipe[1], &byte, 1);
 }
+#endif
 
 [[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "tessaroute-sim: %s (see --help)\n", qPrintable(message));
@@ -208,11 +213,6 @@ int main(int argc, char** argv) {
     if (parser.isSet(log) && !simLog.open(parser.value(log)))
         usageError(QStringLiteral("cannot write %1: %2").arg(parser.value(log), simLog.errorString()));
 
-    // Signals reach the event loop through a socket pair, so the symlinks are removed on the way out.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        usageError(QStringLiteral("socketpair"));
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-
     SimServer server(device);
     server.setLog(&simLog);
     if (parser.isSet(closeAfter)) {
@@ -225,6 +225,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(configFault))
         server.netConfig().setFault(require(NetConfigModel::parseFault(value(configFault)), name(configFault),
                                             parser.value(configFault)));
+#ifdef Q_OS_UNIX
+    // Signals reach the event loop through a socket pair, so the symlinks are removed on the way out.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        usageError(QStringLiteral("socketpair"));
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &server, [&server] {
         char number = 0;
         if (::read(signalPipe[0], &number, 1) != 1) return;
@@ -238,6 +243,7 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) ::sigaction(number, &action, nullptr);
+#endif
 
     auto fail = [&server]() {
         std::fprintf(stderr, "tessaroute-sim: %s\n", qPrintable(server.errorString()));

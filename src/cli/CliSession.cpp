@@ -30,8 +30,9 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       probe_(PortInfo{link.portNumber, link.devicePath, {}}),
       traffic_(platform_.clock),
       logic_(state_, popups_, platform_.timers),
-      context_{state_, platform_.tcp,       popups_,        logic_, platform_.timers, platform_.serialPorts,
-               probe_, platform_.discovery, platform_.files},
+      context_{
+          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
+          probe_, platform_.discovery, platform_.files, settings_},
       pages_(context_, programPages(logic_), &traffic_),
       timers_(platform_.timers.create()) {
     traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {

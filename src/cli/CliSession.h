@@ -18,6 +18,7 @@
 #include "page/Files.h"
 #include "page/PageSet.h"
 #include "page/Popups.h"
+#include "page/Settings.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
 
@@ -106,6 +107,8 @@ class CliSession : public PageHost {
     CliOutput& output_;
     LinkChoice link_;
     OnePortProbe probe_;
+    // The command line leaves the program's remembered choices alone.
+    MemorySettings settings_;
     LinkState state_;
     Popups popups_;
     console::TrafficLog traffic_;

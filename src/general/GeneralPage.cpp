@@ -94,6 +94,7 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     applyModeEnables();
     probePorts();
     this->timers().start(kPortProbeTimer, kPortProbeMs);
+    restoreSettings();
 }
 
 void GeneralPage::notifyChanged() {
@@ -101,6 +102,20 @@ void GeneralPage::notifyChanged() {
 }
 
 // ---- Connection control -------------------------------------------------------------------
+
+// The operator's last choices, made again as the operator made them; nothing connects. What no
+// longer fits (an unknown mode, a COM entry that is gone, an address that is not dotted IPv4) is
+// left out without a word.
+void GeneralPage::restoreSettings() {
+    if (settings().value(stored::kLinkMode) == kTcpModeSetting) selectTcpMode();
+    if (const auto entry = settings().value(stored::kComEntry)) {
+        const auto found =
+            std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == *entry; });
+        if (found != ports_.end()) selectPort(static_cast<int>(std::distance(ports_.begin(), found)));
+    }
+    const auto address = settings().value(stored::kMatrixAddress);
+    if (address && isDottedIpv4(*address)) enterMatrixAddress(*address);
+}
 
 bool GeneralPage::probePorts() {
     const std::string selected =
@@ -140,6 +155,7 @@ void GeneralPage::applyModeEnables() {
 void GeneralPage::selectComMode() {
     if (!state().comOpen) timers().start(kPortProbeTimer, kPortProbeMs);
     state().mode = LinkMode::Serial;
+    settings().setValue(stored::kLinkMode, kComModeSetting);
     applyModeEnables();
     notifyChanged();
 }
@@ -147,12 +163,16 @@ void GeneralPage::selectComMode() {
 void GeneralPage::selectTcpMode() {
     // An open COM link and the probing are left as they are.
     state().mode = LinkMode::Tcp;
+    settings().setValue(stored::kLinkMode, kTcpModeSetting);
     applyModeEnables();
     notifyChanged();
 }
 
 void GeneralPage::selectPort(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < ports_.size()) portSelection_ = index;
+    if (index >= 0 && static_cast<std::size_t>(index) < ports_.size()) {
+        portSelection_ = index;
+        settings().setValue(stored::kComEntry, ports_[static_cast<std::size_t>(index)].name);
+    }
     notifyChanged();
 }
 
@@ -220,6 +240,7 @@ void GeneralPage::selectMatrixIp(int index) {
     matrixIpSelection_ = index;
     matrixIpText_ = matrixIps_[static_cast<std::size_t>(index)];
     state().matrixAddress = matrixIpText_;
+    settings().setValue(stored::kMatrixAddress, matrixIpText_);
     search_.select(index);
     dropTcpLink();
     notifyChanged();
@@ -245,6 +266,7 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
     matrixIpSelection_ = -1;
     matrixIpText_ = text;
     state().matrixAddress = text;
+    settings().setValue(stored::kMatrixAddress, text);
     search_.clearSelection();
     dropTcpLink();
     notifyChanged();
@@ -255,6 +277,8 @@ void GeneralPage::tcpConnectClicked() {
         dropTcpLink();
     } else {
         state().matrixAddress = matrixIpText_;
+        // A matrix the search chose by itself is remembered once the operator connects to it.
+        if (isDottedIpv4(matrixIpText_)) settings().setValue(stored::kMatrixAddress, matrixIpText_);
         link().connectTcp(this);
         ignoreStatusReplies_ = true;
         tcpConfirm_.start([this](bool connected) { onTcpConfirm(connected); });

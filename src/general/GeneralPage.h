@@ -45,6 +45,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
     static constexpr const char* kGettingStatus = "Getting status . . .";
+    // The link mode as the settings keep it.
+    static constexpr const char* kComModeSetting = "COM";
+    static constexpr const char* kTcpModeSetting = "TCP";
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
@@ -134,6 +137,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     enum class Path { Serial, Tcp };
 
     void notifyChanged();
+    void restoreSettings();
     // Whether the port list, its selection or the port number changed.
     bool probePorts();
     void applyModeEnables();

@@ -4,13 +4,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "skin/KeyboardFocus.h"
+
 namespace tessaroute {
 
 InputButton::InputButton(int input, QWidget* parent)
     : QPushButton(QString::number(input), parent), input_(input) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
 }
 
@@ -40,6 +43,7 @@ void InputButton::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(isChecked() ? QColor(255, 255, 255) : isEnabled() ? QColor(20, 30, 45) : QColor(140, 140, 140));
     p.drawText(rect(), Qt::AlignCenter, text());
+    skin::paintKeyboardFocus(p, *this);
 }
 
 }  // namespace tessaroute

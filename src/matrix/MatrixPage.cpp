@@ -33,6 +33,9 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
     currentInput_.fill(1);
     sequenceIdle_.set();
     presetList_.fillRow(selectedRow_, presets_);
+    restorePresets();
+    presetList_.loadRow(selectedRow_, presets_);
+    selectedRowName_ = presetList_.cell(selectedRow_, 0);
     // Opened quietly here, and only on a COM link the operator has open; the take-over step
     // reports a port that does not open.
     if (!state().tcp() && state().comOpen) link().bindSerial();
@@ -317,10 +320,38 @@ void MatrixPage::editorChoose(int output, int item) {
     changed();
 }
 
+void MatrixPage::editorName(const std::string& typed) {
+    editor_.setName(typed);
+    changed();
+}
+
 void MatrixPage::editorOk() {
-    if (editor_.isOpen()) editor_.store(presets_);
+    if (editor_.isOpen()) {
+        editor_.store(presets_);
+        presetList_.fillRow(selectedRow_, presets_);
+        const std::string& name = editor_.name();
+        if (!name.empty() && name.size() <= PresetList::kLongestName) {
+            presetList_.setCell(selectedRow_, 0, name);
+            selectedRowName_ = name;
+        }
+        storePreset(selectedRow_);
+    }
     editor_.close();
     changed();
+}
+
+// Rows kept by an earlier run; a row whose texts do not fit keeps its first-run texts.
+void MatrixPage::restorePresets() {
+    for (int row = 0; row < PresetList::kRows; ++row) {
+        const auto name = settings().value(stored::presetKey(row + 1, stored::kPresetName));
+        const auto inputs = settings().value(stored::presetKey(row + 1, stored::kPresetInputs));
+        if (name && inputs) presetList_.restoreRow(row, *name, *inputs);
+    }
+}
+
+void MatrixPage::storePreset(int row) {
+    settings().setValue(stored::presetKey(row + 1, stored::kPresetName), presetList_.cell(row, 0));
+    settings().setValue(stored::presetKey(row + 1, stored::kPresetInputs), presetList_.inputsText(row));
 }
 
 void MatrixPage::editorCancel() {

@@ -70,6 +70,8 @@ class MatrixPage : public PageBase {
     void clickOutputButton(int input);
     void editorChooseAll(int item);
     void editorChoose(int output, int item);
+    void editorName(const std::string& typed);
+    // Writes the chosen inputs and the typed name into the selected row, which is remembered.
     void editorOk();
     void editorCancel();
     // The operator pressed OK.
@@ -147,6 +149,8 @@ class MatrixPage : public PageBase {
     void requestMessageBox();
     void setAllSequenceFlagsExceptStart();
     void changed();
+    void restorePresets();
+    void storePreset(int row);
 
     std::array<OutputView, matrix::kOutputs> outputs_{};
     std::array<std::uint8_t, matrix::kOutputs> currentInput_{};

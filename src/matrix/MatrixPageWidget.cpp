@@ -47,6 +47,8 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
     presetsButton_ = new skin::GradientButton("Presets", this);
     presetsButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 6, kSideColumn - 12, 30);
     presetsButton_->setToolTip("Presets and output configuration");
+    // Reading order: the top row of outputs, "Presets" at its end, then the bottom row.
+    QWidget::setTabOrder(groups_[3]->stepUpButton(), presetsButton_);
 
     panel_ = new PresetPanel(page_, this);
     editor_ = new PresetEditorWindow(page_, this);

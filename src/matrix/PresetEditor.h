@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "matrix/MatrixTimers.h"
 
@@ -19,6 +20,8 @@ class PresetEditor {
 
     void open(const std::string& name, const PresetTable& table);
     void close() { open_ = false; }
+    // The name as the operator types it.
+    void setName(std::string name) { name_ = std::move(name); }
     // A selection confirmed in "All Outputs from".
     void chooseAll(int item);
     void choose(int output, int item);

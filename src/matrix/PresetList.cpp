@@ -9,7 +9,9 @@ PresetList::PresetList() {
 }
 
 void PresetList::fillRow(int row, const PresetTable& table) {
-    for (int c = 1; c < kColumns; ++c) setCell(row, c, std::to_string(table.plannedInput(c)));
+    for (int c = 1; c < kColumns; ++c)
+        setCell(row, c,
+                table.entry(c) < matrix::kInputs ? std::to_string(table.plannedInput(c)) : std::string());
 }
 
 void PresetList::loadRow(int row, PresetTable& table) const {
@@ -17,6 +19,35 @@ void PresetList::loadRow(int row, PresetTable& table) const {
         const std::string& text = cell(row, c);
         if (!text.empty()) table.set(c, entryFromCell(text));
     }
+}
+
+std::string PresetList::inputsText(int row) const {
+    std::string text;
+    for (int c = 1; c < kColumns; ++c) {
+        if (c > 1) text += ',';
+        text += cell(row, c);
+    }
+    return text;
+}
+
+bool PresetList::restoreRow(int row, const std::string& name, const std::string& inputs) {
+    if (name.empty() || name.size() > kLongestName) return false;
+    std::array<std::string, kColumns> cells;
+    cells[0] = name;
+    std::size_t start = 0;
+    for (int c = 1; c < kColumns; ++c) {
+        const std::size_t comma = inputs.find(',', start);
+        const bool last = c == kColumns - 1;
+        // Eight cells: a comma after each but the last, none after it.
+        if (last != (comma == std::string::npos)) return false;
+        const std::string text = inputs.substr(start, last ? std::string::npos : comma - start);
+        if (!text.empty() && (text.size() != 1 || text[0] < '1' || text[0] > '0' + matrix::kInputs))
+            return false;
+        cells[c] = text;
+        start = comma + 1;
+    }
+    cells_.at(row) = cells;
+    return true;
 }
 
 std::uint8_t PresetList::entryFromCell(const std::string& text) {

@@ -23,8 +23,9 @@ struct AppContext {
     PortProbe& portProbe;
     DiscoverySocket& discovery;
     Files& files;
+    Settings& settings;
 
-    PageServices services() const { return PageServices{state, tcp, popups, mainWindow}; }
+    PageServices services() const { return PageServices{state, tcp, popups, mainWindow, settings}; }
 };
 
 }  // namespace tessaroute

@@ -10,6 +10,7 @@
 #include "page/ConnectWait.h"
 #include "page/NoticeTexts.h"
 #include "page/Popups.h"
+#include "page/Settings.h"
 #include "page/TimedNotice.h"
 
 namespace tessaroute {
@@ -33,6 +34,7 @@ struct PageServices {
     TcpLink& tcp;
     Popups& popups;
     MainWindowSink& mainWindow;
+    Settings& settings;
 };
 
 // A page as the main window sees it during a page switch.
@@ -133,6 +135,7 @@ class PageBase : public Page {
     Popups& popups() { return services_.popups; }
     const Popups& popups() const { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
+    Settings& settings() { return services_.settings; }
 
   private:
     void takeOverFailed() {

@@ -23,7 +23,9 @@ struct PageParts {
     Timers& timers;
     TcpLink& tcp;
 
-    PageServices services() const { return {context.state, tcp, context.popups, context.mainWindow}; }
+    PageServices services() const {
+        return {context.state, tcp, context.popups, context.mainWindow, context.settings};
+    }
 };
 
 // Every page's logic, built and owned in one place for the life of the program. A page is built

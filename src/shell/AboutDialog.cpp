@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/Version.h"
 #include "skin/Icons.h"
 
 namespace tessaroute {
@@ -16,14 +17,15 @@ AboutDialog::AboutDialog(QWidget* parent)
     setAccessibleName(windowTitle());
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(skin::icons::kApp).pixmap(32, 32));
+    icon->setPixmap(QIcon(skin::icons::kApp).pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("8x8 Tessaroute"));
-    auto* name = new QLabel(QStringLiteral("8x8 Tessaroute Version 1.0"), this);
+    auto* name = new QLabel(QStringLiteral("8x8 Tessaroute Version %1").arg(QLatin1String(kVersion)), this);
     name->setAccessibleName(name->text());
     auto* second = new QLabel(QStringLiteral("Control program for the 8x8 HDMI matrix switcher"), this);
     second->setAccessibleName(second->text());
     ok_->setAccessibleName(ok_->text());
-    ok_->setAutoDefault(false);
+    // Enter takes it, as Escape closes the box.
+    ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QVBoxLayout;

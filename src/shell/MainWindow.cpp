@@ -16,6 +16,7 @@
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
+#include "shell/WindowPlace.h"
 #include "skin/Colours.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
@@ -46,6 +47,7 @@ constexpr int kCornerRadius = 3;
 MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
+      settings_(context.settings),
       logic_(logic),
       pageSet_(pages),
       factory_(std::move(widgets)) {
@@ -66,7 +68,7 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
     logic_.setObserver([this] { syncLabels(); });
     logic_.attach(pages, *this);
     syncLabels();
-    centreOnScreen();
+    restorePlace();
 }
 
 MainWindow::~MainWindow() {
@@ -85,7 +87,7 @@ void MainWindow::buildCaption() {
     QAction* about = menu_->addAction(QStringLiteral("About..."));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(icon_, &QAbstractButton::clicked, this,
-            [this] { menu_->popup(icon_->mapToGlobal(QPoint(0, icon_->height()))); });
+            [this] { openMenu(icon_->mapToGlobal(QPoint(0, icon_->height()))); });
 
     caption_ = new QLabel(kTitle, this);
     caption_->setAccessibleName(kTitle);
@@ -176,6 +178,20 @@ void MainWindow::centreOnScreen() {
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void MainWindow::restorePlace() {
+    std::vector<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        screens.push_back({a.x(), a.y(), a.width(), a.height()});
+    }
+    const auto kept = settings_.value(stored::kWindowPosition);
+    const auto place = kept ? restoredWindowPlace(*kept, width(), kLabelTop, screens) : std::nullopt;
+    if (place)
+        move(place->x, place->y);
+    else
+        centreOnScreen();
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), skin::Colours::background());
@@ -211,19 +227,31 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void MainWindow::openMenu(QPoint at) {
+    menu_->popup(at);
+    // Its entry is lit at once, so Enter takes it whichever way the menu was opened.
+    menu_->setActiveAction(menu_->actions().value(0));
+}
+
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key opens the window's menu under its icon, wherever the keyboard is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openMenu(icon_->mapToGlobal(QPoint(0, icon_->height())));
+        event->accept();
+        return;
+    }
     if (inPageArea(event->pos())) {
         QWidget::contextMenuEvent(event);
         return;
     }
-    menu_->popup(event->globalPos());
+    openMenu(event->globalPos());
     event->accept();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (logic_.closeRequested()) {
         event->accept();
-        QCoreApplication::quit();
+        quitProgram();
         return;
     }
     event->ignore();
@@ -241,10 +269,15 @@ void MainWindow::askBeforeClosing() {
     box->setAccessibleName(QStringLiteral("Close during upgrade"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, close] {
-        if (logic_.closeAnswered(box->clickedButton() == close)) QCoreApplication::quit();
+        if (logic_.closeAnswered(box->clickedButton() == close)) quitProgram();
     });
     closeQuestion_ = box;
     box->open();
+}
+
+void MainWindow::quitProgram() {
+    settings_.setValue(stored::kWindowPosition, windowPlaceText({x(), y()}));
+    QCoreApplication::quit();
 }
 
 }  // namespace tessaroute

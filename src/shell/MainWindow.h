@@ -62,6 +62,8 @@ class MainWindow : public QWidget, public PageHost {
 
     void showAbout();
     void centreOnScreen();
+    // Where the operator left the window, when it is still on a screen; else centred.
+    void restorePlace();
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -80,7 +82,11 @@ class MainWindow : public QWidget, public PageHost {
     PageWidget& ensureWidget(PageId id);
     bool inPageArea(QPoint pos) const;
     void askBeforeClosing();
+    // Keeps the window position, then ends the event loop.
+    void quitProgram();
+    void openMenu(QPoint at);
 
+    Settings& settings_;
     MainWindowLogic& logic_;
     PageSet& pageSet_;
     PageWidgetFactory factory_;

@@ -1,8 +1,9 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
-#include <QTime>
 #include <QCommandLineParser>
+#include <QTcpSocket>
+#include <QTime>
 #include <cstdio>
 
 #include "console/TrafficConsoleWindow.h"
@@ -12,25 +13,59 @@
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
+#include "shell/Version.h"
 #include "skin/Icons.h"
 #include "skin/SkinMenu.h"
 
-#ifdef Q_OS_WIN
-#include <QTcpSocket>
-#else
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace tessaroute {
 
-Program::Program(ProgramOptions options)
+namespace {
+
+void nameProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+}
+
+const QCommandLineOption& keyOption() {
+    static const QCommandLineOption key(
+        QStringLiteral("fw-key"),
+        QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
+        QStringLiteral("HEX"));
+    return key;
+}
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral("Control program for the 8x8 HDMI matrix switcher"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(keyOption());
+}
+
+// --help and --version answer before the QApplication exists, so they need no display. Qt's own
+// options (-platform ...) are unknown here; the second look, after QApplication took them, judges.
+void answerWithoutDisplay(int& argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    nameProgram();
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) return;
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
+}
+
+}  // namespace
+
+Program::Program(ProgramOptions options) : Program(std::make_unique<QtSettings>(), std::move(options)) {}
+
+Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
     : options_(std::move(options)),
       logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
+      settings_(std::move(settings)),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
-      context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
+      context_{state_,       tcp_,       popups_,    logic_, timers_,
+               serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
@@ -74,42 +109,30 @@ Program::~Program() {
 }
 
 bool MatrixControlApp::canCreateStreamSocket() {
-#ifdef Q_OS_WIN
+    // Binding creates the native socket; port 0 on any address needs no network to be up.
     QTcpSocket socket;
-    const bool ok = socket.bind(QHostAddress::LocalHost, 0);
-    socket.close();
-    return ok;
-#else
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-#endif
+    return socket.bind(QHostAddress::AnyIPv4, 0);
 }
 
 void MatrixControlApp::prepare(QApplication& app) {
-    QApplication::setApplicationName(QStringLiteral("8x8 Tessaroute"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    nameProgram();
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     skin::initResources();
     app.installEventFilter(new KeyFilter(&app));
 }
 
 int MatrixControlApp::run(int& argc, char** argv) {
+    answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     prepare(app);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(app);
     if (!canCreateStreamSocket()) return 1;
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption key(
-        QStringLiteral("fw-key"),
-        QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
-        QStringLiteral("HEX"));
-    parser.addOption(key);
-    parser.process(app);
     ProgramOptions options;
-    if (parser.isSet(key)) {
-        options.scrambleKey = parser.value(key).toStdString();
+    if (parser.isSet(keyOption())) {
+        options.scrambleKey = parser.value(keyOption()).toStdString();
         if (!firmware::parseScrambleKey(options.scrambleKey)) {
             std::fprintf(stderr, "bad value for --fw-key: %s\n", options.scrambleKey.c_str());
             return 2;

@@ -14,6 +14,7 @@
 #include "platform/QtDiscoverySocket.h"
 #include "platform/QtFiles.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtSettings.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
 #include "shell/MainWindow.h"
@@ -38,7 +39,9 @@ struct ProgramOptions {
 // window. Built by the start-up, and by tests that drive the program as its user would.
 class Program {
   public:
+    // Settings in the standard per-user place, or `settings` (tests and tools keep their own).
     explicit Program(ProgramOptions options = {});
+    explicit Program(std::unique_ptr<Settings> settings, ProgramOptions options = {});
     ~Program();
 
     MainWindow& window() { return *window_; }
@@ -68,6 +71,7 @@ class Program {
     PortDirectory portProbe_;
     QtDiscoverySocket discovery_;
     QtFiles files_;
+    std::unique_ptr<Settings> settings_;
     NetworkConfig netConfig_;
     console::TrafficLog traffic_;
     AppContext context_;

@@ -1,9 +1,11 @@
 #include "shell/PageLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "skin/Colours.h"
+#include "skin/KeyboardFocus.h"
 
 namespace tessaroute {
 
@@ -18,6 +20,7 @@ PageLabel::PageLabel(const QString& text, bool separator, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
     setAccessibleDescription(text);
+    setFocusPolicy(Qt::TabFocus);
     QFont f = font();
     f.setPixelSize(15);
     f.setBold(true);
@@ -37,6 +40,7 @@ void PageLabel::paintEvent(QPaintEvent*) {
     p.setPen(selected_ ? Colours::selectedLabelText() : Colours::unselectedLabelText());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    skin::paintKeyboardFocus(p, *this);
     if (!separator_) return;
     const int outer = width() - 1;
     p.setPen(Colours::separatorOuter());
@@ -52,6 +56,15 @@ void PageLabel::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void PageLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        event->accept();
+        emit pressed();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 }  // namespace tessaroute

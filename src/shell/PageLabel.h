@@ -21,6 +21,8 @@ class PageLabel : public QLabel {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Space, with the keyboard on the tab, as a press.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     bool selected_ = false;

@@ -39,4 +39,8 @@ QColor Colours::popupText() {
     return Qt::white;
 }
 
+QColor Colours::keyboardFocus() {
+    return {255, 170, 0};
+}
+
 }  // namespace tessaroute::skin

@@ -18,6 +18,7 @@ struct Colours {
     static QColor frame();  // the one-pixel window frame
     static QColor popupBackground();
     static QColor popupText();
+    static QColor keyboardFocus();  // the frame of the control the keyboard is on
 };
 
 }  // namespace tessaroute::skin

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "skin/KeyboardFocus.h"
+
 namespace tessaroute::skin {
 
 GradientButton::GradientButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -32,6 +34,7 @@ void GradientButton::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     p.setPen(isEnabled() ? Qt::black : Qt::gray);
     p.drawText(rect(), Qt::AlignCenter, text());
+    paintKeyboardFocus(p, *this);
 }
 
 }  // namespace tessaroute::skin

@@ -2,11 +2,14 @@
 
 #include <QPainter>
 
+#include "skin/KeyboardFocus.h"
+
 namespace tessaroute::skin {
 
 IconButton::IconButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
 }
 
@@ -30,6 +33,8 @@ void IconButton::paintEvent(QPaintEvent*) {
     const int side = qMin(width(), height()) - 4;
     const QRect target((width() - side) / 2, (height() - side) / 2, side, side);
     icon.paint(&p, target, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (isDown()) p.translate(-1, -1);
+    paintKeyboardFocus(p, *this);
 }
 
 }  // namespace tessaroute::skin

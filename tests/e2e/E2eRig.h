@@ -230,7 +230,8 @@ class E2eRig {
     PortDirectory probe;
     QtDiscoverySocket discovery;
     FakeFiles files;
-    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
+    FakeSettings settings;
+    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files, settings};
     E2eHost host;
     // The program's pages, on the rig's adapters.
     PageSet pages{context, programPages(logic)};

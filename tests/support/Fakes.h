@@ -249,6 +249,19 @@ class FakeFiles : public Files {
     bool writable = true;
 };
 
+// Settings in memory; a test stores what an earlier run would have left.
+class FakeSettings : public Settings {
+  public:
+    std::optional<std::string> value(const std::string& key) const override {
+        const auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void setValue(const std::string& key, const std::string& value) override { values[key] = value; }
+
+    std::map<std::string, std::string> values;
+};
+
 // What every page test builds its page on: fakes for the links and the main window, the shared
 // state and popups, and the page's timers on one virtual clock.
 struct PageRig {
@@ -257,10 +270,11 @@ struct PageRig {
     FakeTcpLink tcp;
     Popups popups;
     RecordingMainWindow mainWindow;
+    FakeSettings settings;
     FakeSerialPort serial;
     std::unique_ptr<Timers> timers = clock.create();
 
-    PageServices services() { return PageServices{state, tcp, popups, mainWindow}; }
+    PageServices services() { return PageServices{state, tcp, popups, mainWindow, settings}; }
 };
 
 // A page rig on one link, as the "General" page left it: serial on an open COM3, or TCP to
@@ -324,7 +338,8 @@ struct AppRig {
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
     FakeFiles files;
-    AppContext ctx{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
+    FakeSettings settings;
+    AppContext ctx{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files, settings};
     PageSet pages;
 };
 

@@ -8,6 +8,7 @@ namespace {
 constexpr const char* kPlatformNoise[] = {
     "This plugin does not support raise()",
     "This plugin does not support propagateSizeHints()",
+    "This plugin does not support grabbing the keyboard",
     "QStandardPaths: XDG_RUNTIME_DIR not set",
 };
 
@@ -24,6 +25,10 @@ void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TESSAROUTE_TEST_SCALE_FACTOR
+    // A screen of this scale, as a high-DPI monitor gives it.
+    qputenv("QT_SCALE_FACTOR", TESSAROUTE_TEST_SCALE_FACTOR);
+#endif
     QApplication app(argc, argv);
     qInstallMessageHandler(failOnWarning);
     ::testing::InitGoogleTest(&argc, argv);

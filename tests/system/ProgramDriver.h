@@ -35,11 +35,13 @@ class ProgramDriver {
     ProgramDriver(const ProgramDriver&) = delete;
     ProgramDriver& operator=(const ProgramDriver&) = delete;
 
-    // The program as start-up builds it, its window shown.
+    // The program as start-up builds it, its window shown; its settings file is the driver's own
+    // (empty unless a test wrote one), never the user's.
     void start() {
-        program = std::make_unique<Program>();
+        program = std::make_unique<Program>(std::make_unique<QtSettings>(settingsFile()));
         program->window().show();
     }
+    QString settingsFile() const { return settingsDir.filePath(QStringLiteral("tessaroute.conf")); }
 
     // A control found as assistive technology finds it: by type and accessible name; null if none.
     template <typename T>
@@ -102,6 +104,7 @@ class ProgramDriver {
     }
 
     QTemporaryDir ports;
+    QTemporaryDir settingsDir;
     sim::MatrixDevice device;
     sim::SimServer sim{device};
     std::unique_ptr<Program> program;

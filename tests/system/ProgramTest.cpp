@@ -203,6 +203,39 @@ TEST_F(ProgramTest, TcpLinkToATypedAddress) {
     EXPECT_EQ(device.state().routes[4], 1);
 }
 
+TEST_F(ProgramTest, StartsAtTheLastLinkAndAddressAndConnectsOnlyWhenAsked) {
+    const QString address = testing::loopbackOfThisProcess();
+    ASSERT_TRUE(sim.listenTcp(QHostAddress(address), 8000)) << sim.errorString().toStdString();
+    ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
+    {
+        QtSettings earlierRun(settingsFile());
+        earlierRun.setValue(stored::kLinkMode, "TCP");
+        earlierRun.setValue(stored::kComEntry, "COM3");
+        earlierRun.setValue(stored::kMatrixAddress, address.toStdString());
+    }
+    start();
+    EXPECT_TRUE(
+        control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode"))->isChecked());
+    auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
+    EXPECT_TRUE(ip->isEnabled());
+    EXPECT_EQ(ip->currentText(), address);
+    EXPECT_EQ(control<QComboBox>(page(PageId::General), QStringLiteral("Port"))->currentText(),
+              QStringLiteral("COM3"));
+    auto* connect = control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
+                                             QStringLiteral("Opens or closes the TCP link"));
+    ASSERT_TRUE(connect);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connect->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(sim.tcpClientCount(), 0);
+    EXPECT_EQ(sim.framesHandled(), 0);
+
+    // The operator presses "Connect": the kept address is the one it goes to.
+    ASSERT_TRUE(connectTcp(connect));
+    program->window().move(30, 40);
+    program->window().close();
+    EXPECT_EQ(QtSettings(settingsFile()).value(stored::kWindowPosition), "30,40");
+}
+
 TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItThere) {
     ASSERT_TRUE(broadcastTarget().isLoopback());
     device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include "link/VirtualClock.h"
 #include "matrix/InputButton.h"
@@ -131,9 +132,12 @@ TEST_F(MatrixWidgetTest, PresetsPanelDrivesTheSequenceAndTheEditor) {
     EXPECT_EQ(editor->allOutputsList()->currentText(), "Select Input");
     widget->matrixPage().editorChooseAll(6);
     EXPECT_EQ(editor->outputList(8)->currentText(), "In6");
+    editor->nameEdit()->selectAll();
+    QTest::keyClicks(editor->nameEdit(), "Stage");
     editor->okButton()->click();
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(panel->list()->item(0, 1)->text(), "2");
+    EXPECT_EQ(panel->list()->item(0, 0)->text(), "Stage");
+    EXPECT_EQ(panel->list()->item(0, 1)->text(), "6");
 
     panel->setButton()->click();
     EXPECT_EQ(serial->writtenHex().back(), "A5 5B 02 03 06 00 01 00 00 00 00 00 F4");

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "shell/PageLabel.h"
 #include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
+#include "shell/Version.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
 #include "skin/SkinMenu.h"
@@ -175,7 +177,8 @@ TEST_F(MainWindowTest, PopupWindowsFollowTheirState) {
     EXPECT_FALSE(window->noticeWindow()->isVisible());
 }
 
-TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothing) {
+// The About box and the window's menu take them (KeyboardTest); the window and its notice do not.
+TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothingOnTheWindowAndItsNotice) {
     const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space};
 
     popups.notice.show("Time out!");
@@ -188,20 +191,6 @@ TEST_F(MainWindowTest, EnterEscapeAndSpaceDoNothing) {
         EXPECT_TRUE(logic.selected(PageId::General));
     }
     popups.notice.close();
-
-    window->showAbout();
-    AboutDialog* about = window->aboutDialog();
-    ASSERT_NE(about, nullptr);
-    QSignalSpy finished(about, &QDialog::finished);
-    for (int key : keys) {
-        SCOPED_TRACE(key);
-        QTest::keyClick(about, static_cast<Qt::Key>(key));
-        QTest::keyClick(about->okButton(), static_cast<Qt::Key>(key));
-    }
-    EXPECT_TRUE(about->isVisible());
-    EXPECT_EQ(finished.count(), 0);
-    QTest::mouseClick(about->okButton(), Qt::LeftButton);
-    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(MainWindowTest, TextFieldsStillTakeSpacesAndPassNothingOn) {
@@ -245,7 +234,7 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxWithoutBlocking) {
     EXPECT_EQ(accessibleName(about->okButton()), QString::fromUtf8("确定"));
     QStringList texts;
     for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.join('\n').contains("Version 1.0"));
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Version %1").arg(kVersion)));
 }
 
 TEST_F(MainWindowTest, DraggingTheCaptionMovesTheWindowButNotThePage) {
@@ -261,6 +250,30 @@ TEST_F(MainWindowTest, DraggingTheCaptionMovesTheWindowButNotThePage) {
     QTest::mouseMove(page, QPoint(150, 150));
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_EQ(window->pos(), moved);
+}
+
+TEST_F(MainWindowTest, StartsWhereTheOperatorLeftItWhileThatIsOnAScreen) {
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint centred = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    struct Case {
+        const char* kept;
+        QPoint at;
+    };
+    const Case cases[] = {{"40,50", {40, 50}},
+                          {"5000,5000", centred},  // the screen it was on has gone
+                          {"40;50", centred},
+                          {nullptr, centred}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept ? c.kept : "nothing kept");
+        window.reset();
+        settings.values.clear();
+        if (c.kept) settings.values[stored::kWindowPosition] = c.kept;
+        window = std::make_unique<MainWindow>(ctx, logic, pages, placeholderPageFactory());
+        EXPECT_EQ(window->pos(), c.at);
+    }
+    window->move(40, 60);
+    window->close();
+    EXPECT_EQ(settings.values[stored::kWindowPosition], "40,60");
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgram) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "unit/matrix/MatrixHarness.h"
 
 namespace tessaroute {
@@ -284,7 +287,7 @@ TEST_F(Presets, RowClickLoadsTheNonEmptyCellsAsHexDigitsMinusOne) {
     }
 }
 
-TEST_F(Presets, EditorOkStoresIntoTheTableButNotIntoTheList) {
+TEST_F(Presets, EditorOkWritesTheChosenInputsAndTheTypedNameIntoTheRow) {
     page.clickEdit();
     const PresetEditor& editor = page.editor();
     ASSERT_TRUE(editor.isOpen());
@@ -293,17 +296,28 @@ TEST_F(Presets, EditorOkStoresIntoTheTableButNotIntoTheList) {
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(editor.item(k), 1);  // "In2"
     page.editorChooseAll(4);                                    // "In4"
     page.editorChoose(8, 6);                                    // "In7"
+    page.editorName("Lecture hall");
     page.editorOk();
     EXPECT_FALSE(editor.isOpen());
     EXPECT_EQ(page.presetTable().entry(1), 3);
     EXPECT_EQ(page.presetTable().entry(8), 6);
-    EXPECT_EQ(page.presetCell(0, 1), "2");
+    EXPECT_EQ(page.presetCell(0, 0), "Lecture hall");
+    EXPECT_EQ(page.selectedRowName(), "Lecture hall");
+    EXPECT_EQ(page.presetCell(0, 1), "4");
+    EXPECT_EQ(page.presetCell(0, 8), "7");
     page.clickSet();
     runSequence({4, 4, 4, 4, 4, 4, 4, 7});
     answerReread({4, 4, 4, 4, 4, 4, 4, 7});
-    // The row still holds the old texts and reloads them.
+    // The row holds the new texts and reloads them.
+    page.clickPresetList(1);
     page.clickPresetList(0);
-    EXPECT_EQ(page.presetTable().entry(8), 1);
+    EXPECT_EQ(page.presetTable().entry(8), 6);
+
+    // An emptied name keeps the row's name.
+    page.clickEdit();
+    page.editorName("");
+    page.editorOk();
+    EXPECT_EQ(page.presetCell(0, 0), "Lecture hall");
 }
 
 TEST_F(Presets, EditorPortToPortAndCancel) {
@@ -329,6 +343,87 @@ TEST(PresetsOverTcp, PortToPortStopsAfterOutputOneAndFreesTheControls) {
     EXPECT_TRUE(m.page->allSequencesIdle());
     EXPECT_EQ(m.sentCount(), sent + 1);
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeQueryHex(1));
+}
+
+using Stored = std::map<std::string, std::string>;
+using Cells = std::array<const char*, 8>;
+
+// The page built again at start-up, on what an earlier run kept.
+void startWith(MatrixHarness& m, Stored stored) {
+    m.page.reset();
+    m.settings.values = std::move(stored);
+    m.page = std::make_unique<MatrixPage>(m.services(), m.serial, *m.timers);
+}
+
+Stored presetTwo(const char* name, const char* inputs) {
+    Stored s;
+    if (name) s[stored::presetKey(2, stored::kPresetName)] = name;
+    if (inputs) s[stored::presetKey(2, stored::kPresetInputs)] = inputs;
+    return s;
+}
+
+TEST(PresetSettings, ARowKeptByAnEarlierRunIsShownWhenItFits) {
+    constexpr Cells kUntouched = {"", "", "", "", "", "", "", ""};
+    const std::string tooLong(PresetList::kLongestName + 1, 'x');
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* inputs;
+        const char* shownName;
+        Cells shown;
+    };
+    const Case cases[] = {
+        {"every output set", "Stage", "3,3,3,3,5,5,5,5", "Stage", {"3", "3", "3", "3", "5", "5", "5", "5"}},
+        {"empty cells", "Half", "1,2,,,,,,8", "Half", {"1", "2", "", "", "", "", "", "8"}},
+        {"a Chinese name", "会议室", "1,1,1,1,1,1,1,1", "会议室", {"1", "1", "1", "1", "1", "1", "1", "1"}},
+        {"seven cells", "Short", "1,2,3,4,5,6,7", "Setting2", kUntouched},
+        {"nine cells", "Long", "1,2,3,4,5,6,7,8,1", "Setting2", kUntouched},
+        {"input 9", "Nine", "9,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"input 0", "Zero", "0,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"a letter", "Hex", "A,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"two digits", "Twelve", "12,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"an empty name", "", "1,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"a name too long", tooLong.c_str(), "1,1,1,1,1,1,1,1", "Setting2", kUntouched},
+        {"no inputs kept", "Alone", nullptr, "Setting2", kUntouched},
+        {"no name kept", nullptr, "1,1,1,1,1,1,1,1", "Setting2", kUntouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatrixHarness m;
+        startWith(m, presetTwo(c.name, c.inputs));
+        EXPECT_EQ(m.page->presetCell(1, 0), c.shownName);
+        for (int column = 1; column <= 8; ++column)
+            EXPECT_EQ(m.page->presetCell(1, column), c.shown[column - 1]);
+        // The other rows are as a first run shows them.
+        EXPECT_EQ(m.page->presetCell(0, 0), "Setting1");
+        EXPECT_EQ(m.page->presetCell(0, 1), "2");
+        EXPECT_EQ(m.page->presetCell(2, 0), "Setting3");
+    }
+}
+
+TEST(PresetSettings, TheFirstRowKeptIsTheOneSetUses) {
+    MatrixHarness m;
+    startWith(m, {{stored::presetKey(1, stored::kPresetName), "Stage"},
+                  {stored::presetKey(1, stored::kPresetInputs), "3,3,3,3,5,5,5,5"}});
+    EXPECT_EQ(m.page->selectedRowName(), "Stage");
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    m.page->clickSet();
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(3, 1));
+}
+
+TEST(PresetSettings, EditorOkKeepsTheRowForTheNextRun) {
+    MatrixHarness m;
+    m.page->clickPresetList(2);
+    m.page->clickEdit();
+    m.page->editorChooseAll(PresetEditor::kPortToPort);
+    m.page->editorName("Port to port");
+    m.page->editorOk();
+    EXPECT_EQ(m.settings.values,
+              (Stored{{"presets/3/name", "Port to port"}, {"presets/3/inputs", "1,2,3,4,5,6,7,8"}}));
+
+    startWith(m, m.settings.values);
+    EXPECT_EQ(m.page->presetCell(2, 0), "Port to port");
+    EXPECT_EQ(m.page->presetCell(2, 8), "8");
 }
 
 }  // namespace

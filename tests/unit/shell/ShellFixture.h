@@ -91,8 +91,9 @@ struct ShellRig {
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
     FakeFiles files;
+    FakeSettings settings;
     MainWindowLogic logic{state, popups, clock};
-    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files};
+    AppContext context{state, tcp, popups, logic, clock, serialPorts, probe, discovery, files, settings};
     FakeHost host;
     PageSet pages;
 };
