@@ -10,6 +10,9 @@ class InputButton : public QPushButton {
   public:
     InputButton(int input, QWidget* parent = nullptr);
     int input() const { return input_; }
+    // Asked for and waiting for the matrix's confirmation.
+    void setPending(bool pending);
+    bool pending() const { return pending_; }
     QSize sizeHint() const override { return {26, 24}; }
 
   protected:
@@ -18,6 +21,7 @@ class InputButton : public QPushButton {
 
   private:
     int input_;
+    bool pending_ = false;
 };
 
 }  // namespace tessaroute

@@ -22,6 +22,8 @@ class PresetEditor {
     // A selection confirmed in "All Outputs from".
     void chooseAll(int item);
     void choose(int output, int item);
+    // The name line as the operator typed it.
+    void setName(std::string name) { name_ = std::move(name); }
     // OK: the lists go into the table (a list without a selection stores FF).
     void store(PresetTable& table) const;
 

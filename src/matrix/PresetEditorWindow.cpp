@@ -38,6 +38,8 @@ PresetEditorWindow::PresetEditorWindow(MatrixPage& page, QWidget* parent)
     auto* nameLabel = new QLabel("Setting name", this);
     name_ = new QLineEdit(this);
     name_->setAccessibleName("Setting name");
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { page_.editorName(text.toStdString()); });
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(name_, 0, 1, 1, 3);
     for (int k = 1; k <= 8; ++k) {
