@@ -21,6 +21,12 @@ void InputButton::setPending(bool pending) {
     update();
 }
 
+void InputButton::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    update();
+}
+
 void InputButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -30,8 +36,8 @@ void InputButton::paintEvent(QPaintEvent*) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     if (isChecked()) {
         // Pressed in: a dark green well with the lit number, readable at a glance.
-        g.setColorAt(0, QColor(0, 110, 40));
-        g.setColorAt(1, QColor(0, 160, 60));
+        g.setColorAt(0, stale_ ? QColor(40, 80, 55) : QColor(0, 110, 40));
+        g.setColorAt(1, stale_ ? QColor(60, 105, 75) : QColor(0, 160, 60));
     } else if (pending_) {
         // Asked for, not yet confirmed: amber, so the click shows it was taken.
         g.setColorAt(0, QColor(255, 214, 120));
@@ -44,7 +50,7 @@ void InputButton::paintEvent(QPaintEvent*) {
         g.setColorAt(1, underMouse() ? QColor(205, 225, 245) : QColor(196, 208, 222));
     }
     p.fillPath(path, g);
-    const QColor border = isChecked() ? QColor(0, 255, 0)
+    const QColor border = isChecked() ? (stale_ ? QColor(90, 150, 100) : QColor(0, 255, 0))
                           : pending_  ? QColor(150, 90, 0)
                                       : QColor(70, 90, 115);
     p.setPen(QPen(border, isChecked() || pending_ ? 1.6 : 1.0));

@@ -13,6 +13,8 @@ class InputButton : public QPushButton {
     // Asked for and waiting for the matrix's confirmation.
     void setPending(bool pending);
     bool pending() const { return pending_; }
+    // Lit for a route read before the link was lost: drawn muted.
+    void setStale(bool stale);
     QSize sizeHint() const override { return {26, 24}; }
 
   protected:
@@ -22,6 +24,7 @@ class InputButton : public QPushButton {
   private:
     int input_;
     bool pending_ = false;
+    bool stale_ = false;
 };
 
 }  // namespace tessaroute

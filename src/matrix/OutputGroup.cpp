@@ -68,6 +68,7 @@ void OutputGroup::render(const MatrixPage::OutputView& view) {
     for (InputButton* button : inputs_) {
         button->setChecked(button->input() == view.checkedInput);
         button->setPending(button->input() == view.pendingInput);
+        button->setStale(view.stale);
     }
 }
 
