@@ -58,7 +58,9 @@ TEST_F(MatrixSearchTest, AnOperatorSearchThatNobodyAnswersSaysSoAfterThreeSecond
         EXPECT_FALSE(rig.popups.notice.shown());
         rig.clock.advance(1);
         EXPECT_EQ(rig.popups.notice.shown(), c.notice);
-        if (c.notice) EXPECT_EQ(rig.popups.notice.visibleText(), "No matrix found");
+        if (c.notice) {
+            EXPECT_EQ(rig.popups.notice.visibleText(), "No matrix found");
+        }
         rig.clock.advance(10000);
         if (c.answered) rig.discovery.receive(kSecond);  // later answers still come in
         EXPECT_EQ(rig.page->matrixIpEntries().size(), c.answered ? 2u : 0u);
