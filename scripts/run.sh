@@ -28,14 +28,32 @@ export TESSAROUTE_BROADCAST=127.255.255.255
 pids+=($!)
 for _ in $(seq 50); do [ -e "$work/ports/COM3" ] && break; sleep 0.1; done
 
+# Qt's start-up note about a missing XDG_RUNTIME_DIR and its complaint when the X connection goes at
+# exit say nothing to the person running the demo.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+quiet() { grep -v -e 'XDG_RUNTIME_DIR' -e 'X11 connection broke' -e 'QStandardPaths' >&2 || true; }
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    display=""
+    for n in $(seq 90 189); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+    done
+    [ -n "$display" ] || { echo "no free X display for the virtual screen" >&2; exit 1; }
+    # A session of its own: Ctrl-C ends the program first, and the screen only after it.
+    setsid Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
     export DISPLAY=$display
-    sleep 1
-    echo "No display found: Tessaroute runs on the virtual display $DISPLAY."
+    cat <<EOF
+No display was found, so Tessaroute runs on a virtual display ($DISPLAY) that nobody can see.
+To look at it while it runs, from another terminal:
+    DISPLAY=$DISPLAY import -window root tessaroute.png    a picture of the screen (ImageMagick)
+    DISPLAY=$DISPLAY xdotool mousemove X Y click 1         a click at X,Y
+For pictures of every page against the simulator, run scripts/screenshot.sh.
+Press Ctrl-C here to stop.
+EOF
 fi
 
 echo "Simulated matrix: COM3 (serial) and 127.0.0.1 port 8000 (TCP; \"Search\" finds it). Log: $work/sim.log"
-"$bin/src/shell/tessaroute"
+"$bin/src/shell/tessaroute" 2> >(quiet)

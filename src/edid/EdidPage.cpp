@@ -96,11 +96,6 @@ void EdidPage::onSocketEvent(SocketEvent event, int error) {
             link().trace().receivedLine(frame.view());
             dispatch(frame);
         }
-    } else if (event == SocketEvent::Close && (busy_ || operationTimersRunning())) {
-        // No answer can come on a closed link: the operation ends now, not at its time-out.
-        steps_.stopAll();
-        timers().stop(kDataBlockDelayTimer);
-        fullTimeOut(kConnectFailed);
     }
     settle();
     changed();
@@ -453,6 +448,14 @@ void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
     popups().busy.close();
     postIdle();
     closePleaseWait();
+}
+
+void EdidPage::onLinkLost(LinkLoss) {
+    // No answer can come on a lost link: the operation ends now, not at its time-out.
+    steps_.stopAll();
+    timers().stop(kDataBlockDelayTimer);
+    busy_ = false;
+    changed();
 }
 
 void EdidPage::onStandby() {

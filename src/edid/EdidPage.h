@@ -103,6 +103,10 @@ class EdidPage : public PageBase {
     // Any timer of an operation runs (the notice's close timer aside).
     bool operationTimersRunning() const;
 
+  protected:
+    void onLinkLost(LinkLoss loss) override;
+    bool exchangeInFlight() const override { return busy_ || operationTimersRunning(); }
+
   private:
     void dispatch(const CommandFrame& frame);
     void onPrepareDone();

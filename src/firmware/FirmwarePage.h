@@ -86,6 +86,11 @@ class FirmwarePage : public PageBase, private UpgradeHost {
 
     static CommandFrame statusQuery(std::uint8_t command);
 
+  protected:
+    // The upgrader ends itself on a lost link, with its own line, and rides out the close of the
+    // link while the matrix reboots; the shared link-lost rule must not end it a second time.
+    bool exchangeInFlight() const override { return false; }
+
   private:
     enum class Via { Serial = 0, Tcp = 1 };
 

@@ -239,6 +239,7 @@ void GeneralPage::selectMatrixIp(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= matrixIps_.size()) return;
     matrixIpSelection_ = index;
     matrixIpText_ = matrixIps_[static_cast<std::size_t>(index)];
+    refusedAddress_.reset();
     state().matrixAddress = matrixIpText_;
     settings().setValue(stored::kMatrixAddress, matrixIpText_);
     search_.select(index);
@@ -251,12 +252,19 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
     const std::string text = first == std::string::npos
                                  ? std::string()
                                  : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-    if (text == matrixIpText_) return;
+    if (text == matrixIpText_) {
+        refusedAddress_.reset();
+        notifyChanged();
+        return;
+    }
     if (!isDottedIpv4(text)) {
+        // Left in the field for correction; the address in use stays as it was.
+        refusedAddress_ = typed;
         showNotice(kInvalidAddress);
         notifyChanged();
         return;
     }
+    refusedAddress_.reset();
     const auto entry = std::find(matrixIps_.begin(), matrixIps_.end(), text);
     if (entry != matrixIps_.end()) {
         selectMatrixIp(static_cast<int>(std::distance(matrixIps_.begin(), entry)));
@@ -310,6 +318,29 @@ void GeneralPage::takeOver() {
     notifyChanged();
 }
 
+void GeneralPage::linkLost(LinkLoss loss) {
+    PageBase::linkLost(loss);
+    if (loss == LinkLoss::Tcp && (state().linkUp || tcpIcon_ == LinkIcon::Open)) dropTcpLink();
+    notifyChanged();
+}
+
+bool GeneralPage::exchangeInFlight() const {
+    if (queryMark_ || timers().isRunning(kSerialQueryTimer) || timers().isRunning(kReconnectQueryTimer))
+        return true;
+    for (int n = 1; n <= kLastStep; ++n)
+        if (status_.stage(n) != GuardedExchange::Stage::Idle) return true;
+    return false;
+}
+
+void GeneralPage::onLinkLost(LinkLoss) {
+    queryMark_ = false;
+    // The matrix may change its settings meanwhile (front panel, another program): read anew.
+    beepKnown_ = irKnown_ = false;
+    // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
+    if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
+        timers().start(kPortProbeTimer, kPortProbeMs);
+}
+
 // ---- Device status ------------------------------------------------------------------------
 
 void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
@@ -343,7 +374,7 @@ void GeneralPage::statusClicked() {
             return;
         }
         startBusy();
-        sendStep(kFirstPortStep);
+        sendStep(1);
     } else {
         if (!state().comOpen || justSwitched_) {
             if (justSwitched_) comConnectedMark_ = false;
@@ -396,7 +427,7 @@ void GeneralPage::onReconnectQuery() {
         showNotice(kConnectFailed, 1000);
         return;
     }
-    sendStep(kFirstPortStep);
+    sendStep(1);
 }
 
 void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
@@ -470,15 +501,24 @@ void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
     link().send(CommandFrame::build({group, kSwitchSet, currentlyChecked ? kDisable : kEnable}));
 }
 
-void GeneralPage::beepClicked() {
-    // The box keeps the matrix's last known setting until the matrix confirms the change.
-    if (linkOpenOrNotice()) sendSet(kBeepGroup, beepChecked_);
+void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, std::uint8_t readQuery) {
+    // The box keeps the matrix's last known setting until the matrix confirms the change. A
+    // setting not known is read first: which way to switch is not known either.
+    if (linkOpenOrNotice()) {
+        if (known)
+            sendSet(group, checked);
+        else
+            sendQuery(readQuery, 0x00);
+    }
     notifyChanged();
 }
 
+void GeneralPage::beepClicked() {
+    switchClicked(kBeepGroup, beepKnown_, beepChecked_, kBeepSettingQuery);
+}
+
 void GeneralPage::irClicked() {
-    if (linkOpenOrNotice()) sendSet(kIrGroup, irChecked_);
-    notifyChanged();
+    switchClicked(kIrGroup, irKnown_, irChecked_, kIrSettingQuery);
 }
 
 bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
@@ -486,16 +526,20 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
     if (frame.group() == kStatusGroup && frame.command() == kIrSettingQuery) {
         if (path == Path::Tcp && frame[kPortByte] != 0x00) return true;
         irChecked_ = value != kOff;
+        irKnown_ = true;
         sendQuery(kBeepSettingQuery, 0x00);
         return true;
     }
     if (frame.group() == kStatusGroup && frame.command() == kBeepSettingQuery) {
         beepChecked_ = value != kOff;
+        beepKnown_ = true;
         return true;
     }
     if (frame.command() == kSwitchSet && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
         bool& box = frame.group() == kIrGroup ? irChecked_ : beepChecked_;
-        if (value == kDone) box = !box;
+        const bool known = frame.group() == kIrGroup ? irKnown_ : beepKnown_;
+        // A confirmed change of a setting not known tells nothing of the new value.
+        if (value == kDone && known) box = !box;
         return true;
     }
     return false;
@@ -512,7 +556,10 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     const int index = stepOf(frame);
     if (index == 0) return;
     if (path == Path::Serial && !CommandFrame::passesChecksum(frame.view())) return;
-    if (path == Path::Tcp && (index < kFirstPortStep || ignoreStatusReplies_)) return;
+    // Over TCP the device, size and version replies count only while the chain asks for them.
+    if (path == Path::Tcp && ignoreStatusReplies_) return;
+    if (path == Path::Tcp && index < kFirstPortStep && status_.stage(index) == GuardedExchange::Stage::Idle)
+        return;
     onStepReply(index, frame);
 }
 
@@ -553,7 +600,11 @@ void GeneralPage::onTimer(int id) {
                 break;
             case kSerialQueryTimer:
                 timers().stop(kSerialQueryTimer);
-                sendStep(kFirstPortStep);
+                sendStep(1);
+                break;
+            case kSearchWaitTimer:
+                timers().stop(kSearchWaitTimer);
+                if (matrixIps_.empty()) showNotice(kNoMatrixFound);
                 break;
             case kDotTimer:
                 onDotTick();
@@ -567,8 +618,16 @@ void GeneralPage::onTimer(int id) {
 
 // ---- Search -------------------------------------------------------------------------------
 
+void GeneralPage::searchClicked() {
+    search();
+    timers().start(kSearchWaitTimer, kSearchWaitMs);
+}
+
 void GeneralPage::search() {
+    // Whoever searches anew, an earlier operator's wait is over.
+    timers().stop(kSearchWaitTimer);
     matrixIps_.clear();
+    refusedAddress_.reset();
     matrixIpSelection_ = -1;
     matrixIpText_.clear();
     dropTcpLink();
@@ -579,6 +638,7 @@ void GeneralPage::search() {
 void GeneralPage::onDiscoveryReadable() {
     if (const auto answer = search_.read(link().trace())) {
         matrixIps_.push_back(answer->ip);
+        timers().stop(kSearchWaitTimer);
         // The first matrix found becomes the chosen one unless the operator has chosen or typed
         // one since the search; later answers only add to the list, so a confirmed link and the
         // MAC a configuration targets never move to a matrix the operator did not choose.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kReconnectQueryTimer = 46;
     static constexpr int kSerialQueryTimer = 91;
     static constexpr int kDotTimer = 60;
+    // An operator's search that nobody answered; outside the exchange timers, as the search is.
+    static constexpr int kSearchWaitTimer = 92;
 
     static constexpr int kPortProbeMs = 500;
     static constexpr int kConnectWaitMs = ConnectWait::kLimitMs;
@@ -36,6 +39,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kSerialQueryMs = 200;
     static constexpr int kDotMs = 500;
     static constexpr int kStepMs = 5000;
+    static constexpr int kSearchWaitMs = 3000;
 
     static constexpr int kLineCount = 16;  // IN1..IN8, then OUTA..OUTH
     static constexpr int kFirstPortStep = 4;
@@ -48,6 +52,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     // The link mode as the settings keep it.
     static constexpr const char* kComModeSetting = "COM";
     static constexpr const char* kTcpModeSetting = "TCP";
+    static constexpr const char* kNoMatrixFound = "No matrix found";
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
@@ -88,8 +93,12 @@ class GeneralPage : public PageBase, public GeneralControl {
     // Page and GeneralControl.
     void onPageLabelClicked(PageId target) override;
     void takeOver() override;
+    // A lost TCP link shows as closed here whichever mode is selected.
+    void linkLost(LinkLoss loss) override;
     void closeCom() override;
     void search() override;
+    // "Search" pressed: the search, and a notice when no matrix has answered within 3 s.
+    void searchClicked();
 
     // Clicks and selections.
     void selectComMode();
@@ -121,17 +130,29 @@ class GeneralPage : public PageBase, public GeneralControl {
     int comPortNumber() const { return portNumber_; }
     const std::vector<std::string>& matrixIpEntries() const { return matrixIps_; }
     int matrixIpSelection() const { return matrixIpSelection_; }
-    // The list's text: the selected entry or the typed address.
+    // The address in use: the selected entry or the typed address.
     const std::string& matrixIpText() const { return matrixIpText_; }
+    // What the list's field shows: a refused typed address stays there for correction.
+    const std::string& matrixIpFieldText() const {
+        return refusedAddress_ ? *refusedAddress_ : matrixIpText_;
+    }
     const std::string& tcpButtonText() const { return tcpButtonText_; }
     LinkIcon tcpIcon() const { return tcpIcon_; }
     const std::array<PortLine, kLineCount>& portLines() const { return lines_; }
     const std::string& deviceText() const { return deviceText_; }
     const std::string& versionText() const { return versionText_; }
+    // The last setting the matrix reported or confirmed; meaningless while not known.
     bool beepChecked() const { return beepChecked_; }
     bool irChecked() const { return irChecked_; }
+    // False from a lost link until the matrix reports the setting again.
+    bool beepKnown() const { return beepKnown_; }
+    bool irKnown() const { return irKnown_; }
     const std::string& selectedMac() const { return search_.selectedMac(); }
     const MatrixSearch& matrixSearch() const { return search_; }
+
+  protected:
+    void onLinkLost(LinkLoss loss) override;
+    bool exchangeInFlight() const override;
 
   private:
     enum class Path { Serial, Tcp };
@@ -161,6 +182,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     void onDotTick();
     void onDiscoveryReadable();
     void sendSet(std::uint8_t group, bool currentlyChecked);
+    void switchClicked(std::uint8_t group, bool known, bool checked, std::uint8_t readQuery);
     bool linkOpenOrNotice();
 
     PortProbe& probe_;
@@ -182,6 +204,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     std::vector<std::string> matrixIps_;
     int matrixIpSelection_ = -1;
     std::string matrixIpText_;
+    std::optional<std::string> refusedAddress_;
     std::string tcpButtonText_ = kConnectText;
     LinkIcon tcpIcon_ = LinkIcon::Closed;
 
@@ -198,6 +221,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     // Beep and IR.
     bool beepChecked_ = false;
     bool irChecked_ = false;
+    bool beepKnown_ = true;
+    bool irKnown_ = true;
 };
 
 }  // namespace tessaroute

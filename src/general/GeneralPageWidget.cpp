@@ -46,20 +46,14 @@ QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; lef
 QGroupBox:disabled, QLabel:disabled, QRadioButton:disabled, QCheckBox:disabled { color: rgb(175, 210, 240); }
 QLabel { color: white; background: transparent; }
 QRadioButton, QCheckBox { color: white; }
-QRadioButton::indicator, QCheckBox::indicator {
-    width: 12px; height: 12px; border: 1px solid rgb(20, 70, 130); background: white;
+QRadioButton::indicator {
+    width: 12px; height: 12px; border: 1px solid rgb(20, 70, 130); background: white; border-radius: 7px;
 }
-QRadioButton::indicator { border-radius: 7px; }
-QCheckBox::indicator { border-radius: 2px; }
 QRadioButton::indicator:checked {
     background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
                                 stop: 0 rgb(20, 70, 130), stop: 0.45 rgb(20, 70, 130), stop: 0.55 white, stop: 1 white);
 }
-QCheckBox::indicator:checked {
-    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.7, fx: 0.5, fy: 0.5,
-                                stop: 0 rgb(20, 70, 130), stop: 0.5 rgb(20, 70, 130), stop: 0.6 white, stop: 1 white);
-}
-QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { background: rgb(200, 220, 240); }
+QRadioButton::indicator:disabled { background: rgb(200, 220, 240); }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
@@ -177,14 +171,24 @@ void GeneralPageWidget::build() {
     connect(matrixIpList_, &QComboBox::activated, this, [this](int index) { page_.selectMatrixIp(index); });
     connect(matrixIpList_->lineEdit(), &QLineEdit::editingFinished, this, [this] { acceptTypedAddress(); });
     connect(tcpButton_, &QPushButton::clicked, this, [this] { page_.tcpConnectClicked(); });
-    connect(searchButton_, &QPushButton::clicked, this, [this] { page_.search(); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { page_.searchClicked(); });
     connect(configButton_, &QPushButton::clicked, this, &GeneralPageWidget::configRequested);
 
+    // Check boxes with a tick, drawn by the style; partly checked while the setting is not known.
     beepBox_ = new QCheckBox(QStringLiteral("Enable Beep "), this);
     beepBox_->setGeometry(duRect(7, 206, 80, 12));
-    named(beepBox_, beepBox_->text());
+    irBox_ = new QCheckBox(QStringLiteral("Enable IR Control"), this);
+    irBox_->setGeometry(duRect(7, 220, 80, 12));
+    for (QCheckBox* box : {beepBox_, irBox_}) {
+        box->setTristate(true);
+        named(box, box->text());
+    }
     connect(beepBox_, &QCheckBox::clicked, this, [this] {
         page_.beepClicked();
+        render();
+    });
+    connect(irBox_, &QCheckBox::clicked, this, [this] {
+        page_.irClicked();
         render();
     });
 
@@ -232,6 +236,16 @@ void GeneralPageWidget::build() {
     tcpIcon_->raise();
 }
 
+void GeneralPageWidget::renderSwitch(QCheckBox* box, bool known, bool checked) {
+    const QSignalBlocker block(box);
+    box->setCheckState(!known ? Qt::PartiallyChecked : checked ? Qt::Checked : Qt::Unchecked);
+    const QString description =
+        !known    ? QStringLiteral("unknown: not read from the matrix since the link opened")
+        : checked ? QStringLiteral("on")
+                  : QStringLiteral("off");
+    if (box->accessibleDescription() != description) box->setAccessibleDescription(description);
+}
+
 void GeneralPageWidget::acceptTypedAddress() {
     page_.enterMatrixAddress(matrixIpList_->currentText().toStdString());
     // A refused address gives way to the one in use.
@@ -259,7 +273,7 @@ void GeneralPageWidget::renderPortList() {
 void GeneralPageWidget::renderMatrixIpList() {
     QStringList entries;
     for (const auto& ip : page_.matrixIpEntries()) entries << qs(ip);
-    const QString text = qs(page_.matrixIpText());
+    const QString text = qs(page_.matrixIpFieldText());
     const int selection = page_.matrixIpSelection();
     if (entries == shownMatrixIps_ && text == shownMatrixIpText_ && selection == shownMatrixIpSelection_)
         return;
@@ -301,10 +315,8 @@ void GeneralPageWidget::render() {
     setButtonText(tcpButton_, page_.tcpButtonText());
     showLinkIcon(tcpIcon_, page_.tcpIcon());
 
-    {
-        QSignalBlocker block(beepBox_);
-        beepBox_->setChecked(page_.beepChecked());
-    }
+    renderSwitch(beepBox_, page_.beepKnown(), page_.beepChecked());
+    renderSwitch(irBox_, page_.irKnown(), page_.irChecked());
 
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto& line = page_.portLines()[i];

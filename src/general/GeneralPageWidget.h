@@ -40,6 +40,7 @@ class GeneralPageWidget : public PageWidget {
     void renderPortList();
     void renderMatrixIpList();
     void acceptTypedAddress();
+    void renderSwitch(QCheckBox* box, bool known, bool checked);
 
     GeneralPage& page_;
 
@@ -58,6 +59,7 @@ class GeneralPageWidget : public PageWidget {
     QPushButton* searchButton_ = nullptr;
     QPushButton* configButton_ = nullptr;
     QCheckBox* beepBox_ = nullptr;
+    QCheckBox* irBox_ = nullptr;
     std::array<QLabel*, GeneralPage::kLineCount> lines_{};
     QLabel* deviceLine_ = nullptr;
     QLabel* versionLine_ = nullptr;

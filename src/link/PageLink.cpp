@@ -41,6 +41,7 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
         case SocketEvent::Close:
             state_.socketConnected = false;
             connectPending_ = false;
+            if (onClose_) onClose_();
             return false;
         case SocketEvent::Read:
             return true;

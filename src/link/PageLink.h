@@ -45,6 +45,8 @@ class PageLink {
     bool connectPending() const { return connectPending_; }
     // Told of every connect notification, after socketConnected has followed it.
     void setConnectHandler(std::function<void(int error)> handler) { onConnect_ = std::move(handler); }
+    // Told of every close notification, after socketConnected was cleared.
+    void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
 
     // One serial byte through the collector, traced; yields a frame whose header passed. Ignored
     // entirely in TCP mode or for a port number outside 1..255.
@@ -54,6 +56,7 @@ class PageLink {
     const LinkState& state() const { return state_; }
     TcpLink& tcp() { return tcp_; }
     SerialPort& serial() { return serial_; }
+    const SerialPort& serial() const { return serial_; }
     FrameCollector& collector() { return collector_; }
     TcpReceiveBuffer& tcpBuffer() { return tcpBuffer_; }
     TracePane& trace() { return trace_; }
@@ -70,6 +73,7 @@ class PageLink {
     TracePane trace_;
     bool connectPending_ = false;
     std::function<void(int error)> onConnect_;
+    std::function<void()> onClose_;
 };
 
 }  // namespace tessaroute

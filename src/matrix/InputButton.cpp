@@ -17,6 +17,19 @@ InputButton::InputButton(int input, QWidget* parent)
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
 }
 
+void InputButton::setPending(bool pending) {
+    if (pending == pending_) return;
+    pending_ = pending;
+    setAccessibleDescription(pending ? QStringLiteral("waiting for the matrix") : QString());
+    update();
+}
+
+void InputButton::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    update();
+}
+
 void InputButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -26,8 +39,12 @@ void InputButton::paintEvent(QPaintEvent*) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     if (isChecked()) {
         // Pressed in: a dark green well with the lit number, readable at a glance.
-        g.setColorAt(0, QColor(0, 110, 40));
-        g.setColorAt(1, QColor(0, 160, 60));
+        g.setColorAt(0, stale_ ? QColor(40, 80, 55) : QColor(0, 110, 40));
+        g.setColorAt(1, stale_ ? QColor(60, 105, 75) : QColor(0, 160, 60));
+    } else if (pending_) {
+        // Asked for, not yet confirmed: amber, so the click shows it was taken.
+        g.setColorAt(0, QColor(255, 214, 120));
+        g.setColorAt(1, QColor(235, 170, 40));
     } else if (isDown()) {
         g.setColorAt(0, QColor(170, 190, 210));
         g.setColorAt(1, QColor(210, 222, 235));
@@ -36,7 +53,10 @@ void InputButton::paintEvent(QPaintEvent*) {
         g.setColorAt(1, underMouse() ? QColor(205, 225, 245) : QColor(196, 208, 222));
     }
     p.fillPath(path, g);
-    p.setPen(QPen(isChecked() ? QColor(0, 255, 0) : QColor(70, 90, 115), isChecked() ? 1.6 : 1.0));
+    const QColor border = isChecked() ? (stale_ ? QColor(90, 150, 100) : QColor(0, 255, 0))
+                          : pending_  ? QColor(150, 90, 0)
+                                      : QColor(70, 90, 115);
+    p.setPen(QPen(border, isChecked() || pending_ ? 1.6 : 1.0));
     p.drawPath(path);
     QFont f = font();
     f.setBold(true);

@@ -10,6 +10,11 @@ class InputButton : public QPushButton {
   public:
     InputButton(int input, QWidget* parent = nullptr);
     int input() const { return input_; }
+    // Asked for and waiting for the matrix's confirmation.
+    void setPending(bool pending);
+    bool pending() const { return pending_; }
+    // Lit for a route read before the link was lost: drawn muted.
+    void setStale(bool stale);
     QSize sizeHint() const override { return {26, 24}; }
 
   protected:
@@ -18,6 +23,8 @@ class InputButton : public QPushButton {
 
   private:
     int input_;
+    bool pending_ = false;
+    bool stale_ = false;
 };
 
 }  // namespace tessaroute

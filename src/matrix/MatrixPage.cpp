@@ -142,6 +142,7 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
 void MatrixPage::onStandby() {
     enterStandby();
     routeBusy_ = false;
+    for (OutputView& view : outputs_) view.pendingInput = 0;
     resendDone_ = false;
     // A sequence or an output button's switch ends here too; no re-read: the matrix is in standby.
     sequenceIdle_.set();
@@ -175,7 +176,22 @@ void MatrixPage::requestRoute(int output, int input) {
     if (!routeBusy_ && linkReady()) {
         routeBusy_ = true;
         singleMode_ = true;
+        outputs_[output - 1].pendingInput = input;
         startRoute(input, output, kClickFirstTimeoutMs);
+    }
+    changed();
+}
+
+void MatrixPage::clickRefresh() {
+    if (!routeBusy_) {
+        if (!state().tcp()) {
+            if (linkReady()) beginRefresh();
+        } else if (state().socketConnected && link().tcp().client() == this) {
+            ownsTcpLink_ = true;
+            beginRefresh();
+        } else {
+            showNotice(kConnectFailed);
+        }
     }
     changed();
 }
@@ -208,6 +224,7 @@ void MatrixPage::routeFinalTimeout(int k) {
     closeBusyPopup();
     timers().stop(kRouteFinalTimeout(k));
     showNotice(kTimeOut);
+    forgetRoute(k);
     routeBusy_ = false;
     resendDone_ = false;
     setAllSequenceFlagsExceptStart();
@@ -233,21 +250,18 @@ void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
         }
         return;
     }
-    if (!sequenceRunning()) {
+    if (!sequenceRunning())
         confirmSingle(k, via);
-    } else if (via == Via::Serial) {
+    else
         sequenceStep(k);
-    } else {
-        // Over TCP no sequence runs on: it ends with this confirmation.
-        confirmSingle(k, via);
-        endSequence();
-    }
 }
 
 void MatrixPage::confirmSingle(int k, Via via) {
     outputs_[k - 1].display = std::to_string(pendingInput_);
+    outputs_[k - 1].stale = false;
     currentInput_[k - 1] = pendingInput_;
     showRoute(k, pendingInput_);
+    for (OutputView& view : outputs_) view.pendingInput = 0;
     routeBusy_ = false;
     if (via == Via::Serial) {
         setAllSequenceFlagsExceptStart();
@@ -260,10 +274,39 @@ void MatrixPage::showRoute(int k, int input) {
     if (isPort(k) && isPort(input)) outputs_[k - 1].checkedInput = input;
 }
 
+void MatrixPage::forgetRoute(int k) {
+    OutputView& view = outputs_[k - 1];
+    view.display = kUnknownRoute;
+    view.checkedInput = 0;
+    view.stale = false;
+    for (OutputView& other : outputs_) other.pendingInput = 0;
+}
+
+bool MatrixPage::exchangeInFlight() const {
+    if (routeBusy_) return true;
+    for (int k = 1; k <= kOutputs; ++k)
+        if (routeStage(k) != Stage::Idle || refreshStage(k) != Stage::Idle) return true;
+    return false;
+}
+
+void MatrixPage::onLinkLost(LinkLoss) {
+    routeBusy_ = false;
+    resendDone_ = false;
+    sequenceIdle_.set();
+    pageButtonsDisabled_ = false;
+    // What was read stays in view, marked as possibly out of date, until it is read again.
+    for (OutputView& view : outputs_) {
+        view.pendingInput = 0;
+        if (view.display != kUnknownRoute) view.stale = true;
+    }
+    changed();
+}
+
 // ---- Presets and output configuration ----
 
 void MatrixPage::sequenceStep(int k) {
     outputs_[k - 1].display = std::to_string(presets_.plannedInput(k));
+    outputs_[k - 1].stale = false;
     resendDone_ = false;
     if (k < kOutputs) {
         link().send(routeSet(presets_.plannedInput(k + 1), k + 1));
@@ -296,6 +339,17 @@ bool MatrixPage::presetControlsFree() const {
     return !routeBusy_ && allSequencesIdle();
 }
 
+bool MatrixPage::sequenceLinkOpen() const {
+    if (state().tcp()) return state().socketConnected && ownsTcpLink_;
+    return link().serial().isOpen();
+}
+
+bool MatrixPage::rowComplete(int row) const {
+    for (int c = 1; c < PresetList::kColumns; ++c)
+        if (presetList_.cell(row, c).empty()) return false;
+    return true;
+}
+
 void MatrixPage::clickPresetList(int selected) {
     if (presetControlsFree() && selected >= 0 && selected < PresetList::kRows) {
         selectedRow_ = selected;
@@ -306,7 +360,16 @@ void MatrixPage::clickPresetList(int selected) {
 }
 
 void MatrixPage::clickEdit() {
-    editor_.open(selectedRowName_, presets_);
+    if (rowComplete(selectedRow_)) {
+        editor_.open(selectedRowName_, presets_);
+    } else {
+        // A row not yet filled starts from the routes the matrix has now, where they are known.
+        PresetTable now = presets_;
+        for (int k = 1; k <= kOutputs; ++k)
+            if (const int input = outputs_[k - 1].checkedInput)
+                now.set(k, static_cast<std::uint8_t>(input - 1));
+        editor_.open(selectedRowName_, now);
+    }
     changed();
 }
 
@@ -360,11 +423,18 @@ void MatrixPage::editorCancel() {
 }
 
 void MatrixPage::clickSet() {
-    if (!link().serial().isOpen()) {
+    if (!sequenceLinkOpen()) {
         requestMessageBox();
     } else if (presetControlsFree()) {
-        sequenceIdle_.reset(0);
-        startSequence(presets_.plannedInput(1));
+        if (!rowComplete(selectedRow_)) {
+            const std::string name =
+                selectedRowName_.empty() ? "Row " + std::to_string(selectedRow_ + 1) : selectedRowName_;
+            showNotice(name + " has an empty cell!");
+        } else {
+            presetList_.loadRow(selectedRow_, presets_);
+            sequenceIdle_.reset(0);
+            startSequence(presets_.plannedInput(1));
+        }
     }
     changed();
 }
@@ -372,7 +442,9 @@ void MatrixPage::clickSet() {
 void MatrixPage::selectOutput(int index) {
     if (index < 0 || index >= kSelectOutputItems) return;
     selectedOutput_ = index;
-    if (index == kPortToPort && presetControlsFree()) {
+    if (index == kPortToPort && presetControlsFree() && !sequenceLinkOpen()) {
+        requestMessageBox();
+    } else if (index == kPortToPort && presetControlsFree()) {
         sequenceIdle_.reset(0);
         presets_.portToPort();
         startSequence(presets_.plannedInput(1));
@@ -382,7 +454,7 @@ void MatrixPage::selectOutput(int index) {
 
 void MatrixPage::clickOutputButton(int input) {
     if (routeBusy_) return;
-    if (!link().serial().isOpen()) {
+    if (!sequenceLinkOpen()) {
         requestMessageBox();
     } else if (selectedOutput_ != kPortToPort && allSequencesIdle()) {
         sequenceIdle_.reset(input);
@@ -391,6 +463,7 @@ void MatrixPage::clickOutputButton(int input) {
         if (selectedOutput_ < kAllOutput) {
             // A single switch like a click: busy until confirmed, so no click can take its place.
             routeBusy_ = true;
+            outputs_[selectedOutput_].pendingInput = input;
             startRoute(input, selectedOutput_ + 1, kSequenceFirstTimeoutMs);
         } else {
             presets_.fill(static_cast<std::uint8_t>(input - 1));
@@ -441,6 +514,7 @@ void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
     timers().stop(kRefreshFinalTimeout(k));
     outputs_[k - 1].display =
         via == Via::Tcp ? std::to_string(reported) : std::to_string(static_cast<std::int8_t>(reported));
+    outputs_[k - 1].stale = false;
     const bool valid = isPort(reported);
     if (valid) {
         pendingInput_ = reported;

@@ -32,14 +32,21 @@ namespace tessaroute {
 //   Asking|Reasking --reply for k--> Asking k + 1, or ended after output 8
 // One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
 // keep routeBusy set until they end, and nothing else starts meanwhile.
-// A StandbyNotice abandons every exchange, a running sequence included.
+// A StandbyNotice abandons every exchange, a running sequence included; so does a lost link, after
+// which every route shown is stale until it is read again.
 class MatrixPage : public PageBase {
   public:
     enum class Stage { Idle, Sent, Resent };
 
+    // What a route display shows while the route is not known: never read or confirmed, or its
+    // switch ended in the final time-out (the matrix may or may not have switched).
+    static constexpr const char* kUnknownRoute = "-";
+
     struct OutputView {
-        std::string display = "1";
+        std::string display = kUnknownRoute;
         int checkedInput = 0;  // 0: none checked
+        int pendingInput = 0;  // the input asked for, waiting for the matrix (0: none)
+        bool stale = false;    // read before the link was lost, not read since
     };
 
     // "Select Output" entries.
@@ -60,6 +67,8 @@ class MatrixPage : public PageBase {
 
     // Clicks (outputs and inputs are 1..8).
     void clickInput(int output, int input);
+    // "Refresh": the eight routes read again, as at page entry.
+    void clickRefresh();
     void stepDown(int output);
     void stepUp(int output);
     // `selected`: the first selected row of the list, -1 when none is.
@@ -99,6 +108,8 @@ class MatrixPage : public PageBase {
     int pendingInput() const { return pendingInput_; }
     bool sequenceIdle(int flag) const { return sequenceIdle_.test(flag); }
     bool allSequencesIdle() const { return sequenceIdle_.all(); }
+    // Clicks on the routing controls are refused now (the widget shows the busy cursor).
+    bool refusingClicks() const { return routeBusy_; }
     // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
     bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
@@ -107,6 +118,10 @@ class MatrixPage : public PageBase {
 
     static CommandFrame routeSet(int input, int output);
     static CommandFrame routeQuery(int output);
+
+  protected:
+    void onLinkLost(LinkLoss loss) override;
+    bool exchangeInFlight() const override;
 
   private:
     enum class Via { Serial, Tcp };
@@ -132,7 +147,11 @@ class MatrixPage : public PageBase {
     void startSequence(int firstInput);
     void endSequence();
     bool presetControlsFree() const;
+    // The link a sequence runs on is open: the socket, bound to this page, or the page's port.
+    bool sequenceLinkOpen() const;
+    bool rowComplete(int row) const;
     void showRoute(int k, int input);
+    void forgetRoute(int k);
 
     // Refresh
     void startRefresh();

@@ -47,8 +47,15 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
     presetsButton_ = new skin::GradientButton("Presets", this);
     presetsButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 6, kSideColumn - 12, 30);
     presetsButton_->setToolTip("Presets and output configuration");
-    // Reading order: the top row of outputs, "Presets" at its end, then the bottom row.
+    // Reading order: the top row of outputs, "Presets" and "Refresh" at its end, then the bottom row.
     QWidget::setTabOrder(groups_[3]->stepUpButton(), presetsButton_);
+
+    refreshButton_ = new skin::GradientButton("Refresh", this);
+    refreshButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 44, kSideColumn - 12, 30);
+    refreshButton_->setToolTip("Read the eight routes from the matrix again");
+    refreshButton_->setAccessibleName("Refresh");
+    connect(refreshButton_, &QPushButton::clicked, this, [this] { page_.clickRefresh(); });
+    QWidget::setTabOrder(presetsButton_, refreshButton_);
 
     panel_ = new PresetPanel(page_, this);
     editor_ = new PresetEditorWindow(page_, this);
@@ -64,7 +71,16 @@ MatrixPageWidget::~MatrixPageWidget() {
 }
 
 void MatrixPageWidget::render() {
-    for (int k = 1; k <= matrix::kOutputs; ++k) groups_[k - 1]->render(page_.output(k));
+    // Clicks refused while an exchange runs still show a sign: the busy cursor over the page.
+    if (page_.refusingClicks())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    refreshButton_->setCursor(page_.refusingClicks() ? Qt::BusyCursor : Qt::PointingHandCursor);
+    for (int k = 1; k <= matrix::kOutputs; ++k) {
+        groups_[k - 1]->render(page_.output(k));
+        groups_[k - 1]->setRefusing(page_.refusingClicks());
+    }
     panel_->render();
     editor_->render(window());
 }

@@ -17,7 +17,7 @@ class GradientButton;
 }
 
 // The "Matrix" page: eight output groups and, at the right edge, the "Presets" button that opens
-// the presets and output configuration.
+// the presets and output configuration and the "Refresh" button that reads the routes again.
 class MatrixPageWidget : public PageWidget {
     Q_OBJECT
   public:
@@ -33,6 +33,7 @@ class MatrixPageWidget : public PageWidget {
 
     OutputGroup* group(int output) const { return groups_.at(output - 1); }
     skin::GradientButton* presetsButton() const { return presetsButton_; }
+    skin::GradientButton* refreshButton() const { return refreshButton_; }
     PresetPanel* presetPanel() const { return panel_; }
     PresetEditorWindow* editorWindow() const { return editor_; }
 
@@ -47,6 +48,7 @@ class MatrixPageWidget : public PageWidget {
     MatrixPage& page_;
     std::array<OutputGroup*, matrix::kOutputs> groups_{};
     skin::GradientButton* presetsButton_ = nullptr;
+    skin::GradientButton* refreshButton_ = nullptr;
     PresetPanel* panel_ = nullptr;
     PresetEditorWindow* editor_ = nullptr;
 };

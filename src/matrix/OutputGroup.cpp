@@ -44,13 +44,32 @@ OutputGroup::OutputGroup(int output, QWidget* parent)
     connect(stepUp_, &QAbstractButton::clicked, this, &OutputGroup::stepUpClicked);
 }
 
+void OutputGroup::setRefusing(bool refusing) {
+    const Qt::CursorShape shape = refusing ? Qt::BusyCursor : Qt::PointingHandCursor;
+    if (stepUp_->cursor().shape() == shape) return;
+    for (InputButton* button : inputs_) button->setCursor(shape);
+    stepDown_->setCursor(shape);
+    stepUp_->setCursor(shape);
+}
+
 void OutputGroup::render(const MatrixPage::OutputView& view) {
     const QString text = QString::fromStdString(view.display);
     // Two digit places keep the usual one-digit route large; "-128" still fits.
     const int places = std::max(2, static_cast<int>(text.size()));
     if (display_->digitCount() != places) display_->setDigitCount(places);
     display_->setText(text);
-    for (InputButton* button : inputs_) button->setChecked(button->input() == view.checkedInput);
+    // A route read before the link was lost may no longer hold: dimmed, and said so.
+    const QColor lit = view.stale ? QColor(0, 110, 0) : QColor(0, 255, 0);
+    if (display_->palette().color(QPalette::WindowText) != lit)
+        display_->setColours(Qt::black, lit, Qt::black);
+    QString description = text == MatrixPage::kUnknownRoute ? QStringLiteral("route not known") : text;
+    if (view.stale) description += QStringLiteral(", stale: read before the link was lost");
+    display_->setAccessibleDescription(description);
+    for (InputButton* button : inputs_) {
+        button->setChecked(button->input() == view.checkedInput);
+        button->setPending(button->input() == view.pendingInput);
+        button->setStale(view.stale);
+    }
 }
 
 }  // namespace tessaroute

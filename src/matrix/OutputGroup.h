@@ -20,6 +20,8 @@ class OutputGroup : public QGroupBox {
     OutputGroup(int output, QWidget* parent = nullptr);
 
     void render(const MatrixPage::OutputView& view);
+    // While the page refuses clicks its buttons show the busy cursor instead of the pointing hand.
+    void setRefusing(bool refusing);
 
     int output() const { return output_; }
     skin::DigitDisplay* display() const { return display_; }

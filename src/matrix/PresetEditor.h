@@ -20,11 +20,11 @@ class PresetEditor {
 
     void open(const std::string& name, const PresetTable& table);
     void close() { open_ = false; }
-    // The name as the operator types it.
-    void setName(std::string name) { name_ = std::move(name); }
     // A selection confirmed in "All Outputs from".
     void chooseAll(int item);
     void choose(int output, int item);
+    // The name line as the operator typed it.
+    void setName(std::string name) { name_ = std::move(name); }
     // OK: the lists go into the table (a list without a selection stores FF).
     void store(PresetTable& table) const;
 

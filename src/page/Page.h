@@ -22,6 +22,13 @@ enum class Notification {
     MatrixConfirmed = 1054,  // 1: the matrix confirmed a configuration, 2: a search found a matrix
 };
 
+// Parameters of Configure that report a lost link; the main window passes the loss on to every page.
+inline constexpr int kSerialFailedParameter = 3;
+inline constexpr int kTcpClosedParameter = 4;
+
+// Which link went away: a serial port failed, or the matrix closed the TCP connection.
+enum class LinkLoss { Serial, Tcp };
+
 class MainWindowSink {
   public:
     virtual ~MainWindowSink() = default;
@@ -51,6 +58,8 @@ class Page : public TcpClient {
     // Non-empty while closing the program now could do harm: the question to ask first.
     virtual std::string closeWarning() const { return {}; }
     virtual PageLink& link() = 0;
+    // A link went away (told to every created page, and possibly twice for one loss).
+    virtual void linkLost(LinkLoss loss) { (void)loss; }
 };
 
 // A run of a page's timer ids, both ends included.
@@ -82,16 +91,46 @@ class PageBase : public Page {
             if (!takeOverWait_.onTimer(id)) onTimer(id);
         });
         link_.setConnectHandler([this](int error) { takeOverWait_.onConnect(error); });
+        link_.setCloseHandler([this] { tcpClosed(); });
     }
 
     PageLink& link() override { return link_; }
     const PageLink& link() const { return link_; }
     Timers& timers() { return timers_; }
+    const Timers& timers() const { return timers_; }
 
     virtual void onSerialByte(std::uint8_t byte, int portNumber) = 0;
     virtual void onTimer(int id) = 0;
 
+    // The link lost rule every page's exchanges honour. A lost link (the main window's serial
+    // failure, or the socket's close, which the page bound to it hears first and the main window
+    // then tells every page) can bring no answer: an exchange in flight on it ends at once with
+    // its exchange timers stopped, the busy popup closed, the page idle (1049 with 0) and one
+    // notice: "Open COM failed!" for the serial port, "Connect to Matrix failed!" for TCP. A loss
+    // of the link the page does not use (the other LinkMode) changes nothing here.
+    //
+    // A page opts in by overriding onLinkLost() to clear its own busy state (and mark what it read
+    // as stale), and exchangeInFlight() when busy() does not cover all its exchanges. The base does
+    // the rest. A page may hear one loss twice: both hooks must bear that.
+    void linkLost(LinkLoss loss) override {
+        if ((loss == LinkLoss::Tcp) != state().tcp()) return;
+        const bool inFlight = exchangeInFlight();
+        if (inFlight) {
+            for (const TimerSpan& span : exchangeTimers_) timers_.stopRange(span.first, span.last);
+            popups().busy.close();
+        }
+        onLinkLost(loss);
+        if (!inFlight) return;
+        showNotice(loss == LinkLoss::Serial ? notice::kOpenComFailed : notice::kConnectFailed);
+        notifyMainWindow(Notification::PageBusy, 0);
+    }
+
   protected:
+    // The page's own part of a lost link, on the link it uses; see linkLost().
+    virtual void onLinkLost(LinkLoss loss) { (void)loss; }
+    // An exchange of the page waits for an answer.
+    virtual bool exchangeInFlight() const { return busy(); }
+
     // Show(text, delay) of the notice, with this page's own close timer.
     void showNotice(const std::string& text, int delayMs = notice::kNoticeMs) { notice_.show(text, delayMs); }
     // The notice close timer fired.
@@ -138,6 +177,10 @@ class PageBase : public Page {
     Settings& settings() { return services_.settings; }
 
   private:
+    void tcpClosed() {
+        linkLost(LinkLoss::Tcp);
+        notifyMainWindow(Notification::Configure, kTcpClosedParameter);
+    }
     void takeOverFailed() {
         // The socket went on to another page meanwhile: nothing of this page's to report.
         if (services_.tcp.client() != this) return;

@@ -124,6 +124,7 @@ void MainWindowLogic::notify(Notification notification, int parameter) {
         {Notification::PageBusy, kIdle, &MainWindowLogic::enablePageButtons},
         {Notification::Configure, kConfigurationSent, &MainWindowLogic::openConfigurePopup},
         {Notification::Configure, kSerialFailure, &MainWindowLogic::serialFailed},
+        {Notification::Configure, kTcpClosed, &MainWindowLogic::tcpClosed},
         {Notification::MatrixConfirmed, kConfigurationConfirmed, &MainWindowLogic::configurationConfirmed},
         {Notification::MatrixConfirmed, kMatrixFound, &MainWindowLogic::matrixFound},
     };
@@ -195,8 +196,19 @@ void MainWindowLogic::openConfigurePopup() {
     configure_.open();
 }
 
+void MainWindowLogic::tellLinkLost(LinkLoss loss) {
+    for (PageId id : kPages)
+        if (Page* page = pages_->created(id)) page->linkLost(loss);
+}
+
+void MainWindowLogic::tcpClosed() {
+    if (pages_) tellLinkLost(LinkLoss::Tcp);
+}
+
 void MainWindowLogic::serialFailed() {
     if (!pages_) return;
+    // Exchanges on the port end first; the COM disconnect below then restarts the port probing.
+    tellLinkLost(LinkLoss::Serial);
     for (PageId id : {PageId::Edid, PageId::Matrix, PageId::Firmware})
         if (Page* page = pages_->created(id)) page->releaseSerial();
     Page* general = pages_->created(PageId::General);

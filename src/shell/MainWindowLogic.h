@@ -45,7 +45,8 @@ class MainWindowLogic : public MainWindowSink {
     static constexpr int kBusy = 1;
     static constexpr int kIdle = 0;
     static constexpr int kConfigurationSent = 1;
-    static constexpr int kSerialFailure = 3;
+    static constexpr int kSerialFailure = kSerialFailedParameter;
+    static constexpr int kTcpClosed = kTcpClosedParameter;
     static constexpr int kConfigurationConfirmed = 1;
     static constexpr int kMatrixFound = 2;
 
@@ -106,6 +107,8 @@ class MainWindowLogic : public MainWindowSink {
     void enablePageButtons();
     void openConfigurePopup();
     void serialFailed();
+    void tcpClosed();
+    void tellLinkLost(LinkLoss loss);
     void configurationConfirmed();
     void matrixFound();
     void announceSearch();

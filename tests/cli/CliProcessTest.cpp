@@ -93,7 +93,7 @@ const char* const kStatus =
     "HDMI IN6: Disconnect\nHDMI IN7: Disconnect\nHDMI IN8: Disconnect\nHDMI OUTA: Connect\nHDMI OUTB: "
     "Connect\n"
     "HDMI OUTC: Disconnect\nHDMI OUTD: Disconnect\nHDMI OUTE: Disconnect\nHDMI OUTF: Disconnect\n"
-    "HDMI OUTG: Disconnect\nHDMI OUTH: Disconnect\nDevice: Not Known\nVersion: Not Known\n";
+    "HDMI OUTG: Disconnect\nHDMI OUTH: Disconnect\nDevice: HDMI MATRIX 8X8\nVersion: 1.2\n";
 
 // Against a matrix with routes 3,1,4,1,5,2,6,8, inputs 1,3,5 and outputs A,B connected, beep off.
 const Case kCases[] = {

@@ -212,6 +212,43 @@ TEST_P(GeneralFaultE2e, InputQueryLeftUnansweredIsSentTwiceThenTimesOut) {
     EXPECT_FALSE(rig.popups.notice.shown());
 }
 
+TEST_P(GeneralFaultE2e, StatusFillsTheDeviceAndVersionLinesFirst) {
+    GeneralPage& page = rig.general();
+    ASSERT_EQ(page.deviceText(), "Not Known");
+    startStatus();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !rig.popups.busy.shown(); }));
+    EXPECT_EQ(page.deviceText(), "HDMI MATRIX 8X8");
+    EXPECT_EQ(page.versionText(), "1.2");
+    const auto received = rig.simReceivedOf(0x01, 0x01);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(rig.simReceivedOf(0x01, 0x02).size(), 1u);
+    EXPECT_EQ(rig.simReceivedOf(0x01, 0x03).size(), 1u);
+    EXPECT_EQ(page.portLines()[15].text, expectedLines(rig.device.state())[15]);
+}
+
+// The matrix drops the link in the middle of the chain: no "Getting status" for 10 s, no
+// "Time out!": the chain ends at once, the page idle, the link shown closed.
+TEST_P(GeneralFaultE2e, AMatrixGoingAwayDuringTheQueryEndsItAtOnce) {
+    rig.device.faults(*sim::FaultKey::parse("01:04:05")).close = true;
+    startStatus();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !rig.popups.busy.shown(); }));
+    const bool serial = GetParam() == LinkMode::Serial;
+    EXPECT_EQ(rig.popups.notice.visibleText(), serial ? "Open COM failed!" : "Connect to Matrix failed!");
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+    GeneralPage& page = rig.general();
+    EXPECT_EQ(serial ? page.comButtonText() : page.tcpButtonText(), "Connect");
+    EXPECT_EQ(serial ? page.comIcon() : page.tcpIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_FALSE(serial ? rig.state.comOpen : rig.state.linkUp);
+    EXPECT_EQ(page.portLines()[3].text, expectedLines(rig.device.state())[3]) << "IN4 was read";
+    rig.clock.advance(1500);
+    EXPECT_FALSE(rig.popups.notice.shown());
+    rig.clock.advance(20000);
+    EXPECT_FALSE(rig.popups.notice.shown()) << "no late \"Time out!\"";
+    EXPECT_FALSE(rig.popups.busy.shown());
+}
+
 TEST_P(GeneralFaultE2e, StandbyNoticeDuringTheQueryStopsIt) {
     rig.device.faults(*sim::FaultKey::parse("01:05:03")).silent = true;
     const std::string outC = hexOf({0x01, 0x05, 0x03});

@@ -66,27 +66,15 @@ TEST_P(MatrixE2e, RefreshClickAndPresetsFollowTheMatrix) {
 
     page.clickPresetList(0);  // "Setting1": input 2 everywhere
     EXPECT_EQ(page.selectedRowName(), "Setting1");
+    // "Set" runs on whichever link is open.
     page.clickSet();
-    if (serial()) {
-        ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
-        std::vector<std::string> sets;
-        for (int k = 1; k <= 8; ++k) sets.push_back(routeSetHex(2, k));
-        std::vector<std::string> received = rig.simReceivedOf(0x02, 0x03);
-        EXPECT_EQ(std::vector<std::string>(received.begin() + 1, received.end()), sets);
-        EXPECT_EQ(rig.simRoutes(), (std::array<int, 8>{2, 2, 2, 2, 2, 2, 2, 2}));
-    } else {
-        // "Set" wants the serial port; over TCP only "Port to Port" starts a sequence, and it stops
-        // after output 1.
-        EXPECT_EQ(page.messageBox(), MatrixPage::kOpenPortMessage);
-        rig.waitForSimToCatchUp();
-        EXPECT_EQ(rig.simReceivedOf(0x02, 0x03).size(), 1u);
-        page.messageBoxClosed();
-        page.selectOutput(MatrixPage::kPortToPort);
-        ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
-        EXPECT_EQ(rig.simReceivedOf(0x02, 0x03),
-                  (std::vector<std::string>{routeSetHex(7, 2), routeSetHex(1, 1)}));
-        EXPECT_EQ(rig.simRoutes(), (std::array<int, 8>{1, 7, 4, 1, 5, 2, 6, 8}));
-    }
+    EXPECT_EQ(page.messageBox(), "");
+    ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
+    std::vector<std::string> sets;
+    for (int k = 1; k <= 8; ++k) sets.push_back(routeSetHex(2, k));
+    std::vector<std::string> received = rig.simReceivedOf(0x02, 0x03);
+    EXPECT_EQ(std::vector<std::string>(received.begin() + 1, received.end()), sets);
+    EXPECT_EQ(rig.simRoutes(), (std::array<int, 8>{2, 2, 2, 2, 2, 2, 2, 2}));
     // The grid shows what the matrix now has, read back at the end of the sequence.
     EXPECT_EQ(rig.simReceivedOf(0x02, 0x01), routeQueries(2));
     EXPECT_EQ(rig.checkedInputs(), rig.simRoutes());
@@ -117,7 +105,9 @@ TEST_P(MatrixE2e, UnansweredRouteSetEndsInTimeOutAndThePageWorksOn) {
     EXPECT_FALSE(rig.popups.busy.shown());
     EXPECT_TRUE(rig.popups.notice.shown());
     EXPECT_EQ(rig.popups.notice.text(), "Time out!");
-    EXPECT_EQ(page.output(5).checkedInput, 5);  // the last confirmed route
+    // Unknown now: the matrix may or may not have switched.
+    EXPECT_EQ(page.output(5).checkedInput, 0);
+    EXPECT_EQ(page.output(5).display, "-");
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
     rig.clock.advance(1500);
     EXPECT_FALSE(rig.popups.notice.shown());
@@ -247,7 +237,9 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
         if (c.timesOut) {
             EXPECT_EQ(rig.popups.notice.text(), "Time out!");
         }
-        EXPECT_EQ(page.output(4).checkedInput, c.timesOut ? before : 6);
+        // After the final time-out the matrix may or may not have switched: no button lit, a dash.
+        EXPECT_EQ(page.output(4).checkedInput, c.timesOut ? 0 : 6);
+        EXPECT_EQ(page.output(4).display, c.timesOut ? "-" : "6");
         EXPECT_EQ(page.currentInput(4), c.timesOut ? before : 6);
         EXPECT_FALSE(rig.popups.busy.shown());
         EXPECT_TRUE(rig.logic.pageButtonsEnabled());

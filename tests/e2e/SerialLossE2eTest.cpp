@@ -69,25 +69,28 @@ TEST(SerialLossE2e, MatrixGoingAwayUnderTheMatrixPageClosesTheComLinkEverywhere)
     EXPECT_EQ(rig.popups.notice.text(), "Open COM failed!");
 }
 
-TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsInTimeOut) {
+TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsAtOnce) {
     E2eRig rig;
     rig.connectSerial();
     if (HasFatalFailure()) return;
     rig.openMatrixPage();
     if (HasFatalFailure()) return;
-    MatrixPage& matrix = rig.matrix();
+    MatrixPage& page = rig.matrix();
     rig.device.faults(*sim::FaultKey::parse("02:03")).close = true;  // the route kills the link
-    matrix.clickInput(2, 3);
+    page.clickInput(2, 3);
     expectComLinkClosedOnce(rig);
     if (HasFatalFailure()) return;
 
-    // The route was never confirmed; the page must not stay busy (it would block the page switch).
-    EXPECT_TRUE(matrix.routeBusy());
-    rig.clock.advance(3000 + 5000);
-    EXPECT_FALSE(matrix.routeBusy());
-    EXPECT_EQ(rig.popups.notice.text(), "Time out!");
-    EXPECT_EQ(matrix.output(2).checkedInput, 2);
+    // No answer can come on a failed port: the route ends now, the page idle, one notice.
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+    EXPECT_EQ(page.output(2).checkedInput, 2);
+    EXPECT_TRUE(page.output(2).stale);
+    rig.clock.advance(1500);
+    EXPECT_FALSE(rig.popups.notice.shown());
+    rig.clock.advance(3000 + 5000);
+    EXPECT_FALSE(rig.popups.notice.shown()) << "no late \"Time out!\"";
     EXPECT_EQ(rig.serialFailures, 1);
 }
 

@@ -1,7 +1,7 @@
 // tessaroute_screenshot FOLDER: pictures of the main window for the README, taken on whatever
 // display Qt is given. screenshot-main.png as the program opens, screenshot-status.png after
-// "Status" over COM3 of the simulated matrix, screenshot-matrix.png on the "Matrix" page after a
-// route was switched, screenshot-edid.png on the "EDID" page with a real EDID file opened,
+// "Status" over COM3 of the simulated matrix, screenshot-matrix.png on the "Matrix" page with the
+// routes read, screenshot-edid.png on the "EDID" page with a real EDID file opened,
 // screenshot-firmware.png on the "FW Upgrade" page midway through an upgrade.
 
 #include <QApplication>
@@ -77,6 +77,10 @@ int firmwarePicture(testing::ProgramDriver& driver, const QDir& folder) {
 
 int takePictures(const QDir& folder) {
     testing::ProgramDriver driver;
+    // The matrix scripts/run.sh starts: routes 1 to 8, inputs 1, 2, 3, 5 and outputs A, B, D, H in use.
+    driver.device.state().routes = {1, 2, 3, 4, 5, 6, 7, 8};
+    driver.device.state().inputConnected = {true, true, true, false, true, false, false, false};
+    driver.device.state().outputConnected = {true, true, false, true, false, false, false, true};
     driver.start();
     testing::runEventLoop(kSettleMs);
     if (!save(driver, folder, "main")) return fail("cannot write the main picture");
@@ -90,11 +94,7 @@ int takePictures(const QDir& folder) {
     if (!testing::waitFor([&] { return driver.routesShown(driver.device.state().routes); }) ||
         !testing::waitFor([&] { return driver.matrixPageIdle(); }))
         return fail("the routes were not read");
-    QAbstractButton* input = driver.inputButton(2, 3);
-    if (!input) return fail("no input button");
-    input->click();
-    if (!testing::waitFor([&] { return input->isChecked() && driver.display(2) == QStringLiteral("3"); }))
-        return fail("the route was not switched");
+    testing::runEventLoop(kSettleMs / 4);
     if (!save(driver, folder, "matrix")) return fail("cannot write the matrix picture");
 
     driver.clickLabel(PageId::Edid);

@@ -51,6 +51,9 @@ struct GeneralPageWidgetTest : ::testing::Test, AppRig {
     void answerEverySerialQuery() {
         for (std::size_t i = 0; i < serial().written.size(); ++i) {
             const Bytes sent = serial().written[i];
+            if (sent[2] == 0x01 && sent[3] == 0x01) serial().receive(frameOf({0x01, 0x01, 0x01}));
+            if (sent[2] == 0x01 && sent[3] == 0x02) serial().receive(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
+            if (sent[2] == 0x01 && sent[3] == 0x03) serial().receive(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
             if (sent[2] == 0x01 && (sent[3] == 0x04 || sent[3] == 0x05))
                 serial().receive(
                     frameOf({0x01, sent[3], sent[4], 0x00, std::uint8_t(sent[4] % 2 ? 0x00 : 0xFF)}));
@@ -137,6 +140,46 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     EXPECT_EQ(in1->text(), "");
 }
 
+// Both switches are check boxes with a tick (not radio-like discs), IR below beep; after a lost link
+// they show the setting as unknown until the matrix reports it again.
+TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
+    auto* beep = find<QCheckBox>("Enable Beep ");
+    auto* ir = find<QCheckBox>("Enable IR Control");
+    ASSERT_TRUE(beep && ir);
+    EXPECT_TRUE(ir->isVisibleTo(widget.get()));
+    EXPECT_EQ(placeOf(ir).left(), placeOf(beep).left());
+    EXPECT_GT(placeOf(ir).top(), placeOf(beep).bottom());
+    EXPECT_FALSE(widget->styleSheet().contains("QCheckBox::indicator")) << "the style draws the tick";
+
+    find<QPushButton>("Connect")->click();
+    serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
+    serial().receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(beep->checkState(), Qt::Checked);
+    EXPECT_EQ(ir->checkState(), Qt::Checked);
+    EXPECT_EQ(beep->accessibleDescription(), "on");
+
+    logic().linkLost(LinkLoss::Serial);
+    logic().closeCom();
+    for (QCheckBox* box : {beep, ir}) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(box->accessibleDescription().startsWith("unknown"));
+    }
+    find<QPushButton>("Connect")->click();
+    serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(ir->checkState(), Qt::Unchecked);
+    EXPECT_EQ(beep->checkState(), Qt::PartiallyChecked);
+    serial().receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(beep->checkState(), Qt::Checked);
+
+    // The IR box, like the beep box, changes only on the matrix's confirmation.
+    ir->click();
+    EXPECT_EQ(ir->checkState(), Qt::Unchecked);
+    EXPECT_EQ(serial().writtenHex().back(), "A5 5B 05 01 0F 00 00 00 00 00 00 00 EB");
+    serial().receive(frameOf({0x05, 0x01, 0x0F, 0x00, 0x00}));
+    EXPECT_EQ(ir->checkState(), Qt::Checked);
+}
+
 TEST_F(GeneralPageWidgetTest, BeepBoxFollowsTheMatrixNotTheClick) {
     find<QPushButton>("Connect")->click();
     auto* box = find<QCheckBox>("Enable Beep ");
@@ -158,7 +201,11 @@ TEST_F(GeneralPageWidgetTest, TypedMatrixAddress) {
     emit list->lineEdit()->editingFinished();
     EXPECT_EQ(popups.notice.visibleText(), "Invalid IP address!");
     EXPECT_EQ(state.matrixAddress, "10.1.2.3");
-    EXPECT_EQ(list->currentText(), "10.1.2.3") << "the refused text gives way";
+    EXPECT_EQ(list->currentText(), "10.1.2.300") << "the refused text stays for correction";
+    list->lineEdit()->setText("10.1.2.30");
+    emit list->lineEdit()->editingFinished();
+    EXPECT_EQ(state.matrixAddress, "10.1.2.30");
+    EXPECT_EQ(list->currentText(), "10.1.2.30");
 }
 
 TEST_F(GeneralPageWidgetTest, SearchResultsFillTheMatrixIpList) {
@@ -176,10 +223,7 @@ TEST_F(GeneralPageWidgetTest, RendersToAPicture) {
     find<QPushButton>("Connect")->click();
     find<QPushButton>("Status")->click();
     clock.advance(200);
-    answerEverySerialQuery();
-    serial().receive(frameOf({0x01, 0x01, 0x01}));
-    serial().receive(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
-    serial().receive(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
+    answerEverySerialQuery();  // device, size and version come first in the chain
     const QImage picture = widget->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(656, 482));
     EXPECT_EQ(picture.pixelColor(4, 4), QColor(30, 144, 225));

@@ -83,7 +83,7 @@ TEST_F(MatrixWidgetTest, GroupsSitOnTheDialogUnitGrid) {
     EXPECT_EQ(widget->group(1)->inputButton(6)->geometry(), QRect(32, 136, 26, 24));
     EXPECT_EQ(widget->group(1)->stepUpButton()->geometry(), QRect(58, 164, 26, 24));
     EXPECT_EQ(widget->group(1)->display()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-    EXPECT_EQ(widget->group(1)->display()->text(), "1");
+    EXPECT_EQ(widget->group(1)->display()->text(), "-") << "no route read yet";
 }
 
 TEST_F(MatrixWidgetTest, EveryControlHasAnAccessibleName) {
@@ -92,8 +92,9 @@ TEST_F(MatrixWidgetTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(b->stepDownButton()->accessibleName(), "OUTPUT B step down");
     EXPECT_EQ(b->stepUpButton()->accessibleName(), "OUTPUT B step up");
     EXPECT_EQ(b->display()->accessibleName(), "OUTPUT B display");
-    EXPECT_EQ(b->display()->accessibleDescription(), "1");
+    EXPECT_EQ(b->display()->accessibleDescription(), "route not known");
     EXPECT_EQ(widget->presetsButton()->accessibleName(), "Presets");
+    EXPECT_EQ(widget->refreshButton()->accessibleName(), "Refresh");
     EXPECT_EQ(widget->presetPanel()->setButton()->accessibleName(), "Set");
     EXPECT_EQ(widget->presetPanel()->selectOutput()->accessibleName(), "Select Output");
     EXPECT_EQ(widget->editorWindow()->outputList(4)->accessibleName(), "Out4 from");
@@ -156,6 +157,38 @@ TEST_F(MatrixWidgetTest, ClosedPortOpensTheMessageBoxWithoutBlocking) {
     box->button(QMessageBox::Ok)->click();
     EXPECT_EQ(widget->matrixPage().messageBox(), "");
     QApplication::processEvents();
+}
+
+// Until the matrix answers, the clicked button shows it waits and the page shows the busy cursor
+// over every routing control; a lost link then dims the displays and says they are stale.
+TEST_F(MatrixWidgetTest, PendingClicksBusyCursorAndStaleDisplays) {
+    InputButton* three = widget->group(2)->inputButton(3);
+    EXPECT_EQ(three->cursor().shape(), Qt::PointingHandCursor);
+    three->click();
+    EXPECT_TRUE(three->pending());
+    EXPECT_FALSE(widget->group(2)->inputButton(4)->pending());
+    EXPECT_EQ(three->accessibleDescription(), "waiting for the matrix");
+    EXPECT_EQ(widget->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(widget->group(5)->inputButton(1)->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(widget->group(5)->stepUpButton()->cursor().shape(), Qt::BusyCursor);
+    confirm(2);
+    EXPECT_FALSE(three->pending());
+    EXPECT_EQ(widget->group(5)->inputButton(1)->cursor().shape(), Qt::PointingHandCursor);
+
+    widget->matrixPage().linkLost(LinkLoss::Serial);
+    skin::DigitDisplay* display = widget->group(2)->display();
+    EXPECT_EQ(display->text(), "3");
+    EXPECT_NE(display->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << "dimmed";
+    EXPECT_TRUE(display->accessibleDescription().contains("stale"));
+    EXPECT_FALSE(widget->group(1)->display()->accessibleDescription().contains("stale")) << "never read";
+
+    widget->refreshButton()->click();
+    EXPECT_EQ(serial->writtenHex().back(), "A5 5B 02 01 01 00 00 00 00 00 00 00 FC");
+    for (int k = 1; k <= 8; ++k)
+        serial->receive(frameOf({0x02, 0x01, static_cast<std::uint8_t>(k), 0x00, 0x04}));
+    EXPECT_EQ(display->text(), "4");
+    EXPECT_EQ(display->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(display->accessibleDescription(), "4");
 }
 
 // The picture of the page after the refresh: in every group the routed input is lit green and the

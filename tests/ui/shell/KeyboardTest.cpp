@@ -90,13 +90,15 @@ const QStringList kCaption = {"Menu", "Minimize", "Close", "General", "EDID", "M
 
 TEST_F(KeyboardTest, TabMovesThroughTheControlsInReadingOrder) {
     // The General page in COM mode: the TCP frame's controls are disabled and passed over.
-    const QStringList general = {"COM Control Mode", "Port", "Connect", "Enable Beep ", "Status", "Clear"};
-    EXPECT_EQ(tabThrough(window->captionIcon(), 13), names(kCaption + general + QStringList{"Menu"}));
+    const QStringList general = {"COM Control Mode",  "Port",   "Connect", "Enable Beep ",
+                                 "Enable IR Control", "Status", "Clear"};
+    EXPECT_EQ(tabThrough(window->captionIcon(), 14), names(kCaption + general + QStringList{"Menu"}));
     QStringList backwards = kCaption + general;
     std::reverse(backwards.begin(), backwards.end());
-    EXPECT_EQ(tabThrough(window->captionIcon(), 13, true), names(QStringList{"Menu"} + backwards));
+    EXPECT_EQ(tabThrough(window->captionIcon(), 14, true), names(QStringList{"Menu"} + backwards));
 
-    // The Matrix page row by row: outputs A to D, "Presets" at the end of that row, then E to H.
+    // The Matrix page row by row: outputs A to D, "Presets" and "Refresh" at the end of that row,
+    // then E to H.
     window->pageLabel(PageId::Matrix)->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
     ASSERT_TRUE(logic.selected(PageId::Matrix));
@@ -105,9 +107,11 @@ TEST_F(KeyboardTest, TabMovesThroughTheControlsInReadingOrder) {
         const QString output = QStringLiteral("OUTPUT %1").arg(QChar('A' + k - 1));
         for (int n = 1; n <= 8; ++n) matrix << QStringLiteral("%1 input %2").arg(output).arg(n);
         matrix << output + " step down" << output + " step up";
-        if (k == 4) matrix << "Presets";
+        if (k == 4)
+            matrix << "Presets"
+                   << "Refresh";
     }
-    EXPECT_EQ(tabThrough(window->captionIcon(), 7 + 81), names(kCaption + matrix + QStringList{"Menu"}));
+    EXPECT_EQ(tabThrough(window->captionIcon(), 7 + 82), names(kCaption + matrix + QStringList{"Menu"}));
 }
 
 TEST_F(KeyboardTest, SpacePressesTheButtonTheBoxOrTheTabTheKeyboardIsOn) {

@@ -236,13 +236,27 @@ TEST_F(GeneralPageTest, ChoosingAnotherAddressWhileConnectingEndsTheWait) {
     EXPECT_EQ(tcp.connects.back().first, "127.0.0.2");
 }
 
-TEST_F(GeneralPageTest, PeerCloseOnlyClearsSocketConnected) {
-    connectTcp();
-    tcp.peerCloses();
-    EXPECT_FALSE(state.socketConnected);
-    EXPECT_TRUE(state.linkUp);
-    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
-    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Open);
+TEST_F(GeneralPageTest, PeerCloseShowsTheLinkClosedAndTheNextConnectConnects) {
+    for (LinkMode mode : {LinkMode::Tcp, LinkMode::Serial}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "TCP mode" : "COM mode selected meanwhile");
+        connectTcp();
+        if (mode == LinkMode::Serial) page->selectComMode();
+        tcp.peerCloses();
+        EXPECT_FALSE(state.socketConnected);
+        EXPECT_FALSE(state.linkUp);
+        EXPECT_EQ(page->tcpButtonText(), "Connect");
+        EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+        EXPECT_FALSE(popups.notice.shown()) << "nothing was waiting for an answer";
+        // "Connect" opens a fresh connection rather than closing one that is gone.
+        const std::size_t connects = tcp.connects.size();
+        page->selectTcpMode();
+        page->tcpConnectClicked();
+        EXPECT_EQ(tcp.connects.size(), connects + 1);
+        tcp.completeConnect();
+        EXPECT_TRUE(state.linkUp);
+        EXPECT_EQ(page->tcpButtonText(), "Disconnect");
+        page->tcpConnectClicked();
+    }
 }
 
 TEST_F(GeneralPageTest, TypedAddressesMustBeDottedIpv4) {
@@ -255,6 +269,7 @@ TEST_F(GeneralPageTest, TypedAddressesMustBeDottedIpv4) {
         EXPECT_EQ(popups.notice.visibleText(), "Invalid IP address!");
         EXPECT_EQ(state.matrixAddress, "127.0.0.1");
         EXPECT_EQ(page->matrixIpText(), "127.0.0.1");
+        EXPECT_EQ(page->matrixIpFieldText(), bad) << "kept in the field for correction";
         EXPECT_TRUE(state.linkUp) << "a refused address leaves the link alone";
     }
     popups.notice.close();
@@ -262,6 +277,7 @@ TEST_F(GeneralPageTest, TypedAddressesMustBeDottedIpv4) {
     EXPECT_FALSE(popups.notice.shown());
     EXPECT_EQ(state.matrixAddress, "10.0.0.7");
     EXPECT_EQ(page->matrixIpText(), "10.0.0.7");
+    EXPECT_EQ(page->matrixIpFieldText(), "10.0.0.7");
     EXPECT_FALSE(state.linkUp) << "a new address drops the link";
     EXPECT_EQ(page->tcpButtonText(), "Connect");
     page->tcpConnectClicked();

@@ -22,6 +22,7 @@ struct FakeMatrix {
     std::set<std::pair<int, int>> silent;  // (command, port) left unanswered
     std::uint8_t irValue = 0x00;
     std::uint8_t beepValue = 0x00;
+    std::uint8_t deviceType = 0x02;  // "HDBT MATRIX"
     bool answerSwitchQueries = true;
 
     std::optional<CommandFrame> answer(const Bytes& sent) const {
@@ -29,6 +30,12 @@ struct FakeMatrix {
         const std::uint8_t command = sent[3], port = sent[4];
         if (silent.count({command, port})) return std::nullopt;
         switch (command) {
+            case 0x01:
+                return frameOf({0x01, 0x01, deviceType});
+            case 0x02:
+                return frameOf({0x01, 0x02, 0x08, 0x00, 0x08});
+            case 0x03:
+                return frameOf({0x01, 0x03, 0x01, 0x00, 0x02});
             case 0x04:
             case 0x05:
                 return frameOf({0x01, command, port, 0x00, portValue});

@@ -24,9 +24,11 @@ TEST_F(GeneralPageTest, StatusFillsTheSixteenLinesInChainOrderAndClosesTheBusyPo
     EXPECT_TRUE(portQueriesIn(serial.written).empty()) << "the first query waits 200 ms";
 
     clock.advance(200);
-    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x01, 0x00})) << "from the first step";
     answerSerial();
 
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX 8X8");
+    EXPECT_EQ(page->versionText(), "1.2");
     EXPECT_EQ(portQueriesIn(serial.written), kChainOrder);
     for (const auto& l : page->portLines()) {
         SCOPED_TRACE(l.name);
@@ -129,9 +131,11 @@ struct SerialChecksum : GeneralPageTest, ::testing::WithParamInterface<ChecksumC
 
 TEST_P(SerialChecksum, RepliesNeedAnEightBitSumOfZero) {
     const ChecksumCase& c = GetParam();
+    matrix.silent = {{0x04, 1}};
     openCom();
     page->statusClicked();
     clock.advance(200);
+    answerSerial();  // device, size and version
     serial.written.clear();
     serial.receive(c.reply);
     EXPECT_EQ(line("IN1").text, c.text);
@@ -256,6 +260,7 @@ TEST_F(GeneralPageTest, TimeOutWhilePleaseWaitIsUpClosesItWithoutTimeOutNotice) 
     openCom();
     page->statusClicked();
     clock.advance(200);
+    answerSerial();
     popups.notice.show(NoticeDialog::kPleaseWait);
     clock.advance(10000);
     EXPECT_FALSE(popups.notice.shown());
@@ -351,7 +356,7 @@ TEST_F(GeneralPageTest, StatusAfterAPageSwitchReopensTheComPortBeforeQuerying) {
     EXPECT_EQ(serial.openCalls, opens + 1);
     EXPECT_TRUE(serial.isOpen());
     clock.advance(200);
-    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x04, 0x01}));
+    EXPECT_EQ(toHex(serial.written.back()), hexOf({0x01, 0x01, 0x00}));
     page->statusClicked();  // no longer just switched: no reopen
     EXPECT_EQ(serial.openCalls, opens + 1);
 }
@@ -374,8 +379,10 @@ TEST_F(GeneralPageTest, StatusOverTcpReconnectsWhenTheSocketIsDown) {
     clock.advance(199);
     EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
     clock.advance(1);
-    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x04, 0x01}));
+    EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x01, 0x00}));
     answerTcp();
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX 8X8") << "taken over TCP while the chain asks";
+    EXPECT_EQ(page->versionText(), "1.2");
     EXPECT_EQ(line("OUTH").text, "HDMI OUTH: Connect");
     EXPECT_FALSE(popups.busy.shown());
 }
@@ -461,6 +468,50 @@ TEST_F(GeneralPageTest, EveryFrameOfATcpReadIsHandledInOrder) {
     EXPECT_EQ(line("IN2").text, "HDMI IN2: Connect");
     EXPECT_EQ(page->link().trace().received(),
               toHex(in1.view()) + " \r\n" + toHex(outA.view()) + " \r\n" + toHex(in2.view()) + " \r\n");
+}
+
+// A status chain waiting for an answer when its link goes ends at once: popup closed, one notice,
+// page idle, and nothing left to resend or time out.
+TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
+    struct Case {
+        const char* name;
+        LinkLoss loss;
+        const char* notice;
+    };
+    for (const Case c : {Case{"serial port fails", LinkLoss::Serial, "Open COM failed!"},
+                         Case{"matrix closes TCP", LinkLoss::Tcp, "Connect to Matrix failed!"}}) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage rig;
+        rig.matrix.silent = {{0x04, 3}};
+        if (c.loss == LinkLoss::Serial) {
+            rig.openCom();
+            rig.page->statusClicked();
+            rig.clock.advance(200);
+            rig.answerSerial();
+        } else {
+            rig.connectTcp();
+            rig.page->statusClicked();
+            rig.answerTcp();
+        }
+        ASSERT_TRUE(rig.popups.busy.shown());
+        ASSERT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect");
+        if (c.loss == LinkLoss::Serial)
+            rig.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
+        else
+            rig.tcp.peerCloses();
+        EXPECT_FALSE(rig.popups.busy.shown());
+        EXPECT_EQ(rig.popups.notice.visibleText(), c.notice);
+        EXPECT_TRUE(rig.notified(Notification::PageBusy, 0));
+        const std::size_t sent = rig.serial.written.size() + rig.tcp.sent.size() + rig.tcp.sendsWhileDown;
+        const auto dots = rig.popups.busy.dotCounter();
+        rig.clock.advance(1500);
+        EXPECT_FALSE(rig.popups.notice.shown());
+        rig.clock.advance(20000);
+        EXPECT_FALSE(rig.popups.notice.shown()) << "no late \"Time out!\"";
+        EXPECT_EQ(rig.serial.written.size() + rig.tcp.sent.size() + rig.tcp.sendsWhileDown, sent);
+        EXPECT_EQ(rig.popups.busy.dotCounter(), dots);
+        EXPECT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect") << "what was read stays";
+    }
 }
 
 }  // namespace

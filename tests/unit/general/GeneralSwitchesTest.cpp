@@ -101,5 +101,46 @@ TEST_F(GeneralPageTest, ClicksWithTheLinkClosedShowTheNotice) {
     }
 }
 
+// After a lost link the boxes show the settings as not known until the matrix reports them again;
+// a click meanwhile reads the setting instead of guessing which way to switch it.
+TEST_F(GeneralPageTest, SettingsAreUnknownFromALostLinkUntilReadAgain) {
+    for (LinkLoss loss : {LinkLoss::Serial, LinkLoss::Tcp}) {
+        SCOPED_TRACE(loss == LinkLoss::Serial ? "serial" : "TCP");
+        FreshGeneralPage rig;
+        if (loss == LinkLoss::Serial) {
+            rig.openCom();
+            rig.answerSerial();
+        } else {
+            rig.connectTcp();
+            rig.answerTcp();
+        }
+        ASSERT_TRUE(rig.page->beepKnown() && rig.page->beepChecked());
+        ASSERT_TRUE(rig.page->irKnown());
+        if (loss == LinkLoss::Serial) {
+            rig.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
+            rig.page->closeCom();
+        } else {
+            rig.tcp.peerCloses();
+        }
+        EXPECT_FALSE(rig.page->beepKnown());
+        EXPECT_FALSE(rig.page->irKnown());
+        // A confirmation of an earlier set tells nothing about the value now.
+        const CommandFrame confirmation = frameOf({0x06, 0x01, 0x00, 0x00, 0x00});
+        loss == LinkLoss::Serial ? rig.serial.receive(confirmation) : rig.tcp.receive(confirmation);
+        EXPECT_FALSE(rig.page->beepKnown());
+
+        loss == LinkLoss::Serial ? rig.openCom() : rig.connectTcp();
+        const std::size_t before = rig.tcp.sent.size() + rig.serial.written.size();
+        rig.page->beepClicked();
+        const std::string last =
+            loss == LinkLoss::Serial ? toHex(rig.serial.written.back()) : rig.tcp.sentHex().back();
+        EXPECT_EQ(rig.tcp.sent.size() + rig.serial.written.size(), before + 1);
+        EXPECT_EQ(last, hexOf({0x01, 0x0B, 0x00})) << "read, not set";
+        loss == LinkLoss::Serial ? rig.answerSerial() : rig.answerTcp();
+        EXPECT_TRUE(rig.page->beepKnown());
+        EXPECT_TRUE(rig.page->irKnown());
+    }
+}
+
 }  // namespace
 }  // namespace tessaroute::testing

@@ -35,6 +35,38 @@ TEST_F(MatrixSearchTest, SearchBroadcastsTheRequestOnTheDiscoveryPort) {
     EXPECT_EQ(discovery.broadcasts[0], (std::pair<Bytes, std::uint16_t>{Bytes{0x61}, 30600}));
 }
 
+// Only the operator's "Search" says when nobody answered; the search after a network
+// configuration has its own texts.
+TEST_F(MatrixSearchTest, AnOperatorSearchThatNobodyAnswersSaysSoAfterThreeSeconds) {
+    struct Case {
+        const char* name;
+        bool byOperator;
+        bool answered;
+        bool notice;
+    };
+    for (const Case c :
+         {Case{"operator, silence", true, false, true}, Case{"operator, answer", true, true, false},
+          Case{"after a configuration", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage rig;
+        rig.page->selectTcpMode();
+        c.byOperator ? rig.page->searchClicked() : rig.page->search();
+        rig.discovery.receive({0x61});
+        rig.clock.advance(2000);
+        if (c.answered) rig.discovery.receive(kFirst);
+        rig.clock.advance(999);
+        EXPECT_FALSE(rig.popups.notice.shown());
+        rig.clock.advance(1);
+        EXPECT_EQ(rig.popups.notice.shown(), c.notice);
+        if (c.notice) {
+            EXPECT_EQ(rig.popups.notice.visibleText(), "No matrix found");
+        }
+        rig.clock.advance(10000);
+        if (c.answered) rig.discovery.receive(kSecond);  // later answers still come in
+        EXPECT_EQ(rig.page->matrixIpEntries().size(), c.answered ? 2u : 0u);
+    }
+}
+
 TEST_F(MatrixSearchTest, OwnRequestIsSkippedAndTheAnswerListed) {
     page->search();
     discovery.receive({0x61});

@@ -25,10 +25,11 @@ struct Presets : ::testing::Test {
             SCOPED_TRACE(k);
             ASSERT_EQ(m.lastSent(), MatrixHarness::routeSetHex(inputs[k - 1], k));
             EXPECT_EQ(page.routeStage(k), MatrixPage::Stage::Sent);
+            const int checked = page.output(k).checkedInput;
             m.fromMatrix(MatrixHarness::routeSetReply(k));
             EXPECT_EQ(page.output(k).display, std::to_string(inputs[k - 1]));
             if (k < 8) {
-                EXPECT_EQ(page.output(k).checkedInput, 1);
+                EXPECT_EQ(page.output(k).checkedInput, checked);
             }
         }
     }
@@ -40,6 +41,12 @@ struct Presets : ::testing::Test {
         for (int k = 1; k <= 8; ++k) m.fromMatrix(MatrixHarness::routeQueryReply(k, inputs[k - 1]));
         EXPECT_FALSE(page.routeBusy());
         EXPECT_TRUE(page.allSequencesIdle());
+    }
+
+    // "Refresh" with the matrix answering `inputs`.
+    void answerRefreshClick(const std::array<std::uint8_t, 8>& inputs) {
+        page.clickRefresh();
+        answerReread(inputs);
     }
 
     MatrixHarness m;
@@ -256,16 +263,13 @@ TEST_F(Presets, ClosedPortAsksToOpenTheSerialPort) {
     page.clickOutputButton(2);
     EXPECT_EQ(page.messageBox(), "请打开串口");
     page.messageBoxClosed();
-    EXPECT_TRUE(page.allSequencesIdle());
-    EXPECT_EQ(m.serial.written.size(), 0u);
-    // "Port to Port" has no link test; it runs into its time-outs and ends.
+    // "Port to Port" asks too, rather than sending into a closed port and timing out.
     page.selectOutput(MatrixPage::kPortToPort);
-    EXPECT_EQ(page.messageBox(), "");
-    EXPECT_FALSE(page.sequenceIdle(0));
-    m.clock.advance(10000);
-    EXPECT_EQ(m.popups.notice.visibleText(), "Time out!");
+    EXPECT_EQ(page.messageBox(), "请打开串口");
+    page.messageBoxClosed();
     EXPECT_TRUE(page.allSequencesIdle());
     EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(m.serial.written.size(), 0u);
 }
 
 TEST_F(Presets, RowClickLoadsTheNonEmptyCellsAsHexDigitsMinusOne) {
@@ -320,6 +324,31 @@ TEST_F(Presets, EditorOkWritesTheChosenInputsAndTheTypedNameIntoTheRow) {
     EXPECT_EQ(page.presetCell(0, 0), "Lecture hall");
 }
 
+TEST_F(Presets, AnEmptyRowIsEditedFromTheRoutesNowAndNotSetUntilFilled) {
+    answerRefreshClick({3, 1, 4, 1, 5, 2, 6, 8});
+    page.clickPresetList(2);
+    // "Set" refuses a row with an empty cell instead of applying the routes of another row.
+    m.serial.written.clear();
+    page.clickSet();
+    EXPECT_EQ(m.popups.notice.visibleText(), "Setting3 has an empty cell!");
+    EXPECT_TRUE(m.serial.written.empty());
+    EXPECT_TRUE(page.allSequencesIdle());
+    EXPECT_FALSE(page.routeBusy());
+
+    page.clickEdit();
+    constexpr std::array<int, 8> kNow{3, 1, 4, 1, 5, 2, 6, 8};
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(page.editor().item(k), kNow[k - 1] - 1);
+    }
+    page.editorChoose(2, 6);  // "In7"
+    page.editorOk();
+    EXPECT_EQ(page.presetCell(2, 2), "7");
+    EXPECT_EQ(page.presetCell(2, 3), "4");
+    page.clickSet();
+    runSequence({3, 7, 4, 1, 5, 2, 6, 8});
+}
+
 TEST_F(Presets, EditorPortToPortAndCancel) {
     page.clickEdit();
     page.editorChooseAll(PresetEditor::kPortToPort);
@@ -333,16 +362,43 @@ TEST_F(Presets, EditorPortToPortAndCancel) {
     EXPECT_EQ(page.editor().item(3), 1);
 }
 
-TEST(PresetsOverTcp, PortToPortStopsAfterOutputOneAndFreesTheControls) {
-    MatrixHarness m(LinkMode::Tcp);
-    m.refreshWith({3, 3, 3, 3, 3, 3, 3, 3});
+// Sequences run on whichever link is open; the message box only when neither is.
+TEST(PresetsOnBothLinks, SetAndPortToPortRunAllEightOutputs) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "TCP" : "serial");
+        for (bool portToPort : {false, true}) {
+            SCOPED_TRACE(portToPort ? "Port to Port" : "Set");
+            MatrixHarness m(mode);
+            m.refreshWith({3, 3, 3, 3, 3, 3, 3, 3});
+            portToPort ? m.page->selectOutput(MatrixPage::kPortToPort) : m.page->clickSet();
+            EXPECT_EQ(m.page->messageBox(), "");
+            for (int k = 1; k <= 8; ++k) {
+                SCOPED_TRACE(k);
+                const int input = portToPort ? k : 2;
+                ASSERT_EQ(m.lastSent(), MatrixHarness::routeSetHex(input, k));
+                EXPECT_TRUE(m.page->sequenceRunning());
+                m.fromMatrix(MatrixHarness::routeSetReply(k));
+                EXPECT_EQ(m.page->output(k).display, std::to_string(input));
+            }
+            EXPECT_EQ(m.lastSent(), MatrixHarness::routeQueryHex(1)) << "the routes are read again";
+            for (int k = 1; k <= 8; ++k)
+                m.fromMatrix(
+                    MatrixHarness::routeQueryReply(k, static_cast<std::uint8_t>(portToPort ? k : 2)));
+            EXPECT_TRUE(m.page->allSequencesIdle());
+            EXPECT_FALSE(m.page->routeBusy());
+        }
+    }
+}
+
+TEST(PresetsOnBothLinks, NeitherLinkOpenAsksToOpenTheSerialPort) {
+    MatrixHarness m(LinkMode::Tcp, false);
+    m.page->clickSet();
+    EXPECT_EQ(m.page->messageBox(), "请打开串口");
+    m.page->messageBoxClosed();
     m.page->selectOutput(MatrixPage::kPortToPort);
-    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(1, 1));
-    const auto sent = m.sentCount();
-    m.fromMatrix(MatrixHarness::routeSetReply(1));
+    EXPECT_EQ(m.page->messageBox(), "请打开串口");
+    EXPECT_EQ(m.sentCount(), 0u);
     EXPECT_TRUE(m.page->allSequencesIdle());
-    EXPECT_EQ(m.sentCount(), sent + 1);
-    EXPECT_EQ(m.lastSent(), MatrixHarness::routeQueryHex(1));
 }
 
 using Stored = std::map<std::string, std::string>;

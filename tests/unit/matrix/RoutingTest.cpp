@@ -30,7 +30,12 @@ TEST_P(RoutingOnBothLinks, ClickSendsRouteSetAndChecksOnlyOnTheConfirmation) {
     EXPECT_TRUE(page.routeBusy());
     EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(page.output(2).display, "1");
+    // The clicked button shows that it waits, and the page that it refuses clicks meanwhile.
+    EXPECT_EQ(page.output(2).pendingInput, 3);
+    EXPECT_TRUE(page.refusingClicks());
     m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).pendingInput, 0);
+    EXPECT_FALSE(page.refusingClicks());
     EXPECT_EQ(page.output(2).checkedInput, 3);
     EXPECT_EQ(page.output(2).display, "3");
     EXPECT_EQ(page.currentInput(2), 3);
@@ -67,7 +72,11 @@ TEST_P(RoutingOnBothLinks, FirstTimeOutResendsUnderTheBusyPopupThenTimeOut) {
     EXPECT_FALSE(page.routeBusy());
     EXPECT_EQ(m.busyNotifications(), std::vector<int>{0});
     EXPECT_EQ(m.sentCount(), 2u);
-    EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
+    // The matrix may or may not have switched: output 2's route is unknown until read again.
+    EXPECT_EQ(m.checks(), (Checks{1, 0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(page.output(2).display, "-");
+    EXPECT_EQ(page.output(2).pendingInput, 0);
+    EXPECT_EQ(page.output(1).display, "1");
     m.clock.advance(1500);
     EXPECT_FALSE(m.popups.notice.shown());
     m.clock.advance(20000);
@@ -388,7 +397,7 @@ TEST(RoutingOverTcp, AConfirmationAndANoticeInOneReadBothTakeEffect) {
     EXPECT_FALSE(m.page->routeBusy());
 }
 
-TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortOnlyOnAnOpenComLink) {
+TEST(MatrixPageCreation, DisplaysADashChecksNothingAndOpensThePortOnlyOnAnOpenComLink) {
     struct Case {
         LinkMode mode;
         int comPort;
@@ -410,7 +419,8 @@ TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortOnlyOnAnOpenComL
         EXPECT_EQ(m.serial.isOpen(), c.opens);
         EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comOpen ? 1 : 0);
         EXPECT_FALSE(m.popups.notice.shown());
-        EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
+        // Nothing read yet: a dash, not a route.
+        EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"-", "-", "-", "-", "-", "-", "-", "-"}));
         EXPECT_EQ(m.checks(), Checks{});
         EXPECT_TRUE(m.page->allSequencesIdle());
     }
@@ -424,6 +434,93 @@ TEST(MatrixPageTimers, IdsFollowTheOutputNumber) {
     EXPECT_EQ(kRefreshFinalTimeout(8), 33);
     EXPECT_FALSE(timerRole(17).has_value());
     EXPECT_FALSE(timerRole(34).has_value());
+}
+
+// An exchange waiting for an answer when its link goes ends at once, whatever it is; the routes
+// shown stay in view as stale until "Refresh" reads them again.
+TEST_P(RoutingOnBothLinks, ALostLinkEndsTheExchangeAtOnceAndLeavesTheRoutesStale) {
+    struct Case {
+        const char* name;
+        void (*start)(MatrixPage&);
+    };
+    constexpr Case kCases[] = {
+        {"click", [](MatrixPage& p) { p.clickInput(2, 3); }},
+        {"resent click", [](MatrixPage& p) { p.clickInput(2, 3); }},
+        {"refresh", [](MatrixPage& p) { p.clickRefresh(); }},
+        {"preset", [](MatrixPage& p) { p.clickSet(); }},
+        {"idle", [](MatrixPage&) {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MatrixHarness h(GetParam());
+        h.refreshWith({1, 2, 3, 4, 5, 6, 7, 8});
+        h.mainWindow.notifications.clear();
+        c.start(*h.page);
+        if (std::string(c.name) == "resent click") h.clock.advance(3000);
+        const bool inFlight = h.page->routeBusy();
+        EXPECT_EQ(inFlight, std::string(c.name) != "idle");
+        if (GetParam() == LinkMode::Tcp)
+            h.tcp.peerCloses();
+        else
+            h.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
+        EXPECT_FALSE(h.page->routeBusy());
+        EXPECT_FALSE(h.popups.busy.shown());
+        EXPECT_TRUE(h.page->allSequencesIdle());
+        EXPECT_EQ(h.page->output(2).pendingInput, 0);
+        if (inFlight) {
+            EXPECT_EQ(h.popups.notice.visibleText(),
+                      GetParam() == LinkMode::Tcp ? "Connect to Matrix failed!" : "Open COM failed!");
+            EXPECT_EQ(h.busyNotifications().back(), 0);
+        } else {
+            EXPECT_FALSE(h.popups.notice.shown());
+        }
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(h.page->output(k).stale);
+            EXPECT_EQ(h.page->routeStage(k), Stage::Idle);
+            EXPECT_EQ(h.page->refreshStage(k), Stage::Idle);
+        }
+        const std::size_t sent = h.sentCount() + h.tcp.sendsWhileDown;
+        h.clock.advance(1500);
+        EXPECT_FALSE(h.popups.notice.shown());
+        h.clock.advance(20000);
+        EXPECT_FALSE(h.popups.notice.shown()) << "no late \"Time out!\"";
+        EXPECT_EQ(h.sentCount() + h.tcp.sendsWhileDown, sent);
+        EXPECT_EQ(h.page->output(5).display, "5") << "the last values stay in view";
+        // The serial loss told twice (every page hears it) shows nothing more.
+        h.popups.notice.close();
+        if (GetParam() == LinkMode::Serial) h.page->linkLost(LinkLoss::Serial);
+        EXPECT_FALSE(h.popups.notice.shown());
+    }
+}
+
+TEST_P(RoutingOnBothLinks, RefreshRereadsEveryRouteAndClearsTheStaleMark) {
+    page.linkLost(GetParam() == LinkMode::Tcp ? LinkLoss::Tcp : LinkLoss::Serial);
+    ASSERT_TRUE(page.output(1).stale);
+    if (GetParam() == LinkMode::Tcp) m.bindTcp(page);  // the link is back
+    page.clickRefresh();
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeQueryHex(1));
+    EXPECT_TRUE(page.routeBusy());
+    page.clickRefresh();  // refused while it runs
+    EXPECT_EQ(m.sentCount(), 1u);
+    for (int k = 1; k <= 8; ++k) {
+        m.fromMatrix(MatrixHarness::routeQueryReply(k, static_cast<std::uint8_t>(9 - k)));
+        EXPECT_FALSE(page.output(k).stale);
+        if (k < 8) EXPECT_TRUE(page.output(k + 1).stale);
+    }
+    EXPECT_EQ(m.checks(), (Checks{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_FALSE(page.routeBusy());
+}
+
+TEST(MatrixRefreshButton, NeedsTheLink) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        MatrixHarness down(mode, false);
+        down.page->clickRefresh();
+        EXPECT_EQ(down.sentCount(), 0u);
+        EXPECT_FALSE(down.page->routeBusy());
+        EXPECT_EQ(down.popups.notice.visibleText(),
+                  mode == LinkMode::Tcp ? "Connect to Matrix failed!" : "Open COM failed!");
+    }
 }
 
 }  // namespace
