@@ -3,6 +3,7 @@
 
 #include "cli/CliCommandLine.h"
 #include "cli/CliEdid.h"
+#include "cli/CliFirmware.h"
 #include "cli/CliSession.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
@@ -210,6 +211,9 @@ const std::vector<CommandSpec>& commandTable() {
         {"edid download", "edid download FILE IN|all", "download an EDID file (128 or 256 bytes) to inputs",
          true, buildEdidDownload},
         {"edid status", "edid status", "the EDID each of the eight inputs uses", true, buildEdidStatus},
+        {"fw merge", "fw merge --main A.bin --slave B.bin --ir C.bin --panel D.bin [--key KK]",
+         "merge per-processor images into one firmware file beside the last; no link needed", false,
+         buildFwMerge, fwMergeOptions()},
     };
     return kTable;
 }
