@@ -125,6 +125,7 @@ FirmwareModel::Output FirmwareModel::partWritten(int part, std::int64_t atMs) {
     preparation_ = 0;
     rebootUntil_ = atMs + timing_.rebootMs;
     if (faults_.neverReturn) gone_ = true;
+    if (faults_.closeAtReboot) linkClosePending_ = true;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "firmware/FirmwareImage.h"
@@ -13,12 +14,13 @@ namespace tessaroute::sim {
 
 // Upgrade faults. Block numbers count within a part (0 is the first block).
 struct FirmwareFaults {
-    bool refusePart1 = false;  // the part 1 start is answered 20 01 44
-    bool refusePart2 = false;  // the part 2 start is answered 20 02 44
-    int loseAck = -1;          // the first acknowledgement of this block is lost
-    bool neverReturn = false;  // after a part is written the matrix never answers again
-    int standbyAt = -1;        // this block's data frame is answered with the standby notice
-    int vanishAt = -1;         // at this block's data frame the link closes and the matrix goes dead
+    bool refusePart1 = false;    // the part 1 start is answered 20 01 44
+    bool refusePart2 = false;    // the part 2 start is answered 20 02 44
+    int loseAck = -1;            // the first acknowledgement of this block is lost
+    bool neverReturn = false;    // after a part is written the matrix never answers again
+    int standbyAt = -1;          // this block's data frame is answered with the standby notice
+    int vanishAt = -1;           // at this block's data frame the link closes and the matrix goes dead
+    bool closeAtReboot = false;  // the link closes right after each part written reply
 };
 
 // How long the matrix takes. atOnce() answers without delay and reboots at once.
@@ -69,6 +71,8 @@ class FirmwareModel {
     const Bytes& received(int part) const { return received_[partIndex(part)]; }
     // Parts reported written, in order.
     const std::vector<int>& written() const { return written_; }
+    // Whether the link is to close once the replies just given have gone out (closeAtReboot).
+    bool takeLinkClose() { return std::exchange(linkClosePending_, false); }
 
   private:
     struct Expected {
@@ -93,6 +97,7 @@ class FirmwareModel {
     bool gone_ = false;
     bool ackLost_ = false;
     bool standbySent_ = false;
+    bool linkClosePending_ = false;
     std::array<Bytes, 3> received_;
     std::vector<int> written_;
 };

@@ -19,6 +19,7 @@ constexpr BlockOption kBlockOptions[] = {
 
 const QString kRefusePart = QStringLiteral("fw-refuse-part");
 const QString kNeverReturn = QStringLiteral("fw-never-return");
+const QString kCloseAtReboot = QStringLiteral("fw-close-at-reboot");
 const QString kAtOnce = QStringLiteral("fw-at-once");
 const QString kRebootMs = QStringLiteral("fw-reboot-ms");
 
@@ -31,6 +32,9 @@ void addFirmwareOptions(QCommandLineParser& parser) {
     for (const auto& o : kBlockOptions)
         parser.addOption({QString::fromLatin1(o.name), QString::fromLatin1(o.help), QStringLiteral("N")});
     parser.addOption({kNeverReturn, QStringLiteral("Never come back after a firmware part is written.")});
+    parser.addOption(
+        {kCloseAtReboot,
+         QStringLiteral("Close the link when a firmware part is written and the matrix reboots.")});
     parser.addOption({kAtOnce, QStringLiteral("Answer the upgrade without delay and reboot at once.")});
     parser.addOption({kRebootMs, QStringLiteral("Pause of the reboot after a written part (default 2000)."),
                       QStringLiteral("MS")});
@@ -61,6 +65,7 @@ QString applyFirmwareOptions(const QCommandLineParser& parser, FirmwareModel& mo
         if (parser.isSet(name) && !number(name, 0, 255, &(faults.*o.field))) return bad(name, {});
     }
     faults.neverReturn = parser.isSet(kNeverReturn);
+    faults.closeAtReboot = parser.isSet(kCloseAtReboot);
     if (parser.isSet(kAtOnce)) model.timing() = FirmwareTiming::atOnce();
     if (parser.isSet(kRebootMs) && !number(kRebootMs, 0, 600'000, &model.timing().rebootMs))
         return bad(kRebootMs, {});

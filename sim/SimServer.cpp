@@ -56,6 +56,7 @@ SimServer::~SimServer() {
 
 bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
     auto* server = new QTcpServer(this);
+    if (tcpBacklog_ >= 0) server->setListenBacklogSize(tcpBacklog_);
     if (!server->listen(address, port)) {
         error_ = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.toString())
@@ -72,6 +73,10 @@ bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
     });
     tcpServers_.append(server);
     return true;
+}
+
+void SimServer::holdTcpAccepts(bool hold) {
+    for (QTcpServer* server : tcpServers_) hold ? server->pauseAccepting() : server->resumeAccepting();
 }
 
 bool SimServer::addSerial(const QString& linkPath) {
@@ -152,6 +157,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
                                [this, target] {
                                    for (const Bytes& reply : device_.poll(clock_.elapsed()))
                                        if (target) sendReply(target, reply);
+                                   if (device_.firmware().takeLinkClose() && target) target->closeLink();
                                });
         }
         if (response.closeConnection) {
@@ -167,6 +173,14 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
             QTimer::singleShot(response.delayMs, this, [this, target, reply] {
                 if (target) sendReply(target, reply);
             });
+        }
+        if (device_.firmware().takeLinkClose()) {
+            // After the replies just given, which go first on equal delays.
+            QPointer<SimChannel> target(channel);
+            QTimer::singleShot(std::max(0, response.delayMs), this, [target] {
+                if (target) target->closeLink();
+            });
+            return;
         }
     }
 }

@@ -39,6 +39,11 @@ class SimServer : public QObject {
 
     // Port 0 picks a free port; tcpEndpoints() tells which.
     bool listenTcp(const QHostAddress& address, quint16 port);
+    // A matrix behind a slow network, for the next listenTcp: connections wait in a kernel queue
+    // of `backlog` (0 holds one) while accepting is held; a connect finding the queue full
+    // completes only after the hold ends, on the client's retried SYN about a second later.
+    void setTcpBacklog(int backlog) { tcpBacklog_ = backlog; }
+    void holdTcpAccepts(bool hold);
     bool addSerial(const QString& linkPath);
     bool listenUdp(quint16 discoveryPort = kDiscoveryPort, quint16 configPort = kConfigPort);
 
@@ -71,6 +76,7 @@ class SimServer : public QObject {
     SimLog* log_ = nullptr;
     int closeAfter_ = 0;
     int framesHandled_ = 0;
+    int tcpBacklog_ = -1;
     QString error_;
     QList<QTcpServer*> tcpServers_;
     QList<PtyChannel*> ptys_;

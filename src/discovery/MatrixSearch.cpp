@@ -26,10 +26,8 @@ std::optional<DiscoveryAnswer> MatrixSearch::read(TracePane& trace) {
     }
     if (!buffer_.ready()) return std::nullopt;
     auto answer = buffer_.evaluate();
-    if (answer) {
-        found_.push_back(answer->mac);
-        selectedMac_ = found_.front();
-    }
+    // The selection is the page's to make: a later answer never moves it.
+    if (answer) found_.push_back(answer->mac);
     return answer;
 }
 

@@ -24,7 +24,8 @@ class MatrixSearch {
     bool start(std::function<void()> onReadable);
 
     // One read event: the datagram goes into the buffer and, byte by byte, into the received
-    // trace. Returns the matrix an evaluation found; its MAC is then in the found list.
+    // trace. Returns the matrix an evaluation found; its MAC is then in the found list, and the
+    // selection is left as it was.
     std::optional<DiscoveryAnswer> read(TracePane& trace);
 
     // The matrix at `index` of the found list becomes the selected one (none when out of range).

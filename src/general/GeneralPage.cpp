@@ -81,7 +81,9 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
       search_(discovery),
-      status_(timers, statusGuards()) {
+      status_(timers, statusGuards()),
+      tcpConfirm_(timers, kTcpConfirmTimer),
+      reconnectCheck_(timers, kReconnectCheckTimer) {
     status_.setHandlers(
         {.send = [this](int index, int) { sendQuery(step(index).command, step(index).parameter); },
          .timedOut = [this](int index) { onStepTimeOut(index); }});
@@ -201,6 +203,10 @@ void GeneralPage::showTcpLink(bool open) {
 }
 
 void GeneralPage::dropTcpLink() {
+    // A connect still awaited is over too.
+    tcpConfirm_.cancel();
+    reconnectCheck_.cancel();
+    pendingReconnect_ = false;
     link().disconnectTcp();
     showTcpLink(false);
 }
@@ -247,18 +253,18 @@ void GeneralPage::tcpConnectClicked() {
         state().matrixAddress = matrixIpText_;
         link().connectTcp(this);
         ignoreStatusReplies_ = true;
-        timers().start(kTcpConfirmTimer, kTcpConfirmMs);
+        tcpConfirm_.start([this](bool connected) { onTcpConfirm(connected); });
     }
     notifyChanged();
 }
 
-void GeneralPage::onTcpConfirm() {
-    timers().stop(kTcpConfirmTimer);
-    if (state().socketConnected) {
+void GeneralPage::onTcpConfirm(bool connected) {
+    if (connected && state().socketConnected) {
         showTcpLink(true);
         sendSwitchStateQuery();
     } else {
-        showTcpLink(false);
+        // Closed as well: a connection that completes later must not stay open under a closed look.
+        dropTcpLink();
         showNotice(kConnectFailed, 1000);
     }
 }
@@ -300,7 +306,7 @@ void GeneralPage::statusClicked() {
             pendingReconnect_ = true;
             state().matrixAddress = matrixIpText_;
             link().connectTcp(this);
-            timers().start(kReconnectCheckTimer, kTcpConfirmMs);
+            reconnectCheck_.start([this](bool connected) { onReconnectCheck(connected); });
             notifyChanged();
             return;
         }
@@ -336,11 +342,10 @@ void GeneralPage::clearClicked() {
     notifyChanged();
 }
 
-void GeneralPage::onReconnectCheck() {
-    timers().stop(kReconnectCheckTimer);
+void GeneralPage::onReconnectCheck(bool connected) {
     pendingReconnect_ = false;
-    if (!state().socketConnected) {
-        showTcpLink(false);
+    if (!connected || !state().socketConnected) {
+        dropTcpLink();
         showNotice(kConnectFailed, 1000);
         return;
     }
@@ -489,7 +494,9 @@ void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
 }
 
 void GeneralPage::onSocketEvent(SocketEvent event, int error) {
-    if (link().handleSocketEvent(event, error)) {
+    const bool read = link().handleSocketEvent(event, error);
+    if (event == SocketEvent::Connect && !tcpConfirm_.onConnect(error)) reconnectCheck_.onConnect(error);
+    if (read) {
         for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
             if (state().activePage != PageId::General) continue;
             handleFrame(frame, Path::Tcp);
@@ -500,7 +507,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void GeneralPage::onTimer(int id) {
-    if (!status_.onTimer(id)) {
+    if (!status_.onTimer(id) && !tcpConfirm_.onTimer(id) && !reconnectCheck_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();
@@ -509,12 +516,6 @@ void GeneralPage::onTimer(int id) {
                 timers().stop(kPortProbeTimer);
                 probePorts();
                 timers().start(kPortProbeTimer, kPortProbeMs);
-                break;
-            case kTcpConfirmTimer:
-                onTcpConfirm();
-                break;
-            case kReconnectCheckTimer:
-                onReconnectCheck();
                 break;
             case kReconnectQueryTimer:
                 onReconnectQuery();
@@ -547,10 +548,15 @@ void GeneralPage::search() {
 void GeneralPage::onDiscoveryReadable() {
     if (const auto answer = search_.read(link().trace())) {
         matrixIps_.push_back(answer->ip);
-        // The first matrix found stays the chosen one.
-        matrixIpSelection_ = 0;
-        matrixIpText_ = matrixIps_.front();
-        state().matrixAddress = matrixIpText_;
+        // The first matrix found becomes the chosen one unless the operator has chosen or typed
+        // one since the search; later answers only add to the list, so a confirmed link and the
+        // MAC a configuration targets never move to a matrix the operator did not choose.
+        if (matrixIpSelection_ < 0 && matrixIpText_.empty()) {
+            matrixIpSelection_ = 0;
+            matrixIpText_ = matrixIps_.front();
+            state().matrixAddress = matrixIpText_;
+            search_.select(0);
+        }
         notifyMainWindow(Notification::MatrixConfirmed, 2);
     }
     notifyChanged();

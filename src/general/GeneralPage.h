@@ -23,6 +23,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     // Timer ids of this page's window.
     static constexpr int kNoticeTimer = 55;
     static constexpr int kPortProbeTimer = 66;
+    // The connect waits of "Connect" and of "Status" when not connected.
     static constexpr int kTcpConfirmTimer = 47;
     static constexpr int kReconnectCheckTimer = 45;
     static constexpr int kReconnectQueryTimer = 46;
@@ -30,7 +31,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kDotTimer = 60;
 
     static constexpr int kPortProbeMs = 500;
-    static constexpr int kTcpConfirmMs = 100;
+    static constexpr int kConnectWaitMs = ConnectWait::kLimitMs;
     static constexpr int kReconnectQueryMs = 200;
     static constexpr int kSerialQueryMs = 200;
     static constexpr int kDotMs = 500;
@@ -149,8 +150,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
     void onStepTimeOut(int index);
-    void onTcpConfirm();
-    void onReconnectCheck();
+    void onTcpConfirm(bool connected);
+    void onReconnectCheck(bool connected);
     void onReconnectQuery();
     void onDotTick();
     void onDiscoveryReadable();
@@ -161,6 +162,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     MatrixSearch search_;
     // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
     GuardedExchange status_;
+    ConnectWait tcpConfirm_;
+    ConnectWait reconnectCheck_;
     std::function<void()> changed_;
 
     // Connection control.

@@ -21,11 +21,13 @@ bool PageLink::bindSerial() {
 
 void PageLink::connectTcp(TcpClient* client) {
     state_.socketConnected = false;
+    connectPending_ = true;
     tcp_.connectFor(client, state_.matrixAddress, TcpLink::kMatrixPort);
 }
 
 void PageLink::disconnectTcp() {
     state_.socketConnected = false;
+    connectPending_ = false;
     tcp_.disconnect();
 }
 
@@ -33,9 +35,12 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
     switch (event) {
         case SocketEvent::Connect:
             if (error == 0) state_.socketConnected = true;
+            connectPending_ = false;
+            if (onConnect_) onConnect_(error);
             return false;
         case SocketEvent::Close:
             state_.socketConnected = false;
+            connectPending_ = false;
             return false;
         case SocketEvent::Read:
             return true;

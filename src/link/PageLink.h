@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "link/CommandFrame.h"
@@ -40,6 +41,10 @@ class PageLink {
     void disconnectTcp();
     // The connect and close handling every page shares; true when the event is a read.
     bool handleSocketEvent(SocketEvent event, int error);
+    // A connect of this link's is under way: no outcome has arrived and nothing closed it since.
+    bool connectPending() const { return connectPending_; }
+    // Told of every connect notification, after socketConnected has followed it.
+    void setConnectHandler(std::function<void(int error)> handler) { onConnect_ = std::move(handler); }
 
     // One serial byte through the collector, traced; yields a frame whose header passed. Ignored
     // entirely in TCP mode or for a port number outside 1..255.
@@ -63,6 +68,8 @@ class PageLink {
     FrameCollector collector_;
     TcpReceiveBuffer tcpBuffer_;
     TracePane trace_;
+    bool connectPending_ = false;
+    std::function<void(int error)> onConnect_;
 };
 
 }  // namespace tessaroute

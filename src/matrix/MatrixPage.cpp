@@ -33,8 +33,9 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
     currentInput_.fill(1);
     sequenceIdle_.set();
     presetList_.fillRow(selectedRow_, presets_);
-    // Opened quietly here; the take-over step reports a port that does not open.
-    if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
+    // Opened quietly here, and only on a COM link the operator has open; the take-over step
+    // reports a port that does not open.
+    if (!state().tcp() && state().comOpen) link().bindSerial();
 }
 
 CommandFrame MatrixPage::routeSet(int input, int output) {
@@ -138,6 +139,9 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
 void MatrixPage::onStandby() {
     enterStandby();
     routeBusy_ = false;
+    resendDone_ = false;
+    // A sequence or an output button's switch ends here too; no re-read: the matrix is in standby.
+    sequenceIdle_.set();
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);
 }
@@ -159,6 +163,7 @@ bool MatrixPage::linkReady() {
 
 void MatrixPage::startRoute(int input, int output, int firstTimeoutMs) {
     pendingInput_ = static_cast<std::uint8_t>(input);
+    resendDone_ = false;
     link().send(routeSet(input, output));
     timers().start(kRouteFirstTimeout(output), firstTimeoutMs);
 }
@@ -196,6 +201,7 @@ void MatrixPage::routeFirstTimeout(int k) {
 }
 
 void MatrixPage::routeFinalTimeout(int k) {
+    const bool sequence = sequenceRunning();
     closeBusyPopup();
     timers().stop(kRouteFinalTimeout(k));
     showNotice(kTimeOut);
@@ -203,10 +209,13 @@ void MatrixPage::routeFinalTimeout(int k) {
     resendDone_ = false;
     setAllSequenceFlagsExceptStart();
     setPageButtonsBusy(false);
-    if (!singleMode_) endSequence();
+    if (sequence) endSequence();
 }
 
 void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
+    // A corrupted confirmation only asks for a resend of an exchange that output k has outstanding,
+    // and a sequence, one output at a time, takes only the confirmation of the output it switches.
+    if (routeStage(k) == Stage::Idle && (corrupted || sequenceRunning())) return;
     closeBusyPopup();
     timers().stop(kRouteFirstTimeout(k));
     timers().stop(kRouteFinalTimeout(k));
@@ -221,13 +230,15 @@ void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
         }
         return;
     }
-    if (via == Via::Serial && !singleMode_) {
+    if (!sequenceRunning()) {
+        confirmSingle(k, via);
+    } else if (via == Via::Serial) {
         sequenceStep(k);
-        return;
+    } else {
+        // Over TCP no sequence runs on: it ends with this confirmation.
+        confirmSingle(k, via);
+        endSequence();
     }
-    confirmSingle(k, via);
-    // Over TCP no sequence runs on: it ends with this confirmation.
-    if (!singleMode_) endSequence();
 }
 
 void MatrixPage::confirmSingle(int k, Via via) {
@@ -260,12 +271,15 @@ void MatrixPage::sequenceStep(int k) {
 }
 
 void MatrixPage::startSequence(int firstInput) {
+    routeBusy_ = true;
     singleMode_ = false;
+    resendDone_ = false;
     link().send(routeSet(firstInput, 1));
     timers().start(kRouteFirstTimeout(1), kSequenceFirstTimeoutMs);
 }
 
 void MatrixPage::endSequence() {
+    routeBusy_ = false;
     sequenceIdle_.set();
     // The grid and currentInput were left alone while the sequence ran; read what the matrix has.
     rereadRoutes();
@@ -275,8 +289,12 @@ void MatrixPage::setAllSequenceFlagsExceptStart() {
     for (int n = 1; n <= kOutputs; ++n) sequenceIdle_.set(n);
 }
 
+bool MatrixPage::presetControlsFree() const {
+    return !routeBusy_ && allSequencesIdle();
+}
+
 void MatrixPage::clickPresetList(int selected) {
-    if (allSequencesIdle() && selected >= 0 && selected < PresetList::kRows) {
+    if (presetControlsFree() && selected >= 0 && selected < PresetList::kRows) {
         selectedRow_ = selected;
         selectedRowName_ = presetList_.cell(selected, 0);
         presetList_.loadRow(selected, presets_);
@@ -313,7 +331,7 @@ void MatrixPage::editorCancel() {
 void MatrixPage::clickSet() {
     if (!link().serial().isOpen()) {
         requestMessageBox();
-    } else if (allSequencesIdle()) {
+    } else if (presetControlsFree()) {
         sequenceIdle_.reset(0);
         startSequence(presets_.plannedInput(1));
     }
@@ -323,7 +341,7 @@ void MatrixPage::clickSet() {
 void MatrixPage::selectOutput(int index) {
     if (index < 0 || index >= kSelectOutputItems) return;
     selectedOutput_ = index;
-    if (index == kPortToPort && allSequencesIdle()) {
+    if (index == kPortToPort && presetControlsFree()) {
         sequenceIdle_.reset(0);
         presets_.portToPort();
         startSequence(presets_.plannedInput(1));
@@ -340,6 +358,8 @@ void MatrixPage::clickOutputButton(int input) {
         singleMode_ = true;
         pendingInput_ = static_cast<std::uint8_t>(input);
         if (selectedOutput_ < kAllOutput) {
+            // A single switch like a click: busy until confirmed, so no click can take its place.
+            routeBusy_ = true;
             startRoute(input, selectedOutput_ + 1, kSequenceFirstTimeoutMs);
         } else {
             presets_.fill(static_cast<std::uint8_t>(input - 1));
@@ -374,7 +394,6 @@ void MatrixPage::beginRefresh() {
 
 bool MatrixPage::rereadRoutes() {
     // Quietly skipped when the link has gone to another page; the next visit refreshes.
-    if (routeBusy_) return false;
     if (state().tcp() ? !(state().socketConnected && ownsTcpLink_) : !link().serial().isOpen()) return false;
     beginRefresh();
     return true;

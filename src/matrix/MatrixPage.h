@@ -30,7 +30,9 @@ namespace tessaroute {
 //   Asking   [kRefreshFirstTimeout(k)] --time-out--> Reasking (resend under the BusyPopup)
 //   Reasking [kRefreshFinalTimeout(k)] --time-out--> ended, "Time out!"
 //   Asking|Reasking --reply for k--> Asking k + 1, or ended after output 8
-// A StandbyNotice abandons every exchange.
+// One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
+// keep routeBusy set until they end, and nothing else starts meanwhile.
+// A StandbyNotice abandons every exchange, a running sequence included.
 class MatrixPage : public PageBase {
   public:
     enum class Stage { Idle, Sent, Resent };
@@ -95,6 +97,8 @@ class MatrixPage : public PageBase {
     int pendingInput() const { return pendingInput_; }
     bool sequenceIdle(int flag) const { return sequenceIdle_.test(flag); }
     bool allSequencesIdle() const { return sequenceIdle_.all(); }
+    // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
+    bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
     Stage routeStage(int k) const;
     Stage refreshStage(int k) const;
@@ -125,6 +129,7 @@ class MatrixPage : public PageBase {
     void sequenceStep(int k);
     void startSequence(int firstInput);
     void endSequence();
+    bool presetControlsFree() const;
     void showRoute(int k, int input);
 
     // Refresh

@@ -7,6 +7,7 @@
 #include "link/PageLink.h"
 #include "link/TcpLink.h"
 #include "link/Timers.h"
+#include "page/ConnectWait.h"
 #include "page/NoticeTexts.h"
 #include "page/Popups.h"
 #include "page/TimedNotice.h"
@@ -39,11 +40,14 @@ class Page : public TcpClient {
   public:
     // Called on every created page when any page label is clicked, before the switch.
     virtual void onPageLabelClicked(PageId target) { (void)target; }
-    // The take-over step, 150 ms after the switch to this page.
+    // The take-over step, 150 ms after the switch to this page (and once more when a TCP connect
+    // it waited for completes).
     virtual void takeOver() = 0;
     virtual void releaseSerial() { link().releaseSerial(); }
     // Busy pages keep the main window from switching.
     virtual bool busy() const { return false; }
+    // Non-empty while closing the program now could do harm: the question to ask first.
+    virtual std::string closeWarning() const { return {}; }
     virtual PageLink& link() = 0;
 };
 
@@ -59,6 +63,8 @@ class PageBase : public Page {
   public:
     // Timers 1 to 79 hold every page's exchanges, its notice and its progress animation.
     static constexpr TimerSpan kPageTimers{1, 79};
+    // The take-over's wait for a connect still under way; no page uses this id otherwise.
+    static constexpr int kTakeOverWaitTimer = 95;
 
     // `exchangeTimers`: every timer a standby report must stop, those outside 1 to 79 included.
     PageBase(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId,
@@ -67,9 +73,13 @@ class PageBase : public Page {
           link_(services.state, services.tcp, serial),
           timers_(timers),
           notice_(services.popups.notice, timers, noticeTimerId),
-          exchangeTimers_(std::move(exchangeTimers)) {
+          exchangeTimers_(std::move(exchangeTimers)),
+          takeOverWait_(timers, kTakeOverWaitTimer) {
         serial.setByteHandler([this](std::uint8_t byte, int port) { onSerialByte(byte, port); });
-        timers.setHandler([this](int id) { onTimer(id); });
+        timers.setHandler([this](int id) {
+            if (!takeOverWait_.onTimer(id)) onTimer(id);
+        });
+        link_.setConnectHandler([this](int error) { takeOverWait_.onConnect(error); });
     }
 
     PageLink& link() override { return link_; }
@@ -88,9 +98,19 @@ class PageBase : public Page {
 
     // The take-over check every page makes at entry: true when the link is there for the page's
     // entry work (in serial mode the page's own port is then open); otherwise it has shown why not.
+    // A TCP connect of the page switch that is still under way is waited for up to 3 s: when it
+    // completes, the take-over step runs again (so the step's work belongs after this check); when
+    // it fails or does not come, the socket is closed and the notice tells.
     bool linkTakenOver() {
         if (state().tcp()) {
-            if (state().socketConnected) return true;
+            if (state().socketConnected) {
+                takeOverWait_.cancel();
+                return true;
+            }
+            if (services_.tcp.client() == this && link_.connectPending()) {
+                takeOverWait_.start([this](bool connected) { connected ? takeOver() : takeOverFailed(); });
+                return false;
+            }
             showNotice(notice::kConnectFailed);
             return false;
         }
@@ -115,11 +135,19 @@ class PageBase : public Page {
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
 
   private:
+    void takeOverFailed() {
+        // The socket went on to another page meanwhile: nothing of this page's to report.
+        if (services_.tcp.client() != this) return;
+        link_.disconnectTcp();
+        showNotice(notice::kConnectFailed);
+    }
+
     PageServices services_;
     PageLink link_;
     Timers& timers_;
     TimedNotice notice_;
     std::vector<TimerSpan> exchangeTimers_;
+    ConnectWait takeOverWait_;
 };
 
 }  // namespace tessaroute

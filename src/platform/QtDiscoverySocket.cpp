@@ -30,15 +30,14 @@ bool QtDiscoverySocket::bind(std::uint16_t port) {
     socket_ = socket;
     const unsigned generation = ++generation_;
     connect(socket, &QUdpSocket::readyRead, this, [this, generation] {
-        if (generation == generation_) readable();
-        // One read event per datagram still waiting, as the socket notification would give.
-        if (generation == generation_ && socket_ && socket_->hasPendingDatagrams())
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation] {
-                    if (generation == generation_ && socket_ && socket_->hasPendingDatagrams()) readable();
-                },
-                Qt::QueuedConnection);
+        // One read event per datagram waiting, as the socket notification would give, all of
+        // them inside readyRead: a readyRead that finds its datagram already taken leaves the
+        // socket waiting for a read that never comes, and it never notifies again.
+        while (generation == generation_ && socket_ && socket_->hasPendingDatagrams()) {
+            const unsigned reads = reads_;
+            readable();
+            if (reads_ == reads) break;  // the handler took nothing; Qt notifies again
+        }
     });
     return true;
 }
@@ -52,6 +51,7 @@ bool QtDiscoverySocket::broadcast(ByteView datagram, std::uint16_t port) {
 
 Bytes QtDiscoverySocket::read(std::size_t maxBytes) {
     if (!socket_ || !socket_->hasPendingDatagrams()) return {};
+    ++reads_;
     const QNetworkDatagram datagram = socket_->receiveDatagram(static_cast<qint64>(maxBytes));
     const QByteArray data = datagram.data();
     return Bytes(data.begin(), data.end());

@@ -24,6 +24,7 @@ class QtDiscoverySocket : public QObject, public DiscoverySocket {
   private:
     QUdpSocket* socket_ = nullptr;
     unsigned generation_ = 0;
+    unsigned reads_ = 0;
 };
 
 }  // namespace tessaroute

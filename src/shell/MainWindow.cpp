@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 
 #include "shell/AboutDialog.h"
@@ -219,8 +221,30 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
-    QCoreApplication::quit();
+    if (logic_.closeRequested()) {
+        event->accept();
+        QCoreApplication::quit();
+        return;
+    }
+    event->ignore();
+    askBeforeClosing();
+}
+
+// Window-modal, opened with open(), never exec(): the upgrade goes on while the question waits.
+void MainWindow::askBeforeClosing() {
+    if (closeQuestion_ || logic_.closeQuestion().empty()) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, kTitle, QString::fromStdString(logic_.closeQuestion()),
+                                QMessageBox::NoButton, this);
+    QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setAccessibleName(QStringLiteral("Close during upgrade"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, close] {
+        if (logic_.closeAnswered(box->clickedButton() == close)) QCoreApplication::quit();
+    });
+    closeQuestion_ = box;
+    box->open();
 }
 
 }  // namespace tessaroute

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -11,8 +12,8 @@
 #include "shell/AboutDialog.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-#include "skin/WindowDrag.h"
 #include "skin/DialogUnits.h"
+#include "skin/WindowDrag.h"
 
 class QLabel;
 
@@ -56,6 +57,8 @@ class MainWindow : public QWidget, public PageHost {
     PopupWindow* configureWindow() const { return configure_; }
     MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
+    // The question asked before closing during a firmware upgrade, while it is open.
+    QMessageBox* closeQuestion() const { return closeQuestion_; }
 
     void showAbout();
     void centreOnScreen();
@@ -76,6 +79,7 @@ class MainWindow : public QWidget, public PageHost {
     void syncLabels();
     PageWidget& ensureWidget(PageId id);
     bool inPageArea(QPoint pos) const;
+    void askBeforeClosing();
 
     MainWindowLogic& logic_;
     PageSet& pageSet_;
@@ -93,6 +97,7 @@ class MainWindow : public QWidget, public PageHost {
     PopupWindow* configure_ = nullptr;
     MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
+    QPointer<QMessageBox> closeQuestion_;
     skin::WindowDrag drag_{*this};
 };
 

@@ -57,6 +57,25 @@ bool MainWindowLogic::anyPageBusy() const {
     });
 }
 
+bool MainWindowLogic::closeRequested() {
+    if (!closeQuestion_.empty()) return false;  // already asked
+    if (pages_)
+        for (PageId id : kPages)
+            if (const Page* page = pages_->created(id); page && !page->closeWarning().empty()) {
+                closeQuestion_ = page->closeWarning();
+                changed();
+                return false;
+            }
+    return true;
+}
+
+bool MainWindowLogic::closeAnswered(bool close) {
+    if (closeQuestion_.empty()) return false;
+    closeQuestion_.clear();
+    changed();
+    return close;
+}
+
 void MainWindowLogic::onPageLabelClicked(PageId target) {
     if (!host_ || !pages_ || anyPageBusy()) return;
     selected_ = target;

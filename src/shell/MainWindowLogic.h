@@ -78,6 +78,15 @@ class MainWindowLogic : public MainWindowSink {
     PageId selectedPage() const { return selected_; }
     bool pageButtonsEnabled() const { return pageButtonsEnabled_; }
     bool anyPageBusy() const;
+
+    // The close button or the system's close request: true when the program may end now;
+    // otherwise the question of a page that warns is open until closeAnswered().
+    bool closeRequested();
+    // The operator answered the question: true for "Close", false for "Cancel". True when the
+    // program ends now.
+    bool closeAnswered(bool close);
+    // The open question, empty when none is open.
+    const std::string& closeQuestion() const { return closeQuestion_; }
     ConfigurePopup& configurePopup() { return configure_; }
     const ConfigurePopup& configurePopup() const { return configure_; }
     Timers& timers() { return *timers_; }
@@ -114,6 +123,7 @@ class MainWindowLogic : public MainWindowSink {
     GeneralControl* general_ = nullptr;
     PageId selected_ = PageId::General;
     bool pageButtonsEnabled_ = true;
+    std::string closeQuestion_;
     std::function<void()> observer_;
 };
 

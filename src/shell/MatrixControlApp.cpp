@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QTime>
+#include <QCommandLineParser>
+#include <cstdio>
 
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
+#include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
@@ -21,8 +24,9 @@
 
 namespace tessaroute {
 
-Program::Program()
-    : logic_(state_, popups_, timers_),
+Program::Program(ProgramOptions options)
+    : options_(std::move(options)),
+      logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
@@ -51,6 +55,9 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
         if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+        if (auto* firmware = qobject_cast<FirmwarePageWidget*>(widget.get());
+            firmware && !options_.scrambleKey.empty())
+            firmware->logic().setKeyText(options_.scrambleKey);
         return widget;
     };
 }
@@ -92,7 +99,24 @@ int MatrixControlApp::run(int& argc, char** argv) {
     prepare(app);
     if (!canCreateStreamSocket()) return 1;
 
-    Program program;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption key(
+        QStringLiteral("fw-key"),
+        QStringLiteral("Scramble key of the firmware files, two hex digits (default C7)."),
+        QStringLiteral("HEX"));
+    parser.addOption(key);
+    parser.process(app);
+    ProgramOptions options;
+    if (parser.isSet(key)) {
+        options.scrambleKey = parser.value(key).toStdString();
+        if (!firmware::parseScrambleKey(options.scrambleKey)) {
+            std::fprintf(stderr, "bad value for --fw-key: %s\n", options.scrambleKey.c_str());
+            return 2;
+        }
+    }
+
+    Program program(options);
     program.window().show();
     return app.exec();
 }

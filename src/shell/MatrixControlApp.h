@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "console/TrafficLog.h"
 #include "discovery/NetworkConfig.h"
@@ -27,11 +28,17 @@ namespace console {
 class TrafficConsoleWindow;
 }
 
+// What the command line can set.
+struct ProgramOptions {
+    // The scramble key of firmware files, two hex digits; empty: our own.
+    std::string scrambleKey;
+};
+
 // The whole program on its Qt adapters: shared state, main window logic, the page set and the
 // window. Built by the start-up, and by tests that drive the program as its user would.
 class Program {
   public:
-    Program();
+    explicit Program(ProgramOptions options = {});
     ~Program();
 
     MainWindow& window() { return *window_; }
@@ -51,6 +58,7 @@ class Program {
     PageWidgetFactory wired(PageWidgetFactory pages);
     void openNetworkConfig(const std::string& selectedMac);
 
+    ProgramOptions options_;
     LinkState state_;
     Popups popups_;
     QtTimerFactory timers_;
@@ -73,7 +81,7 @@ class Program {
 // the main window, then the one event loop.
 class MatrixControlApp {
   public:
-    // Exit code 1 without a window when no stream socket can be created.
+    // Exit code 1 without a window when no stream socket can be created, 2 on a bad option.
     static int run(int& argc, char** argv);
     // Names the application, loads the pictures and installs the application-wide key filter.
     static void prepare(QApplication& app);

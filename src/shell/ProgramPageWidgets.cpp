@@ -1,6 +1,7 @@
 #include "shell/ProgramPageWidgets.h"
 
 #include "edid/EdidPageWidget.h"
+#include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPageWidget.h"
 
@@ -26,7 +27,7 @@ PageWidgetFactory programPageWidgets() {
             case PageId::Edid:
                 return widgetFor<EdidPage, EdidPageWidget>(page, parent);
             case PageId::Firmware:
-                return nullptr;
+                return widgetFor<FirmwarePage, FirmwarePageWidget>(page, parent);
         }
         return nullptr;
     };

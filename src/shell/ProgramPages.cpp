@@ -1,6 +1,7 @@
 #include "shell/ProgramPages.h"
 
 #include "edid/EdidPage.h"
+#include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "page/PlaceholderPage.h"
@@ -27,7 +28,7 @@ PageSet::Entries programPages(MainWindowLogic& logic) {
          }},
         {PageId::Firmware,
          [](const PageParts& p) -> std::unique_ptr<Page> {
-             return std::make_unique<PlaceholderPage>(p.services(), p.serial, p.timers);
+             return std::make_unique<FirmwarePage>(p.services(), p.serial, p.timers, p.context.files);
          }},
     };
 }

@@ -144,13 +144,12 @@ class E2eRig {
         ASSERT_EQ(state.matrixAddress, address.toStdString());
         confirmTcp();
     }
-    // "Connect", the socket connects on the real loop, then the 100 ms confirmation.
+    // "Connect": confirmed as soon as the socket connects on the real loop.
     void confirmTcp() {
         general().tcpConnectClicked();
-        ASSERT_TRUE(testing::waitFor([&] { return state.socketConnected; }, kWaitMs));
         EXPECT_EQ(general().tcpButtonText(), "Connect");  // not yet confirmed
-        clock.advance(GeneralPage::kTcpConfirmMs);
-        ASSERT_TRUE(state.linkUp);
+        ASSERT_TRUE(testing::waitFor([&] { return state.linkUp; }, kWaitMs));
+        EXPECT_TRUE(state.socketConnected);
         waitForSwitchReads();
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QUdpSocket>
+
 #include "e2e/E2eRig.h"
 
 namespace tessaroute::testing {
@@ -59,6 +61,44 @@ TEST(GeneralSearchE2e, SearchFindsTheMatrixItsAddressConnectsAndSearchingAgainDr
     ASSERT_TRUE(waitFor([&] { return !page.matrixIpEntries().empty(); }));
     EXPECT_EQ(page.matrixIpEntries(), std::vector<std::string>{address});
     EXPECT_EQ(page.selectedMac(), "0A1B2C3D4E5F");
+}
+
+// The operator connected to a matrix typed by hand; a later answer (another PC searching) only
+// adds to the list and leaves the address, the MAC and the link alone.
+TEST(GeneralSearchE2e, ALaterAnswerOnlyAddsToTheListAndLeavesTheChosenMatrix) {
+    E2eRig rig;
+    auto& s = rig.device.state();
+    const quint32 ip = QHostAddress(rig.address).toIPv4Address();
+    s.ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+            static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+    ASSERT_TRUE(sim::broadcastTarget().isLoopback());
+    ASSERT_TRUE(rig.sim->listenUdp()) << rig.sim->errorString().toStdString();
+    // A second address of this process, outside the rig's 127.1-127.64 range.
+    const QString typedAddress =
+        QStringLiteral("127.%1.%2.%3").arg(((ip >> 16) & 0xFF) + 64).arg((ip >> 8) & 0xFF).arg(ip & 0xFF);
+    ASSERT_TRUE(rig.sim->listenTcp(QHostAddress(typedAddress), E2eRig::kMatrixPort))
+        << rig.sim->errorString().toStdString();
+
+    GeneralPage& page = rig.general();
+    page.selectTcpMode();
+    page.search();
+    ASSERT_TRUE(waitFor([&] { return !page.matrixIpEntries().empty(); }));
+    page.enterMatrixAddress(typedAddress.toStdString());
+    rig.confirmTcp();
+    if (HasFatalFailure()) return;
+
+    QUdpSocket otherPc;
+    ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), sim::SimServer::kDiscoveryPort), 1);
+    const std::size_t listed = page.matrixIpEntries().size();
+    ASSERT_TRUE(waitFor([&] { return page.matrixIpEntries().size() > listed; }));
+    EXPECT_EQ(rig.state.matrixAddress, typedAddress.toStdString());
+    EXPECT_EQ(page.matrixIpText(), typedAddress.toStdString());
+    EXPECT_EQ(page.matrixIpSelection(), -1);
+    EXPECT_EQ(page.selectedMac(), "");
+    EXPECT_TRUE(rig.state.linkUp);
+    EXPECT_TRUE(rig.state.socketConnected);
+    EXPECT_EQ(page.tcpButtonText(), "Disconnect");
+    EXPECT_EQ(rig.sim->tcpClientCount(), 1);
 }
 
 }  // namespace

@@ -155,7 +155,53 @@ TEST_P(MatrixE2e, LinkHandedBackToGeneralAndAgainToMatrix) {
     EXPECT_EQ(rig.device.state().routes[0], 8);
 }
 
+// While a sequence runs, a click and a page switch wait for it; its confirmations stay its own.
+TEST_P(MatrixE2e, SequenceRunsAloneUntilItsRereadEnds) {
+    MatrixPage& page = rig.matrix();
+    page.selectOutput(MatrixPage::kPortToPort);
+    EXPECT_TRUE(page.sequenceRunning());
+    page.clickInput(1, 5);
+    rig.logic.onPageLabelClicked(PageId::General);
+    EXPECT_EQ(rig.host.shown, PageId::Matrix);
+    EXPECT_TRUE(rig.logic.selected(PageId::Matrix));
+
+    ASSERT_TRUE(waitFor([&] { return rereadDone(); }));
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(5, 1)), 0);
+    EXPECT_EQ(rig.simReceivedCount(routeSetHex(1, 1)), 1);
+    EXPECT_EQ(rig.checkedInputs(), rig.simRoutes());
+    EXPECT_TRUE(page.allSequencesIdle());
+    EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+
+    rig.logic.onPageLabelClicked(PageId::General);
+    EXPECT_EQ(rig.host.shown, PageId::General);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MatrixE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
+
+// The operator closed the COM link: the "Matrix" page, created afterwards, neither opens the port
+// nor routes over it.
+TEST(MatrixComClosedE2e, PageCreatedAfterTheComLinkWasClosedLeavesThePortAlone) {
+    E2eRig rig;
+    rig.connectSerial();
+    if (HasFatalFailure()) return;
+    rig.general().comConnectClicked();  // "Disconnect"
+    ASSERT_FALSE(rig.state.comOpen);
+    const std::size_t received = rig.simReceived().size();
+
+    rig.logic.onPageLabelClicked(PageId::Matrix);
+    MatrixPage& page = rig.matrix();
+    EXPECT_FALSE(page.link().serial().isOpen());
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    rig.clock.advance(1500);
+
+    page.clickInput(2, 5);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_FALSE(page.routeBusy());
+    runEventLoop(100);
+    EXPECT_EQ(rig.simReceived().size(), received) << "nothing goes out on the closed link";
+    EXPECT_FALSE(page.link().serial().isOpen());
+}
 
 TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
     enum class Corruption { Checksum, SignedSum };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QUdpSocket>
+
 #include "integration/RealIo.h"
 #include "platform/QtDiscoverySocket.h"
 #include "sim/MatrixDevice.h"
@@ -15,7 +17,8 @@ TEST(QtDiscoverySocket, BroadcastTargetComesFromTheEnvironment) {
     EXPECT_EQ(broadcastTarget().toString(), QStringLiteral("127.255.255.255"));
 }
 
-TEST(QtDiscoverySocket, HearsItsOwnRequestAndTheMatrixAnswer) {
+// The request and the answer arrive together; datagrams after them still raise read events.
+TEST(QtDiscoverySocket, HearsItsOwnRequestTheMatrixAnswerAndLaterDatagrams) {
     ASSERT_EQ(qEnvironmentVariable("TESSAROUTE_BROADCAST"), QStringLiteral("127.255.255.255"));
     sim::MatrixDevice device;
     // An address nobody else on this machine reports, so other simulators cannot confuse the test.
@@ -46,6 +49,12 @@ TEST(QtDiscoverySocket, HearsItsOwnRequestAndTheMatrixAnswer) {
         return false;
     };
     ASSERT_TRUE(waitFor([&] { return ownRequest() && ourAnswer(); }));
+
+    // Another PC searching: its request and the answer to it reach the socket as well.
+    const std::size_t before = datagrams.size();
+    QUdpSocket otherPc;
+    ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), kDiscoveryPort), 1);
+    EXPECT_TRUE(waitFor([&] { return datagrams.size() >= before + 2; }));
 }
 
 TEST(QtDiscoverySocket, ARebindDropsTheOldSocketsEvents) {

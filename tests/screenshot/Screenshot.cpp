@@ -1,14 +1,19 @@
 // tessaroute_screenshot FOLDER: pictures of the main window for the README, taken on whatever
 // display Qt is given. screenshot-main.png as the program opens, screenshot-status.png after
 // "Status" over COM3 of the simulated matrix, screenshot-matrix.png on the "Matrix" page after a
-// route was switched, screenshot-edid.png on the "EDID" page with a real EDID file opened.
+// route was switched, screenshot-edid.png on the "EDID" page with a real EDID file opened,
+// screenshot-firmware.png on the "FW Upgrade" page midway through an upgrade.
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <cstdio>
 
+#include "firmware/FirmwarePageWidget.h"
+#include "skin/GradientButton.h"
+#include "skin/IconButton.h"
 #include "system/ProgramDriver.h"
 
 namespace tessaroute {
@@ -27,6 +32,47 @@ bool save(testing::ProgramDriver& driver, const QDir& folder, const char* name) 
     if (!driver.program->window().grab().save(file)) return false;
     std::printf("wrote %s\n", qPrintable(file));
     return true;
+}
+
+// A firmware file of two parts chosen through the file dialog, then "Upgrade".
+// The file chooser the last click opened; earlier ones may linger hidden.
+QFileDialog* openChooser(QWidget& window) {
+    for (QFileDialog* dialog : window.findChildren<QFileDialog*>())
+        if (dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+int firmwarePicture(testing::ProgramDriver& driver, const QDir& folder) {
+    driver.clickLabel(PageId::Firmware);
+    auto* widget = qobject_cast<FirmwarePageWidget*>(driver.page(PageId::Firmware));
+    if (!widget || !testing::waitFor([&] { return !widget->logic().deviceLine().empty(); }))
+        return fail("the device line was not read");
+    Bytes plain{0xA4, 0x5B};
+    for (int i = 0; i < 40'000; ++i) plain.push_back(static_cast<std::uint8_t>((i * 7) % 0xA0));
+    plain.push_back(0xA3);
+    plain.push_back(0x5C);
+    for (int i = 0; i < 9'000; ++i) plain.push_back(static_cast<std::uint8_t>((i * 5) % 0xA0));
+    const QString path = driver.ports.filePath(QStringLiteral("Kavren88_ms0.0_ir0.0.fw"));
+    QFile file(path);
+    const Bytes scrambled = firmware::scrambled(plain, firmware::kScrambleKey);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(scrambled.data()), static_cast<qint64>(scrambled.size())) !=
+            static_cast<qint64>(scrambled.size()))
+        return fail("cannot write the firmware file");
+    file.close();
+
+    widget->openButton()->click();
+    QFileDialog* dialog = nullptr;
+    if (!testing::waitFor([&] { return (dialog = openChooser(driver.program->window())) != nullptr; }))
+        return fail("no file dialog");
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+    if (!testing::waitFor([&] { return !widget->logic().upgrader().image().empty(); }))
+        return fail("the firmware file was not loaded");
+    widget->upgradeButton()->click();
+    if (!testing::waitFor([&] { return widget->logic().progressPosition() > 40'000 * 45 / 100; }, 30'000))
+        return fail("the upgrade did not get going");
+    return save(driver, folder, "firmware") ? 0 : fail("cannot write the firmware picture");
 }
 
 int takePictures(const QDir& folder) {
@@ -60,8 +106,7 @@ int takePictures(const QDir& folder) {
         return fail("the EDID status was not read");
     open->click();
     QFileDialog* chooser = nullptr;
-    if (!testing::waitFor(
-            [&] { return (chooser = driver.program->window().findChild<QFileDialog*>()) != nullptr; }))
+    if (!testing::waitFor([&] { return (chooser = openChooser(driver.program->window())) != nullptr; }))
         return fail("no file chooser");
     chooser->selectFile(QStringLiteral(TESSAROUTE_EDID_DATA_DIR "/Goldstar-GSM0001-0381DC198A8B.bin"));
     static_cast<QDialog*>(chooser)->accept();
@@ -71,7 +116,7 @@ int takePictures(const QDir& folder) {
         return fail("the EDID file was not opened");
     testing::runEventLoop(kSettleMs / 4);
     if (!save(driver, folder, "edid")) return fail("cannot write the EDID picture");
-    return 0;
+    return firmwarePicture(driver, folder);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // what the matrix, the port or the socket would deliver.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +37,9 @@ class FakeSerialPort : public SerialPort {
         return open_;
     }
     void write(ByteView bytes) override {
-        if (open_) written.emplace_back(bytes.begin(), bytes.end());
+        if (!open_) return;
+        written.emplace_back(bytes.begin(), bytes.end());
+        if (onWrite) onWrite(bytes);
     }
     void shutDown() override {
         if (open_) ++shutDowns;
@@ -62,6 +65,8 @@ class FakeSerialPort : public SerialPort {
 
     std::map<int, bool> presentPorts{{3, true}};
     std::vector<Bytes> written;
+    // Sees every write, after it was recorded (a device model behind the port).
+    std::function<void(ByteView)> onWrite;
     SerialSettings lastSettings;
     int openCalls = 0;
     int shutDowns = 0;
@@ -89,17 +94,21 @@ class FakeTcpLink : public TcpLink {
         connects.emplace_back(address, port);
         pending.clear();
         connected = false;
+        attempting = true;
     }
     void disconnect() override {
         ++disconnects;
         connected = false;
+        attempting = false;
         pending.clear();
     }
     void send(ByteView bytes) override {
-        if (connected)
-            sent.emplace_back(bytes.begin(), bytes.end());
-        else
+        if (!connected) {
             ++sendsWhileDown;
+            return;
+        }
+        sent.emplace_back(bytes.begin(), bytes.end());
+        if (onSend) onSend(bytes);
     }
     Bytes read(std::size_t maxBytes = kReadSize) override {
         Bytes out;
@@ -111,8 +120,11 @@ class FakeTcpLink : public TcpLink {
     }
     TcpClient* client() const override { return client_; }
 
-    // The matrix accepts (error 0) or refuses the connection.
+    // The matrix accepts (error 0) or refuses the connection. A socket closed meanwhile tells
+    // nothing.
     void completeConnect(int error = 0) {
+        if (!attempting) return;
+        attempting = false;
         connected = error == 0;
         if (client_) client_->onSocketEvent(SocketEvent::Connect, error);
     }
@@ -134,8 +146,11 @@ class FakeTcpLink : public TcpLink {
 
     std::vector<std::pair<std::string, std::uint16_t>> connects;
     std::vector<Bytes> sent;
+    // Sees every send on a connected socket (a device model behind the socket).
+    std::function<void(ByteView)> onSend;
     std::deque<std::uint8_t> pending;
     bool connected = false;
+    bool attempting = false;  // a connect awaits its outcome
     int disconnects = 0;
     int sendsWhileDown = 0;
 

@@ -181,12 +181,13 @@ TEST_F(ProgramTest, TcpLinkToATypedAddress) {
     emit ip->lineEdit()->editingFinished();
     ASSERT_EQ(program->state().matrixAddress, address.toStdString());
 
+    // Confirmed as soon as the connection is up.
     auto* connect = control<QAbstractButton>(page(PageId::General), QStringLiteral("Connect"),
                                              QStringLiteral("Opens or closes the TCP link"));
     ASSERT_TRUE(connect);
     ASSERT_TRUE(connectTcp(connect));
     EXPECT_EQ(connect->text(), QStringLiteral("Disconnect"));
-    // A TCP read takes one frame only, so let the IR and beep reads finish first, as a person would.
+    // Let the IR and beep reads finish first, as a person would.
     const TracePane& trace = program->window().pageWidget(PageId::General)->page().link().trace();
     ASSERT_TRUE(
         waitFor([&] { return QString::fromStdString(trace.received()).count(QStringLiteral("\r\n")) == 2; }));

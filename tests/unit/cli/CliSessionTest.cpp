@@ -120,10 +120,10 @@ struct CliSessionTest : ::testing::Test {
         tcp.receive(frame);
         drain();
     }
-    // The link opened over TCP: connected, confirmed 100 ms later, the switch reads answered.
+    // The link opened over TCP: connected and confirmed at once, the switch reads answered.
     void openTcp(bool beepOn) {
         tcp.completeConnect();
-        advance(GeneralPage::kTcpConfirmMs);
+        advance(0);  // confirmed as soon as the connection is up
         ASSERT_TRUE(session->state().linkUp);
         answer(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
         answer(frameOf({0x01, 0x0B, 0x00, 0x00, static_cast<std::uint8_t>(beepOn ? 0x00 : 0xFF)}));
@@ -179,7 +179,7 @@ TEST_F(CliSessionTest, AlreadySetSendsNothingAndUnansweredReadsTimeOut) {
     tcp = {};
     start({"--tcp", "10.0.0.9", "ir", "off"});
     tcp.completeConnect();
-    advance(GeneralPage::kTcpConfirmMs);
+    advance(0);  // confirmed as soon as the connection is up
     advance(CliSession::kSettleMs - 1);
     EXPECT_FALSE(exitCode);
     advance(1);

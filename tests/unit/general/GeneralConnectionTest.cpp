@@ -144,46 +144,96 @@ TEST_F(GeneralPageTest, TcpModeIgnoresSerialBytesAndSendsOnTheSocket) {
     EXPECT_EQ(tcp.sentHex().back(), hexOf({0x06, 0x01, 0x0F}));
 }
 
-TEST_F(GeneralPageTest, TcpConnectIsConfirmedWithinOneHundredMilliseconds) {
-    page->selectTcpMode();
-    page->enterMatrixAddress("127.0.0.1");
-    page->tcpConnectClicked();
-    ASSERT_EQ(tcp.connects.size(), 1u);
-    EXPECT_EQ(tcp.connects[0], (std::pair<std::string, std::uint16_t>{"127.0.0.1", 8000}));
-    EXPECT_EQ(state.matrixAddress, "127.0.0.1");
-    tcp.completeConnect();
-    clock.advance(99);
-    EXPECT_EQ(page->tcpButtonText(), "Connect");
-    clock.advance(1);
-    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
-    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Open);
-    EXPECT_TRUE(state.linkUp);
-    EXPECT_EQ(tcp.sentHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+TEST_F(GeneralPageTest, TcpConnectIsConfirmedWhenTheConnectionCompletesWithinThreeSeconds) {
+    // A LAN answers at once; a routed network or a VPN may take seconds.
+    for (const int completesAfterMs : {0, 100, 1500, 2999}) {
+        SCOPED_TRACE(completesAfterMs);
+        FreshGeneralPage t;
+        t.page->selectTcpMode();
+        t.page->enterMatrixAddress("127.0.0.1");
+        t.page->tcpConnectClicked();
+        ASSERT_EQ(t.tcp.connects.size(), 1u);
+        EXPECT_EQ(t.tcp.connects[0], (std::pair<std::string, std::uint16_t>{"127.0.0.1", 8000}));
+        EXPECT_EQ(t.state.matrixAddress, "127.0.0.1");
+        t.clock.advance(completesAfterMs);
+        EXPECT_EQ(t.page->tcpButtonText(), "Connect");
+        EXPECT_FALSE(t.popups.notice.shown());
+        t.tcp.completeConnect();
+        EXPECT_EQ(t.page->tcpButtonText(), "Disconnect") << "confirmed as soon as it connects";
+        EXPECT_EQ(t.page->tcpIcon(), GeneralPage::LinkIcon::Open);
+        EXPECT_TRUE(t.state.linkUp);
+        EXPECT_EQ(t.tcp.sentHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+        t.clock.advance(10000);
+        EXPECT_FALSE(t.popups.notice.shown());
+        EXPECT_TRUE(t.state.linkUp);
 
-    const int disconnects = tcp.disconnects;
-    page->tcpConnectClicked();  // connected: closes instead of reconnecting
-    EXPECT_EQ(tcp.connects.size(), 1u);
-    EXPECT_EQ(tcp.disconnects, disconnects + 1);
-    EXPECT_FALSE(state.socketConnected);
-    EXPECT_FALSE(state.linkUp);
-    EXPECT_EQ(page->tcpButtonText(), "Connect");
-    EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+        const int disconnects = t.tcp.disconnects;
+        t.page->tcpConnectClicked();  // connected: closes instead of reconnecting
+        EXPECT_EQ(t.tcp.connects.size(), 1u);
+        EXPECT_EQ(t.tcp.disconnects, disconnects + 1);
+        EXPECT_FALSE(t.state.socketConnected);
+        EXPECT_FALSE(t.state.linkUp);
+        EXPECT_EQ(t.page->tcpButtonText(), "Connect");
+        EXPECT_EQ(t.page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+    }
 }
 
-TEST_F(GeneralPageTest, TcpConnectNotConfirmedInTimeFails) {
+TEST_F(GeneralPageTest, TcpConnectThatFailsOrDoesNotComeClosesTheSocket) {
+    struct Case {
+        const char* name;
+        int failsAfterMs;
+        int error;  // 0: no outcome before the limit
+    };
+    constexpr Case kCases[] = {{"no answer within 3 s", GeneralPage::kConnectWaitMs, 0},
+                               {"refused", 40, 111},
+                               {"unreachable after a while", 2500, 113}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage t;
+        t.page->selectTcpMode();
+        t.page->enterMatrixAddress("127.0.0.1");
+        const int disconnects = t.tcp.disconnects;
+        t.page->tcpConnectClicked();
+        t.clock.advance(c.failsAfterMs - 1);
+        EXPECT_FALSE(t.popups.notice.shown());
+        EXPECT_EQ(t.tcp.disconnects, disconnects);
+        t.clock.advance(1);
+        if (c.error) t.tcp.completeConnect(c.error);
+        EXPECT_EQ(t.popups.notice.visibleText(), "Connect to Matrix failed!");
+        EXPECT_EQ(t.tcp.disconnects, disconnects + 1) << "the socket is closed with the failure";
+        EXPECT_EQ(t.page->tcpButtonText(), "Connect");
+        EXPECT_EQ(t.page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+        EXPECT_FALSE(t.state.linkUp);
+        t.clock.advance(999);
+        EXPECT_TRUE(t.popups.notice.shown());
+        t.clock.advance(1);
+        EXPECT_FALSE(t.popups.notice.shown());
+
+        // A connection the matrix accepts only now finds no socket: the link stays closed.
+        t.tcp.completeConnect();
+        EXPECT_FALSE(t.state.socketConnected);
+        EXPECT_EQ(t.page->tcpButtonText(), "Connect");
+        t.page->beepClicked();
+        EXPECT_EQ(t.popups.notice.visibleText(), "Connect to Matrix failed!");
+        EXPECT_TRUE(t.tcp.sent.empty());
+        // And the next "Connect" connects again.
+        t.page->tcpConnectClicked();
+        EXPECT_EQ(t.tcp.connects.size(), 2u);
+    }
+}
+
+TEST_F(GeneralPageTest, ChoosingAnotherAddressWhileConnectingEndsTheWait) {
     page->selectTcpMode();
     page->enterMatrixAddress("127.0.0.1");
     page->tcpConnectClicked();
-    clock.advance(100);
-    tcp.completeConnect();  // too late
-    EXPECT_EQ(page->tcpButtonText(), "Connect");
-    EXPECT_FALSE(state.linkUp);
-    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
-    clock.advance(999);
-    EXPECT_TRUE(popups.notice.shown());
-    clock.advance(1);
-    EXPECT_FALSE(popups.notice.shown());
-    EXPECT_TRUE(tcp.sent.empty());
+    clock.advance(1000);
+    page->enterMatrixAddress("127.0.0.2");
+    clock.advance(5000);
+    EXPECT_FALSE(popups.notice.shown()) << popups.notice.text();
+    page->tcpConnectClicked();
+    tcp.completeConnect();
+    EXPECT_TRUE(state.linkUp);
+    EXPECT_EQ(tcp.connects.back().first, "127.0.0.2");
 }
 
 TEST_F(GeneralPageTest, PeerCloseOnlyClearsSocketConnected) {

@@ -70,7 +70,6 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page->enterMatrixAddress("127.0.0.1");
         page->tcpConnectClicked();
         tcp.completeConnect();
-        clock.advance(GeneralPage::kTcpConfirmMs);
         ASSERT_TRUE(state.linkUp);
     }
 
@@ -108,6 +107,11 @@ struct GeneralPageTest : ::testing::Test, PageRig {
             if (number == static_cast<int>(n) && p == parameter) return true;
         return false;
     }
+};
+
+// The same page, built anew for each case of a table.
+struct FreshGeneralPage : GeneralPageTest {
+    void TestBody() override {}
 };
 
 }  // namespace tessaroute::testing

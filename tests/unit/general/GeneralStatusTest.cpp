@@ -264,6 +264,40 @@ TEST_F(GeneralPageTest, TimeOutWhilePleaseWaitIsUpClosesItWithoutTimeOutNotice) 
     EXPECT_TRUE(notified(Notification::PageBusy, 0));
 }
 
+// Only "Please wait..." belongs to the chain; any other notice closes by its own timer 55.
+TEST_F(GeneralPageTest, ANoticeOtherThanPleaseWaitStaysUntilItsOwnTimerWhenTheChainEnds) {
+    struct Case {
+        const char* name;
+        bool timesOut;
+        int closesAfterMs;  // after the chain's end: the 1500 ms left, or the 1000 ms the time-out sets
+    };
+    constexpr Case kCases[] = {{"chain ends", false, 1500}, {"chain times out", true, 1000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage t;
+        t.matrix.silent = {{0x05, 8}};
+        t.openCom();
+        t.page->statusClicked();
+        t.clock.advance(GeneralPage::kSerialQueryMs);
+        t.answerSerial();  // everything up to OUTH, which stays silent
+        if (c.timesOut) t.clock.advance(2 * GeneralPage::kStepMs - 300);
+        t.page->enterMatrixAddress("1.2.3");  // a notice of the page's own, 1500 ms
+        ASSERT_EQ(t.popups.notice.visibleText(), "Invalid IP address!");
+        if (c.timesOut)
+            t.clock.advance(300);
+        else
+            t.serial.receive(frameOf({0x01, 0x05, 0x08, 0x00, 0x00}));
+        EXPECT_FALSE(t.popups.busy.shown());
+        EXPECT_TRUE(t.popups.notice.shown());
+        EXPECT_EQ(t.popups.notice.visibleText(), "Invalid IP address!");
+        EXPECT_TRUE(t.notified(Notification::PageBusy, 0));
+        t.clock.advance(c.closesAfterMs - 1);
+        EXPECT_TRUE(t.popups.notice.shown());
+        t.clock.advance(1);
+        EXPECT_FALSE(t.popups.notice.shown());
+    }
+}
+
 TEST_F(GeneralPageTest, DotAnimationUsesTheSharedCounter) {
     popups.busy.nextDot();  // another page left the counter at 1
     openCom();
@@ -330,8 +364,9 @@ TEST_F(GeneralPageTest, StatusOverTcpReconnectsWhenTheSocketIsDown) {
     ASSERT_EQ(tcp.connects.size(), 2u);
     EXPECT_EQ(tcp.connects.back().first, "127.0.0.1");
     EXPECT_FALSE(popups.busy.shown());
+    clock.advance(2000);  // a slow network: the wait goes on
+    EXPECT_FALSE(popups.notice.shown());
     tcp.completeConnect();
-    clock.advance(100);
     EXPECT_EQ(page->tcpButtonText(), "Disconnect");
     EXPECT_TRUE(state.linkUp);
     EXPECT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
@@ -349,13 +384,21 @@ TEST_F(GeneralPageTest, StatusOverTcpReconnectThatFailsShowsConnectFailed) {
     page->selectTcpMode();
     page->enterMatrixAddress("127.0.0.1");
     page->statusClicked();
-    clock.advance(100);
+    const int disconnects = tcp.disconnects;
+    clock.advance(GeneralPage::kConnectWaitMs - 1);
+    EXPECT_FALSE(popups.notice.shown());
+    clock.advance(1);
     EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
     EXPECT_EQ(page->tcpButtonText(), "Connect");
     EXPECT_EQ(page->tcpIcon(), GeneralPage::LinkIcon::Closed);
+    EXPECT_EQ(tcp.disconnects, disconnects + 1) << "the socket is closed with the failure";
     EXPECT_FALSE(popups.busy.shown());
     clock.advance(1000);
     EXPECT_FALSE(popups.notice.shown());
+    tcp.completeConnect();  // too late: nothing is connected
+    EXPECT_FALSE(state.socketConnected);
+    page->statusClicked();  // and "Status" tries again
+    EXPECT_EQ(tcp.connects.size(), 2u);
 }
 
 TEST_F(GeneralPageTest, StatusOverTcpWhoseSocketDropsBeforeTheFirstQueryDoesNotHang) {

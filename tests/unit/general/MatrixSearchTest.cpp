@@ -155,16 +155,38 @@ TEST_F(MatrixSearchTest, AnswersAreTracedThirteenBytesToALine) {
     EXPECT_EQ(page->link().trace().received(), "61 61 61 61 61 61 61 61 61 61 61 61 61 \r\n61 ");
 }
 
-TEST_F(MatrixSearchTest, LaterAnswersKeepTheFirstSelected) {
+TEST_F(MatrixSearchTest, LaterAnswersOnlyAddToTheListAndLeaveTheChosenMatrixAndItsLink) {
     page->search();
     discovery.receive(kFirst);
-    page->selectMatrixIp(0);
     discovery.receive(kSecond);
     page->selectMatrixIp(1);
+    page->tcpConnectClicked();
+    tcp.completeConnect();
+    ASSERT_TRUE(state.linkUp);
+    const int disconnects = tcp.disconnects;
+    // Another PC searching, or the first matrix answering twice.
     discovery.receive(answer({7, 7, 7, 7, 7, 7}, {10, 0, 0, 3}));
-    EXPECT_EQ(page->matrixIpSelection(), 0);
-    EXPECT_EQ(state.matrixAddress, "192.168.1.50");
-    EXPECT_EQ(page->selectedMac(), "001122AABBCC");
+    discovery.receive(kFirst);
+    EXPECT_EQ(page->matrixIpEntries(),
+              (std::vector<std::string>{"192.168.1.50", "192.168.1.51", "10.0.0.3", "192.168.1.50"}));
+    EXPECT_EQ(page->matrixIpSelection(), 1);
+    EXPECT_EQ(page->matrixIpText(), "192.168.1.51");
+    EXPECT_EQ(state.matrixAddress, "192.168.1.51");
+    EXPECT_EQ(page->selectedMac(), "0A0B0C0D0E0F");
+    EXPECT_EQ(tcp.disconnects, disconnects);
+    EXPECT_TRUE(state.linkUp);
+    EXPECT_EQ(page->tcpButtonText(), "Disconnect");
+}
+
+TEST_F(MatrixSearchTest, ATypedAddressIsKeptWhenAnswersArrive) {
+    page->search();
+    page->enterMatrixAddress("10.1.1.1");
+    discovery.receive(kFirst);
+    EXPECT_EQ(page->matrixIpEntries(), std::vector<std::string>{"192.168.1.50"});
+    EXPECT_EQ(page->matrixIpSelection(), -1);
+    EXPECT_EQ(page->matrixIpText(), "10.1.1.1");
+    EXPECT_EQ(state.matrixAddress, "10.1.1.1");
+    EXPECT_EQ(page->selectedMac(), "") << "a typed matrix has no MAC known to the search";
 }
 
 TEST(DiscoveryBuffer, HoldsNoMoreThanOneReadBeyondTheThreshold) {

@@ -58,7 +58,8 @@ TEST_F(Presets, SettingOneThenSetRoutesInputTwoEverywhereThenRereadsTheRoutes) {
     page.clickPresetList(0);
     page.clickSet();
     EXPECT_FALSE(page.sequenceIdle(0));
-    EXPECT_FALSE(page.routeBusy());
+    EXPECT_TRUE(page.routeBusy()) << "a sequence is busy from its start to its end";
+    EXPECT_TRUE(page.busy());
     m.clock.advance(4999);  // sequence steps wait 5000 ms
     EXPECT_EQ(m.sentCount(), 1u);
     runSequence({2, 2, 2, 2, 2, 2, 2, 2});
@@ -94,7 +95,7 @@ TEST_F(Presets, OutputButtonSwitchesTheChosenOutput) {
     page.selectOutput(3);  // "Output4"
     page.clickOutputButton(6);
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 4));
-    EXPECT_FALSE(page.routeBusy());
+    EXPECT_TRUE(page.routeBusy()) << "busy like a click until confirmed";
     m.clock.advance(4999);
     EXPECT_EQ(m.sentCount(), 1u);
     m.fromMatrix(MatrixHarness::routeSetReply(4));
@@ -112,6 +113,106 @@ TEST_F(Presets, ControlsWaitForTheRunningSequence) {
     EXPECT_EQ(m.sentCount(), 1u);
     EXPECT_EQ(page.selectedRow(), 0);
     EXPECT_EQ(page.selectedOutput(), MatrixPage::kPortToPort);
+}
+
+// One exchange at a time: whatever runs, the other controls send nothing and take no
+// confirmation away from it.
+TEST_F(Presets, OneExchangeAtATime) {
+    enum class Starts { Set, PortToPort, OutputButton, Click };
+    struct Case {
+        const char* name;
+        Starts running;
+        std::string firstSent;
+    };
+    const Case cases[] = {
+        {"preset sequence", Starts::Set, MatrixHarness::routeSetHex(2, 1)},
+        {"port to port", Starts::PortToPort, MatrixHarness::routeSetHex(1, 1)},
+        {"output button", Starts::OutputButton, MatrixHarness::routeSetHex(7, 1)},
+        {"input click", Starts::Click, MatrixHarness::routeSetHex(3, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatrixHarness h;
+        h.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+        MatrixPage& p = *h.page;
+        const auto before = h.sentCount();
+        switch (c.running) {
+            case Starts::Set:
+                p.clickSet();
+                break;
+            case Starts::PortToPort:
+                p.selectOutput(MatrixPage::kPortToPort);
+                break;
+            case Starts::OutputButton:
+                p.selectOutput(0);
+                p.clickOutputButton(7);
+                break;
+            case Starts::Click:
+                p.clickInput(1, 3);
+                break;
+        }
+        ASSERT_EQ(h.sentCount(), before + 1);
+        ASSERT_EQ(h.lastSent(), c.firstSent);
+        EXPECT_TRUE(p.busy()) << "the page switch waits";
+
+        // Every other control, within the 3 s before any busy popup opens.
+        h.clock.advance(1000);
+        p.clickInput(1, 5);
+        p.stepUp(3);
+        p.clickSet();
+        p.clickOutputButton(4);
+        p.selectOutput(MatrixPage::kPortToPort);
+        p.selectOutput(0);
+        p.clickPresetList(2);
+        EXPECT_EQ(h.sentCount(), before + 1);
+        EXPECT_EQ(p.selectedRow(), 0);
+
+        // The confirmation belongs to what is running.
+        h.fromMatrix(MatrixHarness::routeSetReply(1));
+        if (c.running == Starts::Set || c.running == Starts::PortToPort) {
+            EXPECT_EQ(h.lastSent(), MatrixHarness::routeSetHex(2, 2));  // "Setting1" and port to port alike
+            EXPECT_TRUE(p.sequenceRunning());
+            EXPECT_EQ(p.output(1).checkedInput, 1) << "a sequence leaves the grid to its re-read";
+        } else {
+            const int input = c.running == Starts::Click ? 3 : 7;
+            EXPECT_EQ(p.output(1).checkedInput, input);
+            EXPECT_EQ(p.currentInput(1), input);
+            EXPECT_FALSE(p.routeBusy());
+            EXPECT_TRUE(p.allSequencesIdle());
+            p.clickSet();  // and the presets work again
+            EXPECT_EQ(h.lastSent(), MatrixHarness::routeSetHex(2, 1));
+        }
+    }
+}
+
+TEST_F(Presets, StandbyEndsASequenceWithoutARereadAndFreesThePresets) {
+    struct Case {
+        const char* name;
+        int outputButton;  // 0: "Set"
+        int selected;
+    };
+    constexpr Case kCases[] = {
+        {"preset", 0, 0}, {"all output", 6, MatrixPage::kAllOutput}, {"output button", 6, 4}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MatrixHarness h;
+        h.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+        MatrixPage& p = *h.page;
+        p.selectOutput(c.selected);
+        c.outputButton ? p.clickOutputButton(c.outputButton) : p.clickSet();
+        if (c.selected != 4) h.fromMatrix(MatrixHarness::routeSetReply(1));
+        ASSERT_FALSE(p.allSequencesIdle());
+        const auto sent = h.sentCount();
+        h.fromMatrix(MatrixHarness::standby());
+        EXPECT_TRUE(p.allSequencesIdle());
+        EXPECT_FALSE(p.routeBusy());
+        EXPECT_FALSE(p.sequenceRunning());
+        h.clock.advance(20000);
+        EXPECT_EQ(h.sentCount(), sent) << "no re-read, no resend";
+        p.selectOutput(0);
+        p.clickSet();
+        EXPECT_EQ(h.lastSent(), MatrixHarness::routeSetHex(p.presetTable().plannedInput(1), 1));
+    }
 }
 
 TEST_F(Presets, ASequenceTimeOutEndsItAndRereadsTheRoutes) {

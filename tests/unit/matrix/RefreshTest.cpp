@@ -171,5 +171,25 @@ TEST(RefreshReplies, ADuplicateReplyRunsTheRestTwice) {
                                         MatrixHarness::routeQueryHex(2)}));
 }
 
+TEST(RefreshOverTcp, StartsWhenTheSwitchsConnectCompletesLate) {
+    MatrixHarness m(LinkMode::Tcp, false);
+    m.state.linkUp = true;
+    m.page->link().connectTcp(m.page.get());  // the page switch's connect, still under way
+    m.page->takeOver();
+    m.clock.advance(2000);
+    EXPECT_EQ(m.sentCount(), 0u);
+    EXPECT_FALSE(m.page->routeBusy());
+    EXPECT_FALSE(m.popups.notice.shown());
+    m.tcp.completeConnect();
+    EXPECT_EQ(m.wire(), std::vector<std::string>{MatrixHarness::routeQueryHex(1)});
+    EXPECT_TRUE(m.page->routeBusy());
+    EXPECT_TRUE(m.page->ownsTcpLink());
+    for (int k = 1; k <= 8; ++k) m.fromMatrix(MatrixHarness::routeQueryReply(k, 4));
+    EXPECT_EQ(m.checks(), (Checks{4, 4, 4, 4, 4, 4, 4, 4}));
+    EXPECT_FALSE(m.page->routeBusy());
+    m.clock.advance(10000);
+    EXPECT_FALSE(m.popups.notice.shown());
+}
+
 }  // namespace
 }  // namespace tessaroute

@@ -104,6 +104,45 @@ TEST_P(RoutingOnBothLinks, StandbyAbandonsTheSwitchAndShowsTheNotice) {
     EXPECT_FALSE(m.popups.notice.shown());
 }
 
+TEST_P(RoutingOnBothLinks, FramesThePageMustIgnoreChangeNothing) {
+    struct Case {
+        const char* name;
+        CommandFrame frame;
+    };
+    const Case cases[] = {
+        {"RouteSetReply, byte 4 01", testing::frameOf({0x02, 0x03, 0x01, 0x00, 0x02})},
+        {"RouteSetReply, byte 4 FF", testing::frameOf({0x02, 0x03, 0xFF, 0x00, 0x02})},
+        {"RouteSetReply, output 0", testing::frameOf({0x02, 0x03, 0x00, 0x00, 0x00})},
+        {"RouteSetReply, output 9", testing::frameOf({0x02, 0x03, 0x00, 0x00, 0x09})},
+        {"RouteQueryReply, output 0", testing::frameOf({0x02, 0x01, 0x00, 0x00, 0x05})},
+        {"RouteQueryReply, output 9", testing::frameOf({0x02, 0x01, 0x09, 0x00, 0x05})},
+        {"route group, other command", testing::frameOf({0x02, 0x02, 0x00, 0x00, 0x02})},
+        {"status group, route command bytes", testing::frameOf({0x01, 0x03, 0x00, 0x00, 0x02})},
+        {"output connection reply", testing::frameOf({0x01, 0x05, 0x02, 0x00, 0x00})},
+        {"EDID group", testing::frameOf({0x03, 0x01, 0x02, 0x00, 0x05})},
+        {"half a standby notice", testing::frameOf({0x88, 0x00})},
+        {"the other half", testing::frameOf({0x00, 0x88})},
+    };
+    page.clickInput(2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.fromMatrix(c.frame);
+        EXPECT_TRUE(page.routeBusy());
+        EXPECT_EQ(page.routeStage(2), Stage::Sent);
+        EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
+        for (int k = 1; k <= 8; ++k) EXPECT_EQ(page.currentInput(k), 1);
+        EXPECT_EQ(page.pendingInput(), 3);
+        EXPECT_EQ(m.sentCount(), 1u);
+        EXPECT_FALSE(m.popups.notice.shown());
+        EXPECT_FALSE(m.popups.busy.shown());
+    }
+    // The switch still takes its own confirmation.
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_FALSE(page.routeBusy());
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, RoutingOnBothLinks, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
                          testing::linkName);
 
@@ -234,6 +273,46 @@ TEST_F(Routing, SecondCorruptedConfirmationEndsLikeAFinalTimeOut) {
     EXPECT_EQ(m.sentCount(), 2u);
 }
 
+TEST_F(Routing, CorruptedConfirmationForAnOutputWithoutAnExchangeIsIgnored) {
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    const auto sent = m.sentCount();
+    // Nothing outstanding at all.
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(3));
+    // An exchange for output 2 outstanding, the corrupted confirmation names output 5.
+    page.clickInput(2, 4);
+    m.clock.advance(3000);
+    ASSERT_TRUE(m.popups.busy.shown());
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(5));
+    EXPECT_EQ(m.sentCount(), sent + 2) << "the click and its own resend only";
+    EXPECT_TRUE(m.popups.busy.shown());
+    EXPECT_EQ(page.routeStage(5), Stage::Idle);
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(m.checks(), (Checks{1, 4, 1, 1, 1, 1, 1, 1}));
+    EXPECT_FALSE(page.routeBusy());
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), sent + 2);
+    EXPECT_FALSE(m.popups.notice.shown()) << m.popups.notice.text();
+}
+
+TEST_F(Routing, StandbyForgetsTheResendOfACorruptedConfirmation) {
+    m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
+    page.clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    ASSERT_EQ(page.routeStage(2), Stage::Resent);
+    m.fromMatrix(MatrixHarness::standby());
+    m.clock.advance(2500);
+    // The next switch gets its own resend for its first corrupted confirmation.
+    page.clickInput(2, 6);
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 2));
+    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_FALSE(m.popups.notice.shown()) << m.popups.notice.text();
+    EXPECT_TRUE(page.routeBusy());
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 6);
+}
+
 TEST(RoutingOverTcp, CorruptedConfirmationIsAccepted) {
     MatrixHarness m(LinkMode::Tcp);
     m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
@@ -309,23 +388,27 @@ TEST(RoutingOverTcp, AConfirmationAndANoticeInOneReadBothTakeEffect) {
     EXPECT_FALSE(m.page->routeBusy());
 }
 
-TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortQuietly) {
+TEST(MatrixPageCreation, DisplaysOneChecksNothingAndOpensThePortOnlyOnAnOpenComLink) {
     struct Case {
         LinkMode mode;
         int comPort;
+        bool comOpen;
         bool opens;
     };
-    constexpr Case kCases[] = {{LinkMode::Serial, 3, true},
-                               {LinkMode::Serial, 5, false},
-                               {LinkMode::Serial, 0, false},
-                               {LinkMode::Tcp, 3, false}};
+    // COM3 is present; a port number left behind by a Disconnect or a failed Connect opens nothing.
+    constexpr Case kCases[] = {{LinkMode::Serial, 3, true, true},
+                               {LinkMode::Serial, 3, false, false},
+                               {LinkMode::Serial, 5, true, false},
+                               {LinkMode::Serial, 0, false, false},
+                               {LinkMode::Tcp, 3, true, false}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort);
+        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort << (c.comOpen ? " open" : " closed"));
         MatrixHarness m(c.mode, false);
         m.state.comPortNumber = c.comPort;
+        m.state.comOpen = c.comOpen;
         m.page = std::make_unique<MatrixPage>(m.services(), m.serial, *m.timers);
         EXPECT_EQ(m.serial.isOpen(), c.opens);
-        EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comPort != 0 ? 1 : 0);
+        EXPECT_EQ(m.serial.openCalls, c.mode == LinkMode::Serial && c.comOpen ? 1 : 0);
         EXPECT_FALSE(m.popups.notice.shown());
         EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
         EXPECT_EQ(m.checks(), Checks{});

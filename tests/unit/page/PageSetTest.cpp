@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edid/EdidPage.h"
+#include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "page/PlaceholderPage.h"
@@ -27,7 +28,7 @@ TEST_F(PageSetTest, BuildsEachPageOnceOnFirstUseWithItsOwnPortAndKeepsIt) {
     EXPECT_EQ(&general.link().serial(), serialPorts.made[0]);
     EXPECT_EQ(&matrix.link().serial(), serialPorts.made[1]);
     EXPECT_NE(dynamic_cast<EdidPage*>(&pages.ensure(PageId::Edid)), nullptr);
-    EXPECT_NE(dynamic_cast<PlaceholderPage*>(&pages.ensure(PageId::Firmware)), nullptr);
+    EXPECT_NE(dynamic_cast<FirmwarePage*>(&pages.ensure(PageId::Firmware)), nullptr);
     EXPECT_EQ(pages.find<MatrixPage>(PageId::General), nullptr);
 }
 

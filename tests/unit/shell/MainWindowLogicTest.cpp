@@ -27,6 +27,22 @@ TEST_F(MainWindowLogicTest, OpensOnTheGeneralPage) {
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
 }
 
+TEST_F(MainWindowLogicTest, ClosingAsksFirstWhileAPageWarns) {
+    EXPECT_TRUE(rig.logic.closeRequested());
+    visitAll();
+    rig.page(PageId::Firmware).warning = "careful";
+    EXPECT_FALSE(rig.logic.closeRequested());
+    EXPECT_EQ(rig.logic.closeQuestion(), "careful");
+    EXPECT_FALSE(rig.logic.closeRequested()) << "asked once";
+    EXPECT_FALSE(rig.logic.closeAnswered(false));
+    EXPECT_EQ(rig.logic.closeQuestion(), "");
+    EXPECT_FALSE(rig.logic.closeRequested());
+    EXPECT_TRUE(rig.logic.closeAnswered(true));
+    EXPECT_FALSE(rig.logic.closeAnswered(true)) << "no question open";
+    rig.page(PageId::Firmware).warning.clear();
+    EXPECT_TRUE(rig.logic.closeRequested());
+}
+
 TEST_F(MainWindowLogicTest, LabelClickMarksTheLabelAndHandsThePageOver) {
     struct Case {
         PageId page;
@@ -323,19 +339,76 @@ TEST_F(PlaceholderTakeOverTest, SerialBindsThePagePortOnTheComPortNumber) {
     }
 }
 
-TEST_F(PlaceholderTakeOverTest, TcpReportsASocketThatIsNotUpAfterTheDelay) {
+// The switch's connect may complete long after the 150 ms of the take-over on a routed network:
+// the take-over waits for it up to 3 s.
+TEST_F(PlaceholderTakeOverTest, TcpWaitsForTheSwitchsConnectUpToThreeSeconds) {
+    struct Case {
+        const char* name;
+        int outcomeAfterMs;  // after the take-over step; -1: none
+        int error;
+        bool takesOver;
+    };
+    constexpr Case kCases[] = {{"connected before the step", -2, 0, true},
+                               {"connected 2 s after the step", 2000, 0, true},
+                               {"connected just before the limit", 2999, 0, true},
+                               {"refused", 300, 111, false},
+                               {"no answer", -1, 0, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ShellRig r{true};
+        r.state.mode = LinkMode::Tcp;
+        r.state.linkUp = true;
+        r.click(PageId::Firmware);
+        auto& page = r.pages.get<PlaceholderPage>(PageId::Firmware);
+        if (c.outcomeAfterMs == -2) r.tcp.completeConnect();
+        r.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        EXPECT_EQ(page.takeOvers(), 1);
+        const int disconnects = r.tcp.disconnects;
+        if (c.outcomeAfterMs >= 0) {
+            r.clock.advance(c.outcomeAfterMs);
+            EXPECT_FALSE(r.popups.notice.shown()) << "still waiting";
+            r.tcp.completeConnect(c.error);
+        } else if (c.outcomeAfterMs == -1) {
+            r.clock.advance(ConnectWait::kLimitMs - 1);
+            EXPECT_FALSE(r.popups.notice.shown()) << "still waiting";
+            r.clock.advance(1);
+        }
+        EXPECT_EQ(r.popups.notice.shown(), !c.takesOver);
+        if (c.takesOver) {
+            EXPECT_TRUE(r.state.socketConnected);
+            EXPECT_EQ(page.takeOvers(), c.outcomeAfterMs == -2 ? 1 : 2)
+                << "the step runs again on the connect";
+            EXPECT_EQ(r.tcp.disconnects, disconnects);
+        } else {
+            EXPECT_EQ(r.popups.notice.visibleText(), "Connect to Matrix failed!");
+            EXPECT_EQ(r.tcp.disconnects, disconnects + 1) << "the socket is closed with the failure";
+            r.tcp.completeConnect();
+            EXPECT_FALSE(r.state.socketConnected);
+        }
+        r.clock.advance(10000);
+        EXPECT_EQ(page.takeOvers(), c.takesOver && c.outcomeAfterMs != -2 ? 2 : 1);
+    }
+}
+
+TEST_F(PlaceholderTakeOverTest, AWaitLeftBehindByAnotherSwitchReportsNothing) {
     rig.state.mode = LinkMode::Tcp;
     rig.state.linkUp = true;
     rig.click(PageId::Firmware);
-    rig.clock.advance(150);
-    EXPECT_EQ(rig.popups.notice.visibleText(), "Connect to Matrix failed!");
-
-    rig.clock.advance(1500);
-    ASSERT_FALSE(rig.popups.notice.shown());
-    rig.click(PageId::Edid);
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    rig.clock.advance(1000);
+    rig.click(PageId::Edid);  // the socket goes to the "EDID" page
     rig.tcp.completeConnect();
-    rig.clock.advance(150);
-    EXPECT_FALSE(rig.popups.notice.shown());
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    rig.clock.advance(10000);
+    EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+    EXPECT_TRUE(rig.state.socketConnected);
+    EXPECT_EQ(rig.pages.get<PlaceholderPage>(PageId::Firmware).takeOvers(), 1);
+}
+
+TEST_F(PlaceholderTakeOverTest, TcpWithoutAConnectUnderWayReportsAtOnce) {
+    rig.state.mode = LinkMode::Tcp;
+    rig.pages.ensure(PageId::Firmware).takeOver();
+    EXPECT_EQ(rig.popups.notice.visibleText(), "Connect to Matrix failed!");
 }
 
 }  // namespace

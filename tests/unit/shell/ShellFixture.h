@@ -23,6 +23,7 @@ class FakePage : public Page, public GeneralControl {
     void onPageLabelClicked(PageId target) override { labelClicks.push_back(target); }
     void takeOver() override { ++takeOvers; }
     bool busy() const override { return isBusy; }
+    std::string closeWarning() const override { return warning; }
     PageLink& link() override { return link_; }
     void onSocketEvent(SocketEvent event, int error) override { link_.handleSocketEvent(event, error); }
 
@@ -35,6 +36,7 @@ class FakePage : public Page, public GeneralControl {
     PageId id;
     FakeSerialPort serial;
     bool isBusy = false;
+    std::string warning;
     int takeOvers = 0;
     int closeComs = 0;
     int searches = 0;

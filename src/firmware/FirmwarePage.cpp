@@ -1,0 +1,310 @@
+#include "firmware/FirmwarePage.h"
+
+#include "link/Protocol.h"
+
+namespace tessaroute {
+
+using namespace protocol;
+
+namespace {
+
+constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
+constexpr const char* kTcpLostLine = "The matrix closed the TCP link: upgrade stopped\r\n";
+constexpr const char* kComLostLine = "The COM link was lost: upgrade stopped\r\n";
+constexpr const char* kVersionGap = "          ";  // ten blanks
+
+bool isFirmwareName(const std::string& path) {
+    return path.ends_with(".fw") || path.ends_with(".BIN");
+}
+
+}  // namespace
+
+FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& timers, Files& files)
+    : PageBase(services, serial, timers, kNoticeTimer),
+      files_(files),
+      upgrader_(timers, *this),
+      keyText_(toHex(Bytes{firmware::kScrambleKey})) {
+    // Opened quietly here; the take-over step reports a port that does not open.
+    if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
+}
+
+CommandFrame FirmwarePage::statusQuery(std::uint8_t command) {
+    return CommandFrame::build({kStatusGroup, command});
+}
+
+// ---- Page ----
+
+void FirmwarePage::onPageLabelClicked(PageId target) {
+    upgradeRepliesAllowed_ = false;
+    if (target == PageId::Firmware) {
+        upgrading_ = false;
+        querySent_ = false;
+    }
+}
+
+void FirmwarePage::takeOver() {
+    if (linkTakenOver()) {
+        querySent_ = true;
+        link().sendRaw(statusQuery(kDeviceTypeQuery).view(), PageLink::Trace::None);
+    }
+    changed();
+}
+
+void FirmwarePage::releaseSerial() {
+    // Only a failed port reaches here mid-upgrade: the page labels are dead meanwhile.
+    if (upgrader_.running() && !state().tcp()) {
+        upgrader_.stop(kComLostLine);
+        PageBase::showNotice(notice::kOpenComFailed);
+    }
+    link().releaseSerial();
+    changed();
+}
+
+void FirmwarePage::onSocketEvent(SocketEvent event, int error) {
+    const bool read = link().handleSocketEvent(event, error);
+    if (event == SocketEvent::Connect && reconnecting_) {
+        reconnecting_ = false;
+        if (error == 0) {
+            link().tcpBuffer().clear();
+            upgrader_.resendDeviceQuery();
+        }
+    } else if (event == SocketEvent::Close) {
+        onTcpClosed();
+    }
+    if (read) readTcp();
+    changed();
+}
+
+void FirmwarePage::onSerialByte(std::uint8_t byte, int portNumber) {
+    // Nothing is traced on this page, and no checksum is tested.
+    if (state().tcp() || portNumber < 1 || portNumber > PageLink::kMaxPortNumber) return;
+    auto gathered = link().collector().feed(byte);
+    if (gathered.frame) route(gathered.frame->frame, Via::Serial);
+    changed();
+}
+
+void FirmwarePage::onTimer(int id) {
+    if (id == noticeTimerId())
+        closeNotice();
+    else
+        upgrader_.onTimer(id);
+    changed();
+}
+
+// ---- Receiving ----
+
+void FirmwarePage::readTcp() {
+    const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
+    if (!state().tcp()) return;
+    for (const CommandFrame& frame : link().tcpBuffer().append(bytes)) route(frame, Via::Tcp);
+}
+
+void FirmwarePage::route(const CommandFrame& frame, Via via) {
+    if (!CommandFrame::hasHeader(frame.view())) return;
+    if (frame.isStandbyNotice()) {
+        if (via == Via::Serial || querySent_) onStandby();
+        return;
+    }
+    if (!upgrading_ && frame.group() == kStatusGroup) {
+        switch (frame.command()) {
+            case kDeviceTypeQuery:
+                onDeviceType(frame, via);
+                return;
+            case kSizeQuery:
+                onDeviceSize(frame, via);
+                return;
+            case kVersionQuery:
+                onVersion(frame, via);
+                return;
+            default:
+                break;
+        }
+    }
+    if (via == Via::Tcp && !upgradeRepliesAllowed_) return;
+    upgrader_.handleReply(frame);
+}
+
+void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
+    if (const char* name = deviceTypeName(frame[kPortByte])) deviceText(via) = name;
+    link().sendRaw(statusQuery(kSizeQuery).view(), PageLink::Trace::None);
+}
+
+void FirmwarePage::onDeviceSize(const CommandFrame& frame, Via via) {
+    std::string& text = deviceText(via);
+    text =
+        "Device: " + text + " " + std::to_string(frame[kPortByte]) + "x" + std::to_string(frame[kValueByte]);
+    link().sendRaw(statusQuery(kVersionQuery).view(), PageLink::Trace::None);
+}
+
+void FirmwarePage::onVersion(const CommandFrame& frame, Via via) {
+    deviceLine_ = deviceText(via) + kVersionGap + "Version: " + std::to_string(frame[kPortByte]) + "." +
+                  std::to_string(frame[kValueByte]);
+}
+
+void FirmwarePage::onStandby() {
+    // Before the popups close: a time-out waiting on the notice must not end it a second time.
+    upgrader_.stop(kStandbyLine);
+    reconnecting_ = false;
+    enterStandby();
+}
+
+void FirmwarePage::onTcpClosed() {
+    if (!upgrader_.running()) return;
+    if (upgrader_.rebooting()) {
+        reconnectForReboot();
+        return;
+    }
+    upgrader_.stop(kTcpLostLine);
+    PageBase::showNotice(notice::kConnectFailed);
+}
+
+// The matrix may drop the link while it reboots: connect again, as a page switch does; the device
+// query goes out once the new connection is up.
+void FirmwarePage::reconnectForReboot() {
+    if (reconnecting_) return;
+    reconnecting_ = true;
+    link().connectTcp(this);
+}
+
+// ---- UpgradeHost ----
+
+void FirmwarePage::sendFrame(const CommandFrame& frame) {
+    if (state().tcp() && !state().socketConnected && upgrader_.rebooting()) {
+        reconnectForReboot();
+        return;
+    }
+    link().sendRaw(frame.view(), PageLink::Trace::None);
+}
+
+void FirmwarePage::sendRaw(ByteView bytes) {
+    link().sendRaw(bytes, PageLink::Trace::None);
+}
+
+void FirmwarePage::notifyIdle() {
+    reconnecting_ = false;
+    notifyMainWindow(Notification::PageBusy, 0);
+}
+
+// ---- Controls ----
+
+void FirmwarePage::upgradeClicked() {
+    if (upgrader_.running()) return;
+    upgrading_ = true;
+    upgradeRepliesAllowed_ = true;
+    if (state().tcp()) {
+        if (!state().socketConnected) {
+            PageBase::showNotice(notice::kConnectFailed);
+            changed();
+            return;
+        }
+    } else if (!link().serial().isOpen()) {
+        PageBase::showNotice(notice::kOpenComFailed);
+        changed();
+        return;
+    }
+    upgrader_.begin();
+    changed();
+}
+
+void FirmwarePage::clearClicked() {
+    messages_.clear();
+    if (messagesView_.clear) messagesView_.clear();
+    changed();
+}
+
+void FirmwarePage::openFileClicked() {
+    if (!openEnabled()) return;
+    files_.chooseFileToOpen(kFirmwareFilter,
+                            [this](std::optional<std::string> path) { onFirmwareChosen(path); });
+}
+
+void FirmwarePage::onFirmwareChosen(const std::optional<std::string>& path) {
+    // Any other ending is ignored without a message.
+    if (!path || !isFirmwareName(*path) || !openEnabled()) return;
+    filePath_ = *path;
+    loadFile();
+    changed();
+}
+
+void FirmwarePage::loadFile() {
+    const std::optional<Bytes> bytes = files_.read(filePath_);
+    if (!bytes) {
+        showFileError(filePath_);
+        return;
+    }
+    if (!keyValid_) {
+        PageBase::showNotice(kInvalidKey);
+        return;
+    }
+    firmware::FirmwareLoad load = firmware::loadFirmware(*bytes, key_);
+    for (const std::string& line : load.check.lines) insertMessage(line);
+    if (load.image) {
+        upgrader_.setImage(std::move(*load.image));
+    } else {
+        // A refused file leaves nothing that "Upgrade" could send.
+        upgrader_.setImage(FirmwareImage());
+        PageBase::showNotice(firmware::kRefusedNotice);
+    }
+}
+
+void FirmwarePage::setKeyText(const std::string& text) {
+    keyText_ = text;
+    const auto key = firmware::parseScrambleKey(text);
+    keyValid_ = key.has_value();
+    if (key && *key != key_) {
+        key_ = *key;
+        merger_.setScrambleKey(key_);
+        // The file on show is read again with the new key.
+        if (!filePath_.empty() && openEnabled()) loadFile();
+    }
+    changed();
+}
+
+void FirmwarePage::openImageClicked(std::size_t slot) {
+    if (slot >= FirmwareMerger::kSlots) return;
+    files_.chooseFileToOpen(slot == FirmwareMerger::kMain ? kMainImageFilter : kImageFilter,
+                            [this, slot](std::optional<std::string> path) { onImageChosen(slot, path); });
+}
+
+void FirmwarePage::onImageChosen(std::size_t slot, const std::optional<std::string>& path) {
+    if (!path) return;
+    const auto result = merger_.chooseImage(slot, *path, files_.read(*path));
+    if (result.choice == FirmwareMerger::Choice::Unreadable) showFileError(*path);
+    if (result.choice == FirmwareMerger::Choice::Refused) insertMessage(result.line);
+    changed();
+}
+
+void FirmwarePage::mergeClicked() {
+    if (!keyValid_) {
+        PageBase::showNotice(kInvalidKey);
+        return;
+    }
+    FirmwareMerger::MergeResult result = merger_.merge();
+    for (const std::string& line : result.lines) insertMessage(line);
+    for (std::size_t slot = 0; slot < FirmwareMerger::kSlots; ++slot)
+        if (result.present[slot]) versionBoxes_[slot].fill("0");
+    if (result.writes()) {
+        if (files_.write(result.outputPath, result.file))
+            insertMessage(result.completionLine);
+        else
+            showFileError(result.outputPath);
+    }
+    changed();
+}
+
+// ---- Shared ----
+
+void FirmwarePage::insertMessage(const std::string& text) {
+    messages_ += text;
+    if (messagesView_.insert) messagesView_.insert(text);
+}
+
+void FirmwarePage::showFileError(const std::string& path) {
+    popups().messageBox.show(path + "\nThe file cannot be opened or written.");
+}
+
+void FirmwarePage::changed() {
+    if (changeHandler_) changeHandler_();
+}
+
+}  // namespace tessaroute

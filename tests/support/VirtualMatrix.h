@@ -1,0 +1,102 @@
+#pragma once
+
+// The simulated matrix's device model behind a fake serial port or a fake socket, on the virtual
+// clock: each write the page makes is one frame or one data frame, and the replies come back after
+// the model's delays (at least 1 ms, as over a real link, never inside the write).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "link/VirtualClock.h"
+#include "sim/MatrixDevice.h"
+#include "support/Fakes.h"
+
+namespace tessaroute::testing {
+
+class VirtualMatrix {
+  public:
+    VirtualMatrix(VirtualClock& clock, FakeSerialPort& port)
+        : VirtualMatrix(
+              clock, [&port](const Bytes& b) { port.receive(b); }, [] {}) {
+        port.onWrite = [this](ByteView bytes) { received(bytes); };
+        detach_ = [&port] { port.onWrite = nullptr; };
+    }
+    VirtualMatrix(VirtualClock& clock, FakeTcpLink& tcp)
+        : VirtualMatrix(
+              clock,
+              [&tcp](const Bytes& b) {
+                  if (tcp.connected) tcp.receive(b);
+              },
+              [&tcp] { tcp.peerCloses(); }) {
+        tcp.onSend = [this](ByteView bytes) { received(bytes); };
+        detach_ = [&tcp] { tcp.onSend = nullptr; };
+    }
+    ~VirtualMatrix() { detach_(); }
+    VirtualMatrix(const VirtualMatrix&) = delete;
+    VirtualMatrix& operator=(const VirtualMatrix&) = delete;
+
+    sim::MatrixDevice device;
+    // From the first write it holds for, everything sent is lost (that write too).
+    std::function<bool(ByteView)> loseFrom;
+    bool losing = false;
+    std::int64_t lostAt = -1;
+
+  private:
+    using Deliver = std::function<void(const Bytes&)>;
+    VirtualMatrix(VirtualClock& clock, Deliver deliver, std::function<void()> close)
+        : clock_(clock), deliver_(std::move(deliver)), close_(std::move(close)), timers_(clock.create()) {
+        device.firmware().timing() = sim::FirmwareTiming::atOnce();
+        timers_->setHandler([this](int id) { due(id); });
+    }
+
+    void received(ByteView bytes) {
+        if (!losing && loseFrom && loseFrom(bytes)) {
+            losing = true;
+            lostAt = clock_.now();
+        }
+        if (losing) return;
+        const sim::Response response = device.handle(bytes, clock_.now());
+        for (const Bytes& reply : response.replies) later(Item{reply, false, false}, response.delayMs);
+        if (response.wakeAtMs)
+            later(Item{{}, true, false}, static_cast<int>(*response.wakeAtMs - clock_.now()));
+        if (device.firmware().takeLinkClose()) later(Item{{}, false, true}, response.delayMs);
+    }
+
+    struct Item {
+        Bytes reply;
+        bool poll;
+        bool close;
+    };
+    void later(Item item, int delayMs) {
+        const int id = nextId_++;
+        items_[id] = std::move(item);
+        timers_->start(id, std::max(1, delayMs));
+    }
+    void due(int id) {
+        timers_->stop(id);
+        const auto it = items_.find(id);
+        if (it == items_.end()) return;
+        const Item item = std::move(it->second);
+        items_.erase(it);
+        if (item.close) {
+            close_();
+        } else if (item.poll) {
+            for (const Bytes& reply : device.poll(clock_.now())) later(Item{reply, false, false}, 0);
+            if (device.firmware().takeLinkClose()) later(Item{{}, false, true}, 0);
+        } else if (!losing) {
+            deliver_(item.reply);
+        }
+    }
+
+    VirtualClock& clock_;
+    Deliver deliver_;
+    std::function<void()> close_;
+    std::function<void()> detach_ = [] {};
+    std::unique_ptr<Timers> timers_;
+    std::map<int, Item> items_;
+    int nextId_ = 1;
+};
+
+}  // namespace tessaroute::testing

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include "firmware/FirmwareMergeWindow.h"
+#include "firmware/FirmwarePageWidget.h"
+#include "shell/MainWindow.h"
+#include "shell/ProgramPageWidgets.h"
+#include "skin/GradientButton.h"
+#include "skin/IconButton.h"
+#include "skin/Icons.h"
+#include "support/FirmwareFiles.h"
+#include "support/VirtualMatrix.h"
+
+namespace tessaroute {
+namespace {
+
+using namespace testing;
+
+// The page widget on fakes, in serial mode on an open COM3, the simulated matrix's model behind
+// the page's port.
+struct FirmwareWidgetTest : ::testing::Test, AppRig {
+    FirmwareWidgetTest() {
+        skin::initResources();
+        state.comOpen = true;
+        state.comPortNumber = 3;
+        state.activePage = PageId::Firmware;
+        widget = std::make_unique<FirmwarePageWidget>(pages.get<FirmwarePage>(PageId::Firmware));
+        matrix = std::make_unique<VirtualMatrix>(clock, *serialPorts.last());
+        widget->show();
+    }
+    void choose(const std::string& path, const Bytes& plain) {
+        files.contents[path] = firmwareFile(plain);
+        files.openAnswer = path;
+        QTest::mouseClick(widget->openButton(), Qt::LeftButton);
+    }
+    QString messages() const { return widget->messagesBox()->toPlainText(); }
+
+    std::unique_ptr<FirmwarePageWidget> widget;
+    std::unique_ptr<VirtualMatrix> matrix;
+};
+
+TEST_F(FirmwareWidgetTest, EveryControlHasAnAccessibleNameAndTheBarItsValue) {
+    QWidget* controls[] = {widget->pathEdit(),    widget->openButton(),    widget->keyEdit(),
+                           widget->progressBar(), widget->upgradeButton(), widget->messagesBox(),
+                           widget->clearButton(), widget->mergeButton(),   widget->deviceLine()};
+    for (QWidget* w : controls) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
+    }
+    choose("/fw/a.fw", markedPart(2, partData(2000)));
+    QTest::mouseClick(widget->upgradeButton(), Qt::LeftButton);
+    clock.advance(1000);
+    QAccessibleValueInterface* value =
+        QAccessible::queryAccessibleInterface(widget->progressBar())->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_GT(value->currentValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 2000);
+}
+
+TEST_F(FirmwareWidgetTest, AnUpgradeAsTheOperatorSeesIt) {
+    choose("/fw/a.fw", markedPart(1, partData(3000)));
+    EXPECT_EQ(widget->pathEdit()->text(), QStringLiteral("/fw/a.fw"));
+    EXPECT_TRUE(messages().startsWith(QStringLiteral("A5 5A Part_1.1.0.0: 3000 data bytes, 12 blocks\n")));
+
+    QTest::mouseClick(widget->upgradeButton(), Qt::LeftButton);
+    EXPECT_FALSE(widget->upgradeButton()->isEnabled());
+    EXPECT_FALSE(widget->openButton()->isEnabled());
+    EXPECT_FALSE(widget->keyEdit()->isEnabled());
+    EXPECT_EQ(widget->progressBar()->maximum(), 3000);
+    clock.advance(700);
+    const int midway = widget->progressBar()->value();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 3000);
+    clock.advance(20'000);
+    EXPECT_EQ(widget->progressBar()->value(), 3000);
+    EXPECT_TRUE(widget->upgradeButton()->isEnabled());
+    EXPECT_TRUE(
+        messages().endsWith(QStringLiteral("System reboot ok\nPart_1.1.0.0 upgrading complete\n"
+                                           "Firmware upgrade Successfully\n")));
+}
+
+TEST_F(FirmwareWidgetTest, MessagesGoInAtTheCaretAndClearEmptiesThem) {
+    choose("/fw/a.fw", markedPart(2, partData(300)));
+    QTextCursor start = widget->messagesBox()->textCursor();
+    start.movePosition(QTextCursor::Start);
+    widget->messagesBox()->setTextCursor(start);  // the operator clicked at the top
+    choose("/fw/b.fw", markedPart(1, partData(100)));
+    EXPECT_TRUE(messages().startsWith(QStringLiteral("A5 5A Part_1.1.0.0: 100 data bytes")));
+    EXPECT_TRUE(messages().contains(QStringLiteral("\nA4 5B Part_2.1.0.0: 300 data bytes")));
+    QTest::mouseClick(widget->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(widget->logic().messages().empty());
+}
+
+TEST_F(FirmwareWidgetTest, TheKeyEditReadsTheFileAgain) {
+    const std::string path = "/fw/other.fw";
+    files.contents[path] = firmwareFile(markedPart(2, partData(300)), 0x33);
+    files.openAnswer = path;
+    QTest::mouseClick(widget->openButton(), Qt::LeftButton);
+    EXPECT_EQ(widget->keyEdit()->text(), QStringLiteral("C7"));
+    widget->keyEdit()->selectAll();
+    QTest::keyClicks(widget->keyEdit(), QStringLiteral("33"));
+    EXPECT_EQ(widget->logic().scrambleKey(), 0x33);
+    EXPECT_TRUE(messages().contains(QStringLiteral("A4 5B Part_2.1.0.0: 300 data bytes")));
+}
+
+TEST_F(FirmwareWidgetTest, MergeFwOpensItsOwnModelessWindow) {
+    EXPECT_EQ(widget->mergeWindow(), nullptr);
+    QTest::mouseClick(widget->mergeButton(), Qt::LeftButton);
+    FirmwareMergeWindow* merge = widget->mergeWindow();
+    ASSERT_NE(merge, nullptr);
+    EXPECT_TRUE(merge->isWindow());
+    EXPECT_TRUE(merge->isVisible());
+    EXPECT_EQ(merge->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(merge->versionBox(FirmwareMerger::kPanel3, 0)->isEnabled());
+
+    files.contents["/fw/main.bin"] = partData(400);
+    files.openAnswer = "/fw/main.bin";
+    QTest::mouseClick(merge->openButton(FirmwareMerger::kMain), Qt::LeftButton);
+    EXPECT_EQ(merge->pathBox(FirmwareMerger::kMain)->text(), QStringLiteral("/fw/main.bin"));
+    QTest::mouseClick(merge->mergeButton(), Qt::LeftButton);
+    EXPECT_EQ(merge->versionBox(FirmwareMerger::kMain, 0)->text(), QStringLiteral("0"));
+    EXPECT_EQ(files.contents.count("/fw/Kavren88_mm0.0.fw"), 1u);
+    EXPECT_TRUE(
+        messages().endsWith(QStringLiteral("Firmware merged complete,save to file:/fw/Kavren88_mm0.0.fw\n")));
+}
+
+// Closing the program mid-upgrade asks first, without a nested event loop.
+struct CloseDuringUpgradeTest : ::testing::Test, AppRig {
+    CloseDuringUpgradeTest() {
+        skin::initResources();
+        state.comOpen = true;
+        state.comPortNumber = 3;
+        window = std::make_unique<MainWindow>(ctx, logic, pages, programPageWidgets());
+        window->show();
+    }
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(CloseDuringUpgradeTest, CancelKeepsTheProgramAndTheUpgradeRunning) {
+    logic.onPageLabelClicked(PageId::Firmware);
+    clock.advance(150);
+    FirmwarePage& page = pages.get<FirmwarePage>(PageId::Firmware);
+    files.contents["/fw/a.fw"] = firmwareFile(markedPart(2, partData(300)));
+    files.openAnswer = "/fw/a.fw";
+    page.openFileClicked();
+    page.upgradeClicked();
+    ASSERT_TRUE(page.busy());
+
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    QMessageBox* question = window->closeQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question->text(), QString::fromLatin1(FirmwarePage::kCloseWarning));
+    ASSERT_EQ(question->buttons().size(), 2);
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == QStringLiteral("Cancel")) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    clock.advance(3000);  // the upgrade goes on meanwhile: the announce is resent
+    EXPECT_EQ(page.upgrader().phase(), FirmwareUpgrader::Phase::Announced);
+    cancel->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(logic.closeQuestion().empty());
+    EXPECT_TRUE(page.busy());
+}
+
+}  // namespace
+}  // namespace tessaroute

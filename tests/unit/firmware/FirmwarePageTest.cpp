@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "firmware/FirmwarePage.h"
+#include "support/FirmwareFiles.h"
+#include "support/VirtualMatrix.h"
+
+namespace tessaroute::testing {
+namespace {
+
+using namespace firmware;
+
+CommandFrame frame(std::initializer_list<std::uint8_t> payload) {
+    return CommandFrame::build(payload);
+}
+
+// The page on the page rig, serial link open on COM3 unless a test switches to TCP.
+class FirmwarePageTest : public ::testing::Test {
+  protected:
+    FirmwarePageTest() {
+        rig.state.comOpen = true;
+        rig.state.comPortNumber = 3;
+        page.link().bindSerial();
+    }
+
+    bool advanceUntil(const std::function<bool()>& done, int limitMs = 30'000) {
+        for (int i = 0; i < limitMs && !done(); ++i) rig.clock.advance(1);
+        return done();
+    }
+
+    void load(const Bytes& plain, const std::string& path = "/fw/new.fw", std::uint8_t key = kScrambleKey) {
+        files.contents[path] = firmwareFile(plain, key);
+        files.openAnswer = path;
+        page.openFileClicked();
+    }
+    void useTcp() {
+        rig.state.mode = LinkMode::Tcp;
+        rig.state.linkUp = true;
+        page.link().connectTcp(&page);
+        rig.tcp.completeConnect();
+    }
+    std::vector<std::string> serialSent() const { return rig.serial.writtenHex(); }
+    std::pair<int, int> lastNotification() const {
+        return rig.mainWindow.notifications.empty() ? std::pair{-1, -1} : rig.mainWindow.notifications.back();
+    }
+
+    PageRig rig;
+    FakeFiles files;
+    FirmwarePage page{rig.services(), rig.serial, *rig.timers, files};
+};
+
+TEST_F(FirmwarePageTest, TheDeviceLineFromTypeSizeAndVersion) {
+    page.takeOver();
+    EXPECT_TRUE(page.querySent());
+    EXPECT_EQ(serialSent(), std::vector<std::string>{hexOf(frame({0x01, 0x01}))});
+    rig.serial.receive(frame({0x01, 0x01, 0x01}));
+    EXPECT_EQ(serialSent().back(), hexOf(frame({0x01, 0x02})));
+    rig.serial.receive(frame({0x01, 0x02, 0x08, 0x00, 0x08}));
+    EXPECT_EQ(serialSent().back(), hexOf(frame({0x01, 0x03})));
+    rig.serial.receive(frame({0x01, 0x03, 0x01, 0x00, 0x02}));
+    EXPECT_EQ(page.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
+
+    // An unlisted type keeps the text, which a size reply prefixes again.
+    rig.serial.receive(frame({0x01, 0x01, 0x09}));
+    rig.serial.receive(frame({0x01, 0x02, 0x04, 0x00, 0x04}));
+    rig.serial.receive(frame({0x01, 0x03, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(page.deviceLine(), "Device: Device: HDMI MATRIX 8x8 4x4          Version: 2.0");
+}
+
+TEST_F(FirmwarePageTest, FramesOverTcpWholeSplitAndSeveralInOneRead) {
+    useTcp();
+    page.takeOver();
+    rig.tcp.receive(joined({frame({0x01, 0x01, 0x02}), frame({0x01, 0x02, 0x08, 0x00, 0x04})}));
+    const auto version = frame({0x01, 0x03, 0x03, 0x00, 0x01});
+    rig.tcp.receive(version.view().first(5));
+    EXPECT_EQ(page.deviceLine(), "");
+    rig.tcp.receive(version.view().subspan(5));
+    EXPECT_EQ(page.deviceLine(), "Device: HDBT MATRIX 8x4          Version: 3.1");
+}
+
+TEST_F(FirmwarePageTest, OverTcpStandbyNeedsTheQueryAndUpgradeRepliesNeedUpgrade) {
+    useTcp();
+    rig.tcp.receive(frame({0x88, 0x88}));
+    EXPECT_FALSE(rig.popups.notice.shown()) << "no query sent yet";
+    page.takeOver();
+    rig.tcp.receive(frame({0x88, 0x88}));
+    EXPECT_EQ(rig.popups.notice.text(), notice::kStandby);
+    rig.popups.notice.close();
+
+    load(markedPart(2, partData(300)));
+    page.upgradeClicked();
+    ASSERT_TRUE(page.upgrader().running());
+    page.onPageLabelClicked(PageId::General);  // any page switch clears the flag
+    EXPECT_FALSE(page.upgradeRepliesAllowed());
+    rig.tcp.receive(frame({0x20, 0x02, 0xAA}));
+    EXPECT_EQ(page.upgrader().phase(), FirmwareUpgrader::Phase::Announced);
+}
+
+TEST_F(FirmwarePageTest, ChoosingAFileByItsEnding) {
+    struct Case {
+        const char* path;
+        bool loads;
+    };
+    constexpr Case kCases[] = {{"/fw/a.fw", true},
+                               {"/fw/a.BIN", true},
+                               {"/fw/a.FW", false},
+                               {"/fw/a.bin", false},
+                               {"/fw/a.fwx", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        PageRig r;
+        FakeFiles f;
+        FirmwarePage p{r.services(), r.serial, *r.timers, f};
+        f.contents[c.path] = firmwareFile(markedPart(1, partData(300)));
+        f.openAnswer = c.path;
+        p.openFileClicked();
+        EXPECT_EQ(f.filters, std::vector<std::string>{FirmwarePage::kFirmwareFilter});
+        EXPECT_EQ(p.filePath(), c.loads ? c.path : "");
+        EXPECT_EQ(p.messages().empty(), !c.loads);
+        EXPECT_EQ(p.upgrader().image().length(), c.loads ? 302u : 0u);
+    }
+}
+
+TEST_F(FirmwarePageTest, LoadingListsThePartsAndARefusedFileLeavesNothingToSend) {
+    load(concat({markedPart(2, partData(600)), markedPart(3, partData(300, 2))}));
+    EXPECT_EQ(page.messages(),
+              "A4 5B Part_2.1.0.0: 600 data bytes, 3 blocks\r\n"
+              "A3 5C Part 3: 300 data bytes, 2 blocks\r\n"
+              "Transfer time at 115200 baud: 0.8 s, not counting the reboots\r\n");
+    EXPECT_EQ(page.upgrader().image().length(), 904u);
+
+    page.clearClicked();
+    load(concat({markedPart(2, partData(300)), Bytes{0xA4, 0x5C}, partData(10)}), "/fw/bad.fw");
+    EXPECT_EQ(page.messages(),
+              "A4 5B Part_2.1.0.0: 300 data bytes, 2 blocks\r\n"
+              "Refused: A4 5C at offset 302 ends Part_2.1.0.0 but starts no part\r\n");
+    EXPECT_EQ(rig.popups.notice.text(), kRefusedNotice);
+    EXPECT_EQ(page.filePath(), "/fw/bad.fw");
+    EXPECT_TRUE(page.upgrader().image().empty());
+
+    rig.clock.advance(1500);
+    page.upgradeClicked();
+    EXPECT_EQ(rig.popups.notice.text(), FirmwareUpgrader::kUpgradeFailed);
+    EXPECT_TRUE(rig.serial.written.empty());
+    EXPECT_FALSE(page.busy());
+}
+
+TEST_F(FirmwarePageTest, AFileThatCannotBeReadKeepsTheImage) {
+    load(markedPart(1, partData(300)));
+    files.openAnswer = "/fw/gone.fw";
+    page.openFileClicked();
+    EXPECT_EQ(page.filePath(), "/fw/gone.fw");
+    EXPECT_TRUE(rig.popups.messageBox.shown());
+    EXPECT_EQ(page.upgrader().image().length(), 302u);
+}
+
+TEST_F(FirmwarePageTest, AnotherMakersKeyReadsTheFileAgain) {
+    const Bytes plain = markedPart(2, partData(300));
+    load(plain, "/fw/other.fw", 0x5A);
+    EXPECT_NE(page.upgrader().image().bytes().front(), 0xA4);
+    page.clearClicked();
+    page.setKeyText("zz");
+    EXPECT_FALSE(page.keyValid());
+    page.setKeyText("5a");
+    EXPECT_TRUE(page.keyValid());
+    EXPECT_EQ(page.scrambleKey(), 0x5A);
+    EXPECT_EQ(page.upgrader().image().bytes().size(), plain.size());
+    EXPECT_EQ(page.upgrader().image().at(0), 0xA4);
+    EXPECT_EQ(page.messages().rfind("A4 5B Part_2.1.0.0: 300 data bytes", 0), 0u);
+}
+
+TEST_F(FirmwarePageTest, UpgradeChecksTheLinkFirst) {
+    load(markedPart(1, partData(300)));
+    rig.serial.presentPorts.clear();
+    page.releaseSerial();
+    page.upgradeClicked();
+    EXPECT_EQ(rig.popups.notice.text(), notice::kOpenComFailed);
+    EXPECT_TRUE(page.upgrading());
+    EXPECT_FALSE(page.busy());
+
+    rig.popups.notice.close();
+    rig.state.mode = LinkMode::Tcp;
+    page.upgradeClicked();
+    EXPECT_EQ(rig.popups.notice.text(), notice::kConnectFailed);
+    EXPECT_TRUE(rig.tcp.sent.empty());
+}
+
+TEST_F(FirmwarePageTest, AnUpgradeOverSerialWithTheDeviceAnswerRoutedToTheUpgrader) {
+    VirtualMatrix matrix(rig.clock, rig.serial);
+    page.takeOver();
+    rig.clock.advance(10);
+    load(markedPart(2, partData(700)));
+    page.upgradeClicked();
+    EXPECT_TRUE(page.busy());
+    EXPECT_EQ(page.closeWarning(), FirmwarePage::kCloseWarning);
+    EXPECT_FALSE(page.openEnabled());
+    EXPECT_FALSE(page.upgradeEnabled());
+    const std::string deviceLine = page.deviceLine();
+    rig.clock.advance(20'000);
+    EXPECT_TRUE(page.messages().ends_with("System reboot ok\r\nFirmware upgrade Successfully\r\n"));
+    EXPECT_EQ(page.deviceLine(), deviceLine) << "the reboot answer is the upgrader's";
+    EXPECT_EQ(lastNotification(), std::pair(static_cast<int>(Notification::PageBusy), 0));
+    EXPECT_FALSE(page.busy());
+    EXPECT_TRUE(page.closeWarning().empty());
+    EXPECT_TRUE(page.upgradeEnabled());
+    EXPECT_EQ(page.progressPosition(), 700);
+}
+
+TEST_F(FirmwarePageTest, StandbyEndsTheUpgradeWithALine) {
+    VirtualMatrix matrix(rig.clock, rig.serial);
+    matrix.device.firmware().faults().standbyAt = 1;
+    load(markedPart(1, partData(1000)));
+    page.upgradeClicked();
+    rig.clock.advance(5000);
+    EXPECT_EQ(rig.popups.notice.text(), notice::kStandby);
+    EXPECT_TRUE(page.messages().ends_with("Matrix is in standby mode: upgrade stopped\r\n"));
+    EXPECT_FALSE(page.busy());
+    EXPECT_TRUE(page.upgradeEnabled());
+    EXPECT_EQ(lastNotification(), std::pair(static_cast<int>(Notification::PageBusy), 0));
+    for (int id = 1; id <= 79; ++id)
+        if (id != kNoticeTimer) {
+            EXPECT_FALSE(rig.timers->isRunning(id)) << id;
+        }
+}
+
+TEST_F(FirmwarePageTest, OverTcpTheRebootWaitReconnectsAndGoesOn) {
+    useTcp();
+    VirtualMatrix matrix(rig.clock, rig.tcp);
+    matrix.device.firmware().faults().closeAtReboot = true;
+    const Bytes plain = concat({markedPart(2, partData(600)), markedPart(3, partData(300, 3))});
+    load(plain);
+    page.upgradeClicked();
+    const std::size_t connects = rig.tcp.connects.size();
+    ASSERT_TRUE(advanceUntil([&] { return page.upgrader().rebooting() && !rig.tcp.connected; }));
+    EXPECT_EQ(rig.tcp.connects.size(), connects + 1) << "reconnected when the matrix closed the link";
+    EXPECT_TRUE(page.busy());
+
+    // Refused twice: the query waits for a connection, which each 3 s tick asks for again.
+    rig.tcp.completeConnect(1);
+    rig.clock.advance(3000);
+    EXPECT_EQ(rig.tcp.connects.size(), connects + 2);
+    rig.tcp.completeConnect(0);
+    // Part 3 follows, and its reboot closes the link again.
+    ASSERT_TRUE(advanceUntil([&] { return rig.tcp.connects.size() == connects + 3; }));
+    rig.tcp.completeConnect(0);
+    rig.clock.advance(100);
+    EXPECT_TRUE(page.messages().ends_with("Firmware upgrade Successfully\r\n")) << page.messages();
+    EXPECT_EQ(matrix.device.firmware().written(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(FirmwarePageTest, OverTcpAMatrixThatNeverComesBackFailsAt24Seconds) {
+    useTcp();
+    VirtualMatrix matrix(rig.clock, rig.tcp);
+    matrix.device.firmware().faults().closeAtReboot = true;
+    load(markedPart(2, partData(300)));
+    page.upgradeClicked();
+    ASSERT_TRUE(advanceUntil([&] { return page.upgrader().rebooting() && !rig.tcp.connected; }));
+    for (int tick = 0; tick < 8; ++tick) {
+        rig.tcp.completeConnect(1);
+        rig.clock.advance(3000);
+    }
+    EXPECT_EQ(rig.popups.notice.text(), notice::kTimeOut);
+    rig.clock.advance(1500);
+    EXPECT_TRUE(page.messages().ends_with("Write to Part_2.1.0.0 failed\r\n"));
+    EXPECT_FALSE(page.busy());
+}
+
+TEST_F(FirmwarePageTest, TheLinkLostMidTransferEndsTheUpgradeAtOnce) {
+    {
+        SCOPED_TRACE("TCP");
+        useTcp();
+        load(markedPart(2, partData(300)));
+        page.upgradeClicked();
+        rig.tcp.peerCloses();
+        EXPECT_FALSE(page.busy());
+        EXPECT_EQ(rig.popups.notice.text(), notice::kConnectFailed);
+        EXPECT_TRUE(page.messages().ends_with("The matrix closed the TCP link: upgrade stopped\r\n"));
+    }
+    {
+        SCOPED_TRACE("serial");
+        PageRig r;
+        r.state.comOpen = true;
+        r.state.comPortNumber = 3;
+        FakeFiles f;
+        FirmwarePage p{r.services(), r.serial, *r.timers, f};
+        f.contents["/a.fw"] = firmwareFile(markedPart(2, partData(300)));
+        f.openAnswer = "/a.fw";
+        p.openFileClicked();
+        p.upgradeClicked();
+        ASSERT_TRUE(p.busy());
+        p.releaseSerial();  // the main window's answer to a failed port
+        EXPECT_FALSE(p.busy());
+        EXPECT_TRUE(p.messages().ends_with("The COM link was lost: upgrade stopped\r\n"));
+    }
+}
+
+TEST_F(FirmwarePageTest, MergedFileIsWrittenThroughTheFilesAndUpgradesAsItsParts) {
+    files.contents["/fw/slave.bin"] = partData(500, 4);
+    files.contents["/ir/ir.bin"] = partData(200, 5);
+    files.openAnswer = "/fw/slave.bin";
+    page.openImageClicked(FirmwareMerger::kSlave1);
+    files.openAnswer = "/ir/ir.bin";
+    page.openImageClicked(FirmwareMerger::kIr2);
+    EXPECT_EQ(files.filters,
+              (std::vector<std::string>{FirmwarePage::kImageFilter, FirmwarePage::kImageFilter}));
+    page.mergeClicked();
+    const std::string out = "/ir/Kavren88_ms0.0_ir0.0.fw";
+    ASSERT_EQ(files.contents.count(out), 1u);
+    EXPECT_TRUE(page.messages().ends_with("Firmware merged complete,save to file:" + out + "\r\n"));
+    EXPECT_EQ(page.versionBox(FirmwareMerger::kSlave1, 1), "0");
+    EXPECT_EQ(page.versionBox(FirmwareMerger::kMain, 0), "");
+
+    page.clearClicked();
+    files.openAnswer = out;
+    page.openFileClicked();
+    EXPECT_EQ(toHex(page.upgrader().image().bytes()),
+              toHex(concat({markedPart(2, partData(500, 4)), markedPart(3, partData(200, 5))})));
+
+    files.writable = false;
+    page.mergeClicked();
+    EXPECT_TRUE(rig.popups.messageBox.shown());
+}
+
+}  // namespace
+}  // namespace tessaroute::testing

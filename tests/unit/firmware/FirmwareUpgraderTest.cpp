@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include "firmware/FirmwareUpgrader.h"
+#include "link/FrameCollector.h"
+#include "page/TimedNotice.h"
+#include "support/FirmwareFiles.h"
+#include "support/VirtualMatrix.h"
+
+namespace tessaroute::testing {
+namespace {
+
+using namespace firmware;
+
+// The upgrader with a page of its own making: frames go to a fake port with the simulated
+// matrix's model behind it, replies come back through a collector, the notice closes on timer 55.
+class UpgraderRig : public UpgradeHost {
+  public:
+    UpgraderRig() {
+        port.open(3, {});
+        port.setByteHandler([this](std::uint8_t b, int) {
+            if (auto r = collector.feed(b); r.frame) upgrader.handleReply(r.frame->frame);
+        });
+        timers->setHandler([this](int id) {
+            if (id == kNoticeTimer)
+                notice.close();
+            else
+                upgrader.onTimer(id);
+        });
+    }
+
+    void sendFrame(const CommandFrame& frame) override { port.write(frame.view()); }
+    void sendRaw(ByteView bytes) override { port.write(bytes); }
+    void appendMessage(const std::string& line) override { messages += line; }
+    void showNotice(const std::string& text, int ms) override {
+        notices.push_back(text);
+        notice.show(text, ms);
+    }
+    bool noticeShowing() const override { return popups.notice.shown(); }
+    void whenNoticeClosed(std::function<void()> then) override { popups.notice.whenClosed(std::move(then)); }
+    void showMessageBox(const std::string& text) override { boxes.push_back(text); }
+    void notifyIdle() override { ++idle; }
+    void upgradeChanged() override {}
+
+    void run(const Bytes& plain) {
+        upgrader.setImage(FirmwareImage(plain));
+        upgrader.begin();
+    }
+    // Written frames and data frames, in hex, since `from`.
+    std::vector<std::string> writes(std::size_t from = 0) const {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < port.written.size(); ++i) out.push_back(toHex(port.written[i]));
+        return out;
+    }
+    int countOf(const CommandFrame& frame) const {
+        int n = 0;
+        for (const Bytes& w : port.written) n += w == Bytes(frame.view().begin(), frame.view().end());
+        return n;
+    }
+    bool endedIdle() const { return !upgrader.running() && upgrader.upgradeEnabled() && idle == 1; }
+
+    VirtualClock clock;
+    std::unique_ptr<Timers> timers = clock.create();
+    Popups popups;
+    TimedNotice notice{popups.notice, *timers, kNoticeTimer};
+    FakeSerialPort port;
+    FrameCollector collector;
+    FirmwareUpgrader upgrader{*timers, *this};
+    VirtualMatrix matrix{clock, port};
+    std::string messages;
+    std::vector<std::string> notices;
+    std::vector<std::string> boxes;
+    int idle = 0;
+};
+
+// Advances the clock 1 ms at a time until `done` holds.
+bool advanceUntil(UpgraderRig& rig, const std::function<bool()>& done, int limitMs = 60'000) {
+    for (int i = 0; i < limitMs && !done(); ++i) rig.clock.advance(1);
+    return done();
+}
+
+std::string frameHex(std::initializer_list<std::uint8_t> payload) {
+    return toHex(CommandFrame::build(payload).view());
+}
+
+// The 256-byte blocks a part goes as, padding included, as the matrix keeps them.
+Bytes blocksOf(const FirmwareImage& image, std::uint64_t dataStart, std::uint64_t length) {
+    Bytes out;
+    for (std::size_t k = 0; k < blockCount(length); ++k) {
+        const auto block = image.block(dataStart, k);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+TEST(FirmwareUpgrade, AFileStartingWithPart1GoesWholeAndEndsInSuccess) {
+    UpgraderRig rig;
+    // Later markers stay inside part 1.
+    const Bytes plain = concat({markedPart(1, partData(600)), markedPart(2, partData(100, 2))});
+    rig.run(plain);
+    rig.clock.advance(20'000);
+
+    EXPECT_EQ(rig.messages,
+              "Upgrading Part_1.1.0.0...\r\n"
+              "System rebooting,Please wait...\r\n"
+              "System reboot ok\r\n"
+              "Part_1.1.0.0 upgrading complete\r\n"
+              "Firmware upgrade Successfully\r\n");
+    const FirmwareImage image(plain);
+    EXPECT_EQ(rig.matrix.device.firmware().received(1), blocksOf(image, 2, plain.size() - 2));
+    EXPECT_EQ(rig.matrix.device.firmware().written(), std::vector<int>{1});
+    EXPECT_TRUE(rig.endedIdle());
+    EXPECT_EQ(rig.upgrader.progressMaximum(), static_cast<int>(plain.size() - 2));
+    EXPECT_EQ(rig.upgrader.progressPosition(), rig.upgrader.progressMaximum());
+    EXPECT_EQ(rig.upgrader.ends()[1], plain.size());
+
+    // The order of the opening: start, 200 ms, both preparation commands, then block 0.
+    const auto w = rig.writes();
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(w[0], frameHex({0x20, 0x01, 0x01}));
+    EXPECT_EQ(w[1], frameHex({0x20, 0x01, 0x80}));
+    EXPECT_EQ(w[2], frameHex({0x20, 0x01, 0x10}));
+    EXPECT_EQ(w[3], toHex(blockHeader(0x01, 0, false).view()));
+}
+
+TEST(FirmwareUpgrade, BlocksTheFinalHeaderAndThePadding) {
+    struct Case {
+        std::size_t data;
+        std::vector<bool> finalHeaders;  // per block sent
+    };
+    const Case kCases[] = {{100, {false}}, {256, {false, true}}, {600, {false, false, true}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.data);
+        UpgraderRig rig;
+        const Bytes plain = markedPart(2, partData(c.data));
+        rig.run(plain);
+        rig.clock.advance(20'000);
+
+        std::vector<bool> finals;
+        for (const Bytes& w : rig.port.written)
+            if (w.size() == CommandFrame::kSize && w[2] == 0x20 && w[3] == 0x02 &&
+                (w[4] == 0xAA || w[4] == 0x56)) {
+                finals.push_back(w[4] == 0x56);
+                EXPECT_EQ(w[10], finals.size() - 1);
+            }
+        EXPECT_EQ(finals, c.finalHeaders);
+        EXPECT_EQ(rig.matrix.device.firmware().received(2), blocksOf(FirmwareImage(plain), 2, c.data));
+        EXPECT_NE(rig.messages.find("Part_2.1.0.0 upgrading complete\r\n"), std::string::npos);
+        EXPECT_TRUE(rig.endedIdle());
+    }
+}
+
+TEST(FirmwareUpgrade, Part3IsAnnouncedAfterPart2sRebootAndCompletes) {
+    UpgraderRig rig;
+    const Bytes plain = concat({markedPart(2, partData(700)), markedPart(3, partData(300, 3))});
+    rig.run(plain);
+    rig.clock.advance(20'000);
+
+    const auto w = rig.writes();
+    const auto part3 = std::find(w.begin(), w.end(), frameHex({0x20, 0x02, 0x03}));
+    ASSERT_NE(part3, w.end());
+    // After the reboot answer to the device query.
+    EXPECT_EQ(*(part3 - 1), frameHex({0x01, 0x01}));
+    const FirmwareImage image(plain);
+    EXPECT_EQ(rig.matrix.device.firmware().received(2), blocksOf(image, 2, 700));
+    EXPECT_EQ(rig.matrix.device.firmware().received(3), blocksOf(image, 704, 300));
+    EXPECT_EQ(rig.matrix.device.firmware().written(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(rig.messages,
+              "Upgrading Part_2.1.0.0...\r\n"
+              "Part_2.1.0.0 upgrading complete\r\n"
+              "System rebooting,Please wait...\r\n"
+              "System reboot ok\r\n"
+              "Upgrading Part 3...\r\n"
+              "Part 3 upgrading complete\r\n"
+              "System rebooting,Please wait...\r\n"
+              "System reboot ok\r\n"
+              "Firmware upgrade Successfully\r\n");
+    EXPECT_TRUE(rig.endedIdle());
+}
+
+TEST(FirmwareUpgrade, WhatEndsAnUpgradeAfterAReboot) {
+    struct Case {
+        const char* name;
+        Bytes plain;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {"A4 5C boundary", concat({markedPart(2, partData(300)), Bytes{0xA4, 0x5C}, partData(50)}),
+         "No firmware part starts with A4 5C at offset 302: upgrade stopped\r\n"},
+        {"a repeated part", concat({markedPart(2, partData(300)), markedPart(2, partData(50))}),
+         "A4 5B at offset 302 repeats Part_2.1.0.0: upgrade stopped\r\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        UpgraderRig rig;
+        rig.run(c.plain);
+        rig.clock.advance(20'000);
+        EXPECT_EQ(rig.notices, std::vector<std::string>{"Upgrade failed!"});
+        EXPECT_TRUE(rig.messages.ends_with(std::string("System reboot ok\r\n") + c.line)) << rig.messages;
+        EXPECT_TRUE(rig.endedIdle());
+        EXPECT_EQ(rig.matrix.device.firmware().written(), std::vector<int>{2});
+    }
+}
+
+TEST(FirmwareUpgrade, NoPartMarkerFailsAtOnceAndSendsNothing) {
+    for (const Bytes& plain : {Bytes{}, Bytes{0x00, 0x00, 0x11}, Bytes{0xA4, 0x5C, 0x11}}) {
+        SCOPED_TRACE(toHex(plain));
+        UpgraderRig rig;
+        rig.run(plain);
+        EXPECT_EQ(rig.notices, std::vector<std::string>{"Upgrade failed!"});
+        EXPECT_TRUE(rig.port.written.empty());
+        EXPECT_FALSE(rig.upgrader.running());
+        EXPECT_TRUE(rig.upgrader.upgradeEnabled());
+        EXPECT_EQ(rig.idle, 0);
+        EXPECT_TRUE(rig.messages.empty());
+    }
+}
+
+TEST(FirmwareUpgrade, APartOfTheFullBlockRangeOrMoreIsRefusedBeforeAnythingIsSent) {
+    UpgraderRig rig;
+    rig.run(markedPart(1, partData(kPartDataLimit)));
+    EXPECT_EQ(rig.notices, std::vector<std::string>{kRefusedNotice});
+    EXPECT_TRUE(rig.port.written.empty());
+    EXPECT_EQ(rig.messages, "Part_1.1.0.0 has 65536 data bytes, 65536 or more: nothing sent\r\n");
+    EXPECT_TRUE(rig.endedIdle());
+}
+
+TEST(FirmwareUpgrade, AnotherDeviceTypeKeepsTheRebootWaitGoingUntil24Seconds) {
+    UpgraderRig rig;
+    rig.matrix.device.state().typeCode = 2;
+    rig.run(markedPart(2, partData(600)));
+    const CommandFrame query = upgradeFrame(UpgradeCommand::DeviceQuery);
+    ASSERT_TRUE(advanceUntil(rig, [&] { return rig.upgrader.rebooting(); }));
+    const std::int64_t first = rig.clock.now();
+    ASSERT_EQ(rig.countOf(query), 1);
+
+    rig.clock.advance(24'000 - 1);
+    EXPECT_EQ(rig.countOf(query), 8);
+    EXPECT_TRUE(rig.upgrader.rebooting());
+    EXPECT_TRUE(rig.notices.empty());
+    rig.clock.advance(1);
+    EXPECT_EQ(rig.clock.now() - first, 24'000);
+    EXPECT_EQ(rig.notices, std::vector<std::string>{"Time out!"});
+    EXPECT_TRUE(rig.upgrader.running());
+    rig.clock.advance(1500);
+    EXPECT_TRUE(
+        rig.messages.ends_with("System rebooting,Please wait...\r\nWrite to Part_2.1.0.0 failed\r\n"));
+    EXPECT_TRUE(rig.endedIdle());
+}
+
+TEST(FirmwareUpgrade, AnAcknowledgementMayCarryAnyByte6AndNamesTheBlockBeforeTheNext) {
+    UpgraderRig rig;
+    rig.matrix.loseFrom = [](ByteView) { return true; };  // the test answers by hand
+    rig.run(markedPart(2, partData(900)));
+    auto reply = [&](std::initializer_list<std::uint8_t> payload) {
+        rig.port.receive(CommandFrame::build(payload));
+    };
+    reply({0x20, 0x02, 0xAA});
+    rig.clock.advance(200);
+    ASSERT_EQ(rig.port.written.back().size(), BlockDataFrame::kSize);
+
+    for (std::uint8_t byte6 : {std::uint8_t{0x00}, std::uint8_t{0x5A}, std::uint8_t{0xFF}}) {
+        SCOPED_TRACE(int{byte6});
+        const std::size_t before = rig.port.written.size();
+        reply({0x20, 0x02, 0x00, 0x00, byte6, 0x01, 0x01, 0x00, 0x00});  // block 0, again and again
+        EXPECT_EQ(rig.writes(before), std::vector<std::string>{toHex(blockHeader(0x02, 1, false).view())});
+        EXPECT_EQ(rig.upgrader.blockNumber(), 1);
+    }
+    // The header's data frame after 100 ms, once.
+    const std::size_t before = rig.port.written.size();
+    rig.clock.advance(99);
+    EXPECT_EQ(rig.port.written.size(), before);
+    rig.clock.advance(1);
+    ASSERT_EQ(rig.port.written.size(), before + 1);
+    const BlockDataFrame block1 = FirmwareImage(markedPart(2, partData(900))).dataFrame(2, 1);
+    EXPECT_EQ(rig.port.written.back(), Bytes(block1.bytes.begin(), block1.bytes.end()));
+}
+
+TEST(FirmwareUpgrade, ALostAcknowledgementIsRecoveredByTheResend) {
+    UpgraderRig rig;
+    rig.matrix.device.firmware().faults().loseAck = 1;
+    const Bytes plain = markedPart(1, partData(1000));
+    rig.run(plain);
+    rig.clock.advance(30'000);
+    EXPECT_EQ(rig.matrix.device.firmware().received(1), blocksOf(FirmwareImage(plain), 2, 1000));
+    EXPECT_TRUE(rig.messages.ends_with("Firmware upgrade Successfully\r\n"));
+    EXPECT_TRUE(rig.endedIdle());
+}
+
+TEST(FirmwareUpgrade, WriteRefusals) {
+    {
+        SCOPED_TRACE("part 1");
+        UpgraderRig rig;
+        rig.matrix.device.firmware().faults().refusePart1 = true;
+        rig.run(markedPart(1, partData(300)));
+        rig.clock.advance(100);
+        EXPECT_EQ(rig.notices, std::vector<std::string>{"Write to Part_1.1.0.0 failed!"});
+        EXPECT_EQ(rig.messages, "Upgrading Part_1.1.0.0...\r\nWrite to Part_1.1.0.0 failed\r\n");
+        EXPECT_TRUE(rig.endedIdle());
+        rig.clock.advance(10'000);
+        EXPECT_EQ(rig.port.written.size(), 1u);  // no resend after the refusal
+    }
+    {
+        SCOPED_TRACE("part 2: running is cleared too");
+        UpgraderRig rig;
+        rig.matrix.device.firmware().faults().refusePart2 = true;
+        rig.run(markedPart(2, partData(300)));
+        rig.clock.advance(100);
+        EXPECT_EQ(rig.boxes, std::vector<std::string>{"Write to Part_2.1.0.0 failed"});
+        EXPECT_EQ(rig.messages, "Upgrading Part_2.1.0.0...\r\nWrite to Part_2.1.0.0 failed\r\n");
+        EXPECT_TRUE(rig.endedIdle());
+    }
+}
+
+// Every guarded step of the table: the matrix goes silent at the step's first frame; the step
+// resends once, then fails with "Time out!" and, once that has closed, its line.
+TEST(FirmwareUpgrade, EveryTimeOutAsOneTable) {
+    auto is = [](const CommandFrame& f) {
+        return [f](ByteView w) { return std::equal(w.begin(), w.end(), f.view().begin(), f.view().end()); };
+    };
+    auto isData = [](std::size_t k) {
+        return [k, seen = std::make_shared<std::size_t>(0)](ByteView w) {
+            return w.size() == BlockDataFrame::kSize && (*seen)++ == k;
+        };
+    };
+    const Bytes part1 = markedPart(1, partData(900));
+    const Bytes part2 = markedPart(2, partData(900));
+    const Bytes parts23 = concat({markedPart(2, partData(300)), markedPart(3, partData(300, 3))});
+    struct Row {
+        const char* name;
+        Bytes plain;
+        std::function<bool(ByteView)> lostFrom;
+        int timer;
+        int firstMs;
+        int resendMs;
+        int waits;
+        int writesPerSend;  // a block resend is its header and data frame
+        const char* line;
+    };
+    const Row kRows[] = {
+        {"part 1 announce", part1, is(startFrame(1)), 15, 3000, 3000, 2, 1,
+         "Write to Part_1.1.0.0 failed\r\n"},
+        {"part 2 announce", part2, is(startFrame(2)), 17, 3000, 3000, 2, 1,
+         "Upgrading Part_2.1.0.0 failed\r\n"},
+        {"part 3 announce", parts23, is(startFrame(3)), 17, 3000, 3000, 2, 1, "Upgrading Part 3 failed\r\n"},
+        {"part 4 announce", markedPart(4, partData(10)), is(startFrame(4)), 17, 3000, 3000, 2, 1,
+         "Upgrading Part 4 failed\r\n"},
+        {"first preparation", part1, is(upgradeFrame(UpgradeCommand::FirstPreparation)), 38, 3000, 3000, 2, 1,
+         "Write to Part_1.1.0.0 failed\r\n"},
+        {"second preparation", part1, is(upgradeFrame(UpgradeCommand::SecondPreparation)), 36, 4000, 4000, 2,
+         1, "Write to Part_1.1.0.0 failed\r\n"},
+        {"block 0 of part 1", part1, isData(0), 40, 7000, 7000, 2, 2, "Upgrading Part_1.1.0.0 failed\r\n"},
+        {"block 0 of part 2", part2, isData(0), 40, 7000, 7000, 2, 2, "Upgrading Part_2.1.0.0 failed\r\n"},
+        {"block 2 of part 1", part1, isData(2), 33, 7000, 8000, 2, 2, "Upgrading Part_1.1.0.0 failed\r\n"},
+        {"block 2 of part 2", part2, isData(2), 33, 7000, 8000, 2, 2, "Upgrading Part_2.1.0.0 failed\r\n"},
+        {"block 1 of part 3", parts23, isData(3), 33, 7000, 8000, 2, 2, "Upgrading Part 3 failed\r\n"},
+        {"reboot of part 1", part1, is(upgradeFrame(UpgradeCommand::DeviceQuery)), 4, 3000, 3000, 8, 1,
+         "Write to Part_1.1.0.0 failed\r\n"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        UpgraderRig rig;
+        rig.matrix.loseFrom = row.lostFrom;
+        rig.run(row.plain);
+        ASSERT_TRUE(advanceUntil(rig, [&] { return rig.matrix.losing; }));
+        EXPECT_EQ(rig.matrix.lostAt, rig.clock.now());
+        EXPECT_TRUE(rig.timers->isRunning(row.timer));
+        const Bytes lost = rig.port.written.back();
+        std::size_t writes = rig.port.written.size();
+        for (int wait = 0; wait + 1 < row.waits; ++wait) {
+            rig.clock.advance(wait == 0 ? row.firstMs - 1 : row.resendMs - 1);
+            EXPECT_EQ(rig.port.written.size(), writes) << "wait " << wait;
+            rig.clock.advance(1);
+            ASSERT_EQ(rig.port.written.size(), writes + static_cast<std::size_t>(row.writesPerSend))
+                << "wait " << wait;
+            EXPECT_EQ(rig.port.written.back(), lost);
+            EXPECT_TRUE(rig.timers->isRunning(row.timer + wait + 1));
+            writes = rig.port.written.size();
+        }
+        rig.clock.advance((row.waits == 1 ? row.firstMs : row.resendMs) - 1);
+        EXPECT_TRUE(rig.notices.empty());
+        rig.clock.advance(1);
+        EXPECT_EQ(rig.notices, std::vector<std::string>{"Time out!"});
+        EXPECT_EQ(rig.port.written.size(), writes);
+        // The line, the button and `running` wait for the notice to close.
+        EXPECT_TRUE(rig.upgrader.running());
+        EXPECT_FALSE(rig.messages.ends_with(row.line));
+        rig.clock.advance(1500);
+        EXPECT_TRUE(rig.messages.ends_with(row.line)) << rig.messages;
+        EXPECT_TRUE(rig.endedIdle());
+        rig.clock.advance(30'000);
+        EXPECT_EQ(rig.port.written.size(), writes);
+    }
+}
+
+TEST(FirmwareUpgrade, StopEndsAtOnceAndDropsAFailureWaitingForItsNotice) {
+    UpgraderRig rig;
+    rig.matrix.loseFrom = [](ByteView) { return true; };
+    rig.run(markedPart(2, partData(300)));
+    rig.clock.advance(6000);
+    ASSERT_EQ(rig.upgrader.phase(), FirmwareUpgrader::Phase::Failing);
+    rig.upgrader.stop("stopped\r\n");
+    EXPECT_TRUE(rig.endedIdle());
+    rig.clock.advance(1500);  // the notice closes: nothing more
+    EXPECT_EQ(rig.messages, "Upgrading Part_2.1.0.0...\r\nstopped\r\n");
+    EXPECT_EQ(rig.idle, 1);
+}
+
+}  // namespace
+}  // namespace tessaroute::testing
