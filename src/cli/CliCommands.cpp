@@ -214,6 +214,12 @@ const std::vector<CommandSpec>& commandTable() {
         {"fw merge", "fw merge --main A.bin --slave B.bin --ir C.bin --panel D.bin [--key KK]",
          "merge per-processor images into one firmware file beside the last; no link needed", false,
          buildFwMerge, fwMergeOptions()},
+        {"fw upgrade",
+         "fw upgrade FILE [--key KK]",
+         "upgrade the matrix's firmware from a .fw (or .BIN) file",
+         true,
+         buildFwUpgrade,
+         {"--key"}},
     };
     return kTable;
 }

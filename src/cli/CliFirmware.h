@@ -11,5 +11,7 @@ namespace tessaroute::cli {
 // one firmware file beside the last of them, as the "Merge FW" panel does; no link needed.
 Built buildFwMerge(const std::vector<std::string>& words);
 std::vector<std::string> fwMergeOptions();
+// "fw upgrade FILE [--key KK]": the "FW Upgrade" page's upgrade; Ctrl-C waits for the part on its way.
+Built buildFwUpgrade(const std::vector<std::string>& words);
 
 }  // namespace tessaroute::cli

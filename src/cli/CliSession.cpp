@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "edid/EdidPage.h"
+#include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
 #include "link/Protocol.h"
@@ -79,6 +80,20 @@ EdidPage& CliSession::edid() {
     auto& page = pages_.get<EdidPage>(PageId::Edid);
     page.setChangeHandler([this] { poke(); });
     return page;
+}
+
+FirmwarePage& CliSession::firmware() {
+    auto& page = pages_.get<FirmwarePage>(PageId::Firmware);
+    page.setChangeHandler([this] { poke(); });
+    return page;
+}
+
+bool CliSession::interrupt() {
+    if (interrupted_ || logic_.closeRequested()) return true;
+    interrupted_ = true;
+    output_.message(logic_.closeQuestion());
+    poke();
+    return false;
 }
 
 void CliSession::startLimit(int ms) {

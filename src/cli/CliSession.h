@@ -24,6 +24,7 @@
 
 namespace tessaroute {
 class EdidPage;
+class FirmwarePage;
 class GeneralPage;
 class MatrixPage;
 }  // namespace tessaroute
@@ -89,6 +90,7 @@ class CliSession : public PageHost {
     GeneralPage& general();
     MatrixPage& matrix();
     EdidPage& edid();
+    FirmwarePage& firmware();
     MainWindowLogic& logic() { return logic_; }
     PageSet& pages() { return pages_; }
     LinkState& state() { return state_; }
@@ -116,6 +118,12 @@ class CliSession : public PageHost {
 
     // Something happened: look at the task again once this event is handled.
     void poke();
+
+    // Ctrl-C, as the window's close: true when the run may end now. While a page warns (an upgrade
+    // runs), its warning is printed and the task ends the run where it is safe; a second Ctrl-C
+    // ends it at once.
+    bool interrupt();
+    bool interrupted() const { return interrupted_; }
 
   private:
     // Opening: the link is being opened. Settling: it is open and the reads it starts are under
@@ -148,6 +156,7 @@ class CliSession : public PageHost {
     bool checkPending_ = false;
     bool limitReached_ = false;
     bool noticeShown_ = false;
+    bool interrupted_ = false;
     std::string noticeText_;
     std::vector<std::string> notices_;
     std::optional<int> failure_;
