@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/CliEdid.h"
 #include "discovery/Ipv4Text.h"
 #include "link/SerialPort.h"
 
@@ -195,9 +196,12 @@ std::string helpText() {
         "standard error, as the traffic console shows it.\n"
         "\n"
         "Commands:\n";
+    constexpr std::size_t kColumn = 32;
     for (const CommandSpec& c : commandTable()) {
         std::string usage = std::string("  ") + c.usage;
-        usage.resize(std::max<std::size_t>(usage.size() + 2, 30), ' ');
+        // A long usage gets a line of its own.
+        usage += usage.size() + 2 > kColumn ? "\n" + std::string(kColumn, ' ')
+                                            : std::string(kColumn - usage.size(), ' ');
         text += usage + c.summary + "\n";
     }
     text +=
@@ -205,18 +209,34 @@ std::string helpText() {
         "Inputs are 1 to 8, outputs A to H (or 1 to 8). discover broadcasts to TESSAROUTE_BROADCAST\n"
         "(default 255.255.255.255) and needs no link.\n"
         "\n"
+        "EDID commands take an input as 1 to 8 or IN1 to IN8, or all for every input, and print the\n"
+        "EDID the matrix then reports for it. The built-in EDIDs, by code or by name:\n" +
+        edidModeHelp() +
+        "\n"
+        "fw merge writes Kavren88_<images>.fw beside the last image given and prints its path; the\n"
+        "images other than --main must end in .bin. --key is the scramble key in hex (default C7).\n"
+        "fw upgrade prints its messages and a line per 10% of each part on standard error. The\n"
+        "matrix cannot abort an upgrade: a first Ctrl-C waits for the part on its way to be written,\n"
+        "a second one stops at once.\n"
+        "\n"
         "Exit codes:\n"
         "  0   done\n"
-        "  1   refused or failed by the matrix\n"
+        "  1   refused or failed by the matrix, or a file refused by its checks\n"
         "  2   time-out: the matrix did not answer\n"
         "  3   the link could not be opened\n"
         "  64  bad usage (nothing was sent)\n"
+        "  130 stopped by Ctrl-C\n"
         "\n"
         "Examples:\n"
         "  tessaroute-cli --serial COM3 route 3 B\n"
         "  tessaroute-cli --tcp 192.168.1.50 routes\n"
         "  tessaroute-cli --tcp 192.168.1.50 --json status\n"
-        "  tessaroute-cli discover\n";
+        "  tessaroute-cli discover\n"
+        "  tessaroute-cli --serial COM3 edid set 3 \"DVI 1920X1200\"\n"
+        "  tessaroute-cli --tcp 192.168.1.50 edid copy B all\n"
+        "  tessaroute-cli --serial /dev/ttyUSB0 edid download monitor.bin 2\n"
+        "  tessaroute-cli fw merge --main main.bin --panel panel.bin\n"
+        "  tessaroute-cli --serial COM3 fw upgrade Kavren88_mm0.0_pnl0.0.fw\n";
     return text;
 }
 
