@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <functional>
 
 #include "cli/CliProcessRig.h"
 #include "unit/edid/EdidTestFiles.h"
 
 namespace tessaroute::testing {
 namespace {
-
-enum class Link { Tcp, Serial };
 
 struct EdidCase {
     friend void PrintTo(const EdidCase& c, std::ostream* os) { *os << c.name; }
@@ -36,16 +34,18 @@ std::string lines(const std::vector<std::pair<int, std::string>>& inputs, bool j
     return out;
 }
 
-std::string eight(const std::string& name) {
+std::string eight(const std::function<std::string(int input)>& nameOf, bool json = false) {
     std::vector<std::pair<int, std::string>> all;
-    for (int n = 1; n <= 8; ++n) all.emplace_back(n, name);
-    return lines(all);
+    for (int n = 1; n <= 8; ++n) all.emplace_back(n, nameOf(n));
+    return lines(all, json);
+}
+
+std::string eight(const std::string& name) {
+    return eight([&](int) { return name; });
 }
 
 std::string atStart(bool json = false) {
-    std::vector<std::pair<int, std::string>> all;
-    for (int n = 1; n <= 8; ++n) all.emplace_back(n, n == 2 ? "4K2K,Stereo Audio 2.0" : kDefault);
-    return lines(all, json);
+    return eight([](int n) { return n == 2 ? "4K2K,Stereo Audio 2.0" : kDefault; }, json);
 }
 
 const EdidCase kEdidCases[] = {
@@ -142,33 +142,21 @@ const EdidCase kEdidCases[] = {
     {"EdidAloneTcp", Link::Tcp, {}, {"edid"}, 64, "", "edid needs one of: set, default", false},
 };
 
-class CliEdid : public ::testing::TestWithParam<EdidCase> {
-  protected:
-    QTemporaryDir dir;
-    QString address = cliLoopback();
-    QString com3 = dir.filePath(QStringLiteral("COM3"));
-    QString log = dir.filePath(QStringLiteral("sim.log"));
-};
+class CliEdid : public ::testing::TestWithParam<EdidCase>, protected OwnMatrix {};
 
 TEST_P(CliEdid, DrivesTheEdidPageAndPrintsWhatTheMatrixThenReports) {
     const EdidCase& c = GetParam();
-    QStringList simArgs{QStringLiteral("--outputs"), QStringLiteral("1,2"),   QStringLiteral("--edid"),
-                        QStringLiteral("2:set:10"),  QStringLiteral("--log"), log};
+    QStringList simArgs{QStringLiteral("--outputs"), QStringLiteral("1,2"), QStringLiteral("--edid"),
+                        QStringLiteral("2:set:10")};
     for (const char* option : c.faults) simArgs << QString::fromUtf8(option);
-    Sim sim(address, com3, simArgs);
+    Sim sim = startSim(simArgs);
     ASSERT_TRUE(sim.started()) << sim.errors();
 
-    QStringList args = c.link == Link::Tcp ? QStringList{QStringLiteral("--tcp"), address}
-                                           : QStringList{QStringLiteral("--serial"), com3};
+    QStringList args = linkArgs(c.link);
     for (const std::string word : c.words)
         args << QString::fromStdString(word.starts_with('@') ? edid::edidFilePath(word.substr(1)) : word);
     const CliRun run = runCli(args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, c.out);
-    if (std::string(c.err).empty())
-        EXPECT_EQ(run.err, "");
-    else
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    expectOutcome(run, c.exitCode, c.out, c.err);
     EXPECT_EQ(simReceivedIn(log).empty(), !c.sends);
     EXPECT_GE(run.ms, c.atLeastMs);
 }

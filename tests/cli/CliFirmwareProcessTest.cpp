@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 
 #include "cli/CliProcessRig.h"
@@ -155,8 +154,6 @@ INSTANTIATE_TEST_SUITE_P(Images, CliMerge, ::testing::ValuesIn(kMergeCases),
 
 // ---- fw upgrade ----
 
-enum class Link { Tcp, Serial };
-
 // Part 2 of twelve blocks, then part 3: the upgrader's gaps make part 2 last over a second.
 Bytes twoParts() {
     return concat({markedPart(2, partData(3000, 7)), markedPart(3, partData(700, 8))});
@@ -227,24 +224,13 @@ const UpgradeCase kUpgradeCases[] = {
      false},
 };
 
-class CliUpgrade : public ::testing::TestWithParam<UpgradeCase> {
-  protected:
-    QTemporaryDir dir;
-    QString address = cliLoopback();
-    QString com3 = dir.filePath(QStringLiteral("COM3"));
-    QString log = dir.filePath(QStringLiteral("sim.log"));
-
-    QStringList linkArgs(Link link) const {
-        return link == Link::Tcp ? QStringList{QStringLiteral("--tcp"), address}
-                                 : QStringList{QStringLiteral("--serial"), com3};
-    }
-};
+class CliUpgrade : public ::testing::TestWithParam<UpgradeCase>, protected OwnMatrix {};
 
 TEST_P(CliUpgrade, UpgradesWithProgressOnStandardErrorAndEndsWithTheOutcome) {
     const UpgradeCase& c = GetParam();
-    QStringList simArgs{QStringLiteral("--fw-at-once"), QStringLiteral("--log"), log};
+    QStringList simArgs{QStringLiteral("--fw-at-once")};
     for (const char* option : c.faults) simArgs << QString::fromUtf8(option);
-    Sim sim(address, com3, simArgs);
+    Sim sim = startSim(simArgs);
     ASSERT_TRUE(sim.started()) << sim.errors();
 
     std::uint8_t key = firmware::kScrambleKey;
@@ -280,7 +266,7 @@ TEST_F(CliUpgrade, CtrlCWarnsAndWaitsForThePartOnItsWayASecondStopsAtOnce) {
     for (int presses : {1, 2}) {
         SCOPED_TRACE(presses);
         QFile::remove(log);
-        Sim sim(address, com3, {QStringLiteral("--fw-at-once"), QStringLiteral("--log"), log});
+        Sim sim = startSim({QStringLiteral("--fw-at-once")});
         ASSERT_TRUE(sim.started()) << sim.errors();
         const QString file = dir.filePath(QStringLiteral("two.fw"));
         writeFile(file, firmwareFile(twoParts()));

@@ -2,9 +2,12 @@
 
 // tessaroute-cli and tessaroute-sim as child processes, started and stopped by PID.
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -13,16 +16,6 @@
 #include "integration/RealIo.h"
 
 namespace tessaroute::testing {
-
-// A loopback address of this process alone, so the simulator can take port 8000 on it; apart from
-// the addresses of the other real-I/O suites.
-inline QString cliLoopback() {
-    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(65 + ((pid >> 16) & 0x3F))
-        .arg((pid >> 8) & 0xFF)
-        .arg(pid & 0xFF);
-}
 
 // tessaroute-sim as a child process, on this process's address (TCP 8000) and a pseudo-terminal.
 class Sim {
@@ -98,5 +91,35 @@ inline std::vector<std::string> simReceivedIn(const QString& logPath) {
         if (line.startsWith("rx ")) out.push_back(line.mid(line.indexOf(' ', 3) + 1).toStdString());
     return out;
 }
+
+// The exit code, standard output whole, and a text standard error holds ("": it is empty).
+inline void expectOutcome(const CliRun& run, int exitCode, const std::string& out, const std::string& err) {
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    EXPECT_EQ(run.out, out);
+    if (err.empty())
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(err), std::string::npos) << run.err;
+}
+
+enum class Link { Tcp, Serial };
+
+// A simulator of the test's own, logging what it receives, on this process's address and a
+// pseudo-terminal in the test's folder.
+class OwnMatrix {
+  protected:
+    QTemporaryDir dir;
+    QString address = loopbackOfThisProcess();
+    QString com3 = dir.filePath(QStringLiteral("COM3"));
+    QString log = dir.filePath(QStringLiteral("sim.log"));
+
+    Sim startSim(QStringList options) const {
+        return Sim(address, com3, options << QStringLiteral("--log") << log);
+    }
+    QStringList linkArgs(Link link) const {
+        return link == Link::Tcp ? QStringList{QStringLiteral("--tcp"), address}
+                                 : QStringList{QStringLiteral("--serial"), com3};
+    }
+};
 
 }  // namespace tessaroute::testing

@@ -71,7 +71,7 @@ class CliProcess : public ::testing::TestWithParam<Case> {
         delete sim;
         delete dir;
     }
-    static QString address() { return cliLoopback(); }
+    static QString address() { return loopbackOfThisProcess(); }
     static QString com3() { return dir->filePath(QStringLiteral("COM3")); }
     // What the matrix received, in order.
     static std::vector<std::string> simReceived() {
@@ -107,12 +107,7 @@ TEST_P(CliProcess, PrintsItsResultsAndExitsWithTheCodeOfTheOutcome) {
     const std::size_t before = simReceived().size();
     const CliRun run = runCli(args);
     qunsetenv("TESSAROUTE_PORT_DIR");
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, c.out);
-    if (std::string(c.err).empty())
-        EXPECT_EQ(run.err, "");
-    else
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    expectOutcome(run, c.exitCode, c.out, c.err);
     if (c.exitCode == 64) {
         EXPECT_EQ(simReceived().size(), before) << "nothing is sent on bad usage";
     }
@@ -148,7 +143,7 @@ TEST_F(CliProcess, TheRouteGoesOutAsTheMatrixPageSendsItAfterItsRefresh) {
 class CliFaultyMatrix : public ::testing::Test {
   protected:
     QTemporaryDir dir;
-    QString address = cliLoopback();
+    QString address = loopbackOfThisProcess();
     QString com3 = dir.filePath(QStringLiteral("COM3"));
 };
 

@@ -213,6 +213,30 @@ struct CliSessionTest : ::testing::Test {
         answer(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
         answer(frameOf({0x01, 0x0B, 0x00, 0x00, static_cast<std::uint8_t>(beepOn ? 0x00 : 0xFF)}));
     }
+    // Another run, on a fresh link and files.
+    void reset() {
+        exitCode.reset();
+        output = {};
+        tcp = {};
+        files = {};
+    }
+    // The run ends with a time-out `ms` from now, not a millisecond sooner.
+    void endsInATimeOutAfter(int ms) {
+        advance(ms - 1);
+        EXPECT_FALSE(exitCode);
+        advance(1);
+        EXPECT_EQ(exitCode, kTimeOut);
+    }
+    // `frame` went once; it is resent `firstMs` later, and `finalMs` after that the run ends in a
+    // time-out that prints the notice alone.
+    void resentOnceThenTimesOut(const CommandFrame& frame, int firstMs, int finalMs) {
+        ASSERT_EQ(sentCount(frame), 1);
+        advance(firstMs);
+        EXPECT_EQ(sentCount(frame), 2);
+        endsInATimeOutAfter(finalMs);
+        EXPECT_EQ(output.messages, std::vector<std::string>{notice::kTimeOut});
+        EXPECT_TRUE(output.results.empty());
+    }
     int sentCount(const CommandFrame& frame) const {
         const auto sent = tcp.sentHex();
         return static_cast<int>(std::count(sent.begin(), sent.end(), toHex(frame.view())));
@@ -225,25 +249,13 @@ TEST_F(CliSessionTest, AnUnconfirmedRouteIsResentOnceAndEndsInATimeOutAfterTheMa
     tcp.completeConnect();  // the Matrix page's socket
     advance(MainWindowLogic::kTakeOverDelayMs);
     for (std::uint8_t k = 1; k <= 8; ++k) answer(frameOf({0x02, 0x01, k, 0x00, k}));
-    const CommandFrame route = MatrixPage::routeSet(3, 2);
-    ASSERT_EQ(sentCount(route), 1);
-
-    advance(matrix::kClickFirstTimeoutMs);
-    EXPECT_EQ(sentCount(route), 2);
-    advance(matrix::kFinalTimeoutMs - 1);
-    EXPECT_FALSE(exitCode);
-    advance(1);
-    EXPECT_EQ(exitCode, kTimeOut);
-    EXPECT_EQ(output.messages, std::vector<std::string>{notice::kTimeOut});
-    EXPECT_TRUE(output.results.empty());
+    resentOnceThenTimesOut(MatrixPage::routeSet(3, 2), matrix::kClickFirstTimeoutMs, matrix::kFinalTimeoutMs);
 }
 
 TEST_F(CliSessionTest, ABeepChangeTheMatrixRefusesEndsAsRefusedAndOneItConfirmsIsPrinted) {
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused);
-        exitCode.reset();
-        output = {};
-        tcp = {};
+        reset();
         start({"--tcp", "10.0.0.9", "beep", "on"});
         openTcp(false);
         ASSERT_EQ(tcp.sentHex().back(), toHex(frameOf({0x06, 0x01, 0x0F}).view()));
@@ -265,10 +277,7 @@ TEST_F(CliSessionTest, AlreadySetSendsNothingAndUnansweredReadsTimeOut) {
     start({"--tcp", "10.0.0.9", "ir", "off"});
     tcp.completeConnect();
     advance(0);  // confirmed as soon as the connection is up
-    advance(CliSession::kSettleMs - 1);
-    EXPECT_FALSE(exitCode);
-    advance(1);
-    EXPECT_EQ(exitCode, kTimeOut);
+    endsInATimeOutAfter(CliSession::kSettleMs);
 }
 
 // An "edid" command: the link opened, then the "EDID" page entered; `chain` answers its status reads.
@@ -293,23 +302,13 @@ struct CliEdidTest : CliSessionTest {
 
 TEST_F(CliEdidTest, AnUnansweredSetIsResentOnceAndTimesOutTenSecondsAfterThePress) {
     enter({"edid", "set", "3", "DVI 1920X1200"});
-    ASSERT_EQ(sentCount(edid::EdidCommand::Prepare), 1);
-    advance(edid::kWaitMs);
-    EXPECT_EQ(sentCount(edid::EdidCommand::Prepare), 2);
-    advance(edid::kWaitMs - 1);
-    EXPECT_FALSE(exitCode);
-    advance(1);
-    EXPECT_EQ(exitCode, kTimeOut);
-    EXPECT_EQ(output.messages, std::vector<std::string>{notice::kTimeOut});
-    EXPECT_TRUE(output.results.empty());
+    resentOnceThenTimesOut(edid::edidFrame(edid::EdidCommand::Prepare), edid::kWaitMs, edid::kWaitMs);
 }
 
 TEST_F(CliEdidTest, AConfirmedSetPrintsTheEdidReadBackAndOneNeverReadBackIsATimeOut) {
     for (bool readBack : {true, false}) {
         SCOPED_TRACE(readBack);
-        exitCode.reset();
-        output = {};
-        tcp = {};
+        reset();
         enter({"edid", "set", "in3", "14"});
         answer(frameOf({0x03, 0x08}));
         ASSERT_EQ(sentCount(edid::EdidCommand::SetOne, {.code = 14, .input = 3}), 1);
@@ -321,10 +320,7 @@ TEST_F(CliEdidTest, AConfirmedSetPrintsTheEdidReadBackAndOneNeverReadBackIsATime
             EXPECT_EQ(exitCode, kDone);
             EXPECT_EQ(output.results, std::vector<std::string>{"IN3: DVI 1920X1080"});
         } else {
-            advance(edid::kWaitMs - 1);
-            EXPECT_FALSE(exitCode);
-            advance(1);
-            EXPECT_EQ(exitCode, kTimeOut);
+            endsInATimeOutAfter(edid::kWaitMs);
         }
     }
 }
@@ -338,8 +334,7 @@ TEST_F(CliEdidTest, AStalledEntryChainIsWaitedForAsLongAsAStepThenStatusRunsOnIt
     EXPECT_EQ(sentCount(edid::EdidCommand::StatusQuery, {.input = 1}), 2) << "Status pressed";
     advance(edid::kWaitMs);
     EXPECT_EQ(sentCount(edid::EdidCommand::StatusQuery, {.input = 1}), 3) << "its resend";
-    advance(edid::kWaitMs);
-    EXPECT_EQ(exitCode, kTimeOut);
+    endsInATimeOutAfter(edid::kWaitMs);
 }
 
 TEST_F(CliEdidTest, ACopyEndsAsTheMatrixReportsIt) {
@@ -358,9 +353,7 @@ TEST_F(CliEdidTest, ACopyEndsAsTheMatrixReportsIt) {
     };
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.name);
-        exitCode.reset();
-        output = {};
-        tcp = {};
+        reset();
         enter({"edid", "copy", "D", "2"});
         answer(frameOf({0x01, 0x05, 0x04, 0x00, c.display}));
         if (c.display != edid::kNoDisplay) {
@@ -390,9 +383,7 @@ TEST_F(CliEdidTest, ADownloadFileThePageRefusesEndsTheRunBeforeTheLinkOpens) {
     };
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.name);
-        exitCode.reset();
-        output = {};
-        files = {};
+        reset();
         if (r.file) files.contents["/e/x.bin"] = *r.file;
         start({"--tcp", "10.0.0.9", "edid", "download", "/e/x.bin", "5"});
         EXPECT_EQ(exitCode, r.exitCode);
@@ -409,9 +400,7 @@ TEST_F(CliSessionTest, CtrlCDuringAnUpgradeWarnsAndEndsTheRunOnceThePartIsWritte
     plain.resize(2 + 100, 0x11);
     for (int presses : {1, 2}) {
         SCOPED_TRACE(presses);
-        exitCode.reset();
-        output = {};
-        tcp = {};
+        reset();
         files.contents["/fw/one.fw"] = firmware::scrambled(plain, firmware::kScrambleKey);
         start({"--tcp", "10.0.0.9", "fw", "upgrade", "/fw/one.fw"});
         ASSERT_FALSE(exitCode);
