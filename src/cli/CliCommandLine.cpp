@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/CliEdid.h"
 #include "discovery/Ipv4Text.h"
 #include "link/SerialPort.h"
 
 namespace tessaroute::cli {
-
-namespace {
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -23,6 +22,8 @@ std::optional<int> parseNumber(const std::string& word, int first, int last) {
     if (n < first || n > last) return std::nullopt;
     return n;
 }
+
+namespace {
 
 std::optional<std::string> parseSerial(const std::string& text, LinkChoice& link) {
     link.kind = LinkChoice::Kind::Serial;
@@ -40,7 +41,68 @@ std::optional<std::string> parseSerial(const std::string& text, LinkChoice& link
     return std::nullopt;
 }
 
+bool isOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+std::vector<std::string> nameOf(const CommandSpec& command) {
+    std::vector<std::string> parts;
+    std::string name = command.name;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t blank = name.find(' ', at);
+        parts.push_back(name.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+        at = blank == std::string::npos ? blank : blank + 1;
+    }
+    return parts;
+}
+
+// The entry whose name the words start with; the longest name wins.
+const CommandSpec* findCommand(const std::vector<std::string>& words) {
+    const CommandSpec* found = nullptr;
+    std::size_t foundWords = 0;
+    for (const CommandSpec& c : commandTable()) {
+        const auto name = nameOf(c);
+        if (name.size() <= foundWords || name.size() > words.size()) continue;
+        if (std::equal(name.begin(), name.end(), words.begin())) {
+            found = &c;
+            foundWords = name.size();
+        }
+    }
+    return found;
+}
+
+// "edid" alone names the commands it starts.
+std::string unknownCommand(const std::string& word) {
+    std::string choices;
+    for (const CommandSpec& c : commandTable()) {
+        const auto name = nameOf(c);
+        if (name.size() > 1 && name[0] == word) choices += (choices.empty() ? "" : ", ") + name[1];
+    }
+    if (choices.empty()) return "unknown command " + word;
+    return word + " needs one of: " + choices;
+}
+
 }  // namespace
+
+std::variant<std::string, OptionWords> splitOptions(const std::vector<std::string>& words) {
+    OptionWords out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (!isOption(word)) {
+            out.words.push_back(word);
+            continue;
+        }
+        const auto equals = word.find('=');
+        if (equals != std::string::npos) {
+            out.options.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+        } else if (i + 1 < words.size() && !isOption(words[i + 1])) {
+            out.options.emplace_back(word, words[++i]);
+        } else {
+            return word + " needs a value";
+        }
+    }
+    return out;
+}
 
 std::optional<int> parseInput(const std::string& word) {
     return parseNumber(word, 1, 8);
@@ -97,22 +159,28 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
                 run.link.kind = LinkChoice::Kind::Tcp;
                 run.link.address = *v;
             }
-        } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
-            return "unknown option " + arg;
         } else {
-            words.push_back(arg);
+            // A command's own options are told apart once the command is known.
+            words.push_back(args[i]);
         }
     }
     if (run.help) return run;
     if (words.empty()) return std::string("no command given");
-    const auto& table = commandTable();
-    const auto entry =
-        std::find_if(table.begin(), table.end(), [&](const CommandSpec& c) { return words[0] == c.name; });
-    if (entry == table.end()) return "unknown command " + words[0];
-    run.command = &*entry;
+    if (isOption(words[0])) return "unknown option " + words[0];
+    const CommandSpec* entry = findCommand(words);
+    if (!entry) return unknownCommand(words[0]);
+    const std::size_t nameWords = nameOf(*entry).size();
+    const std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(nameWords), words.end());
+    for (const std::string& word : rest) {
+        if (!isOption(word)) continue;
+        const std::string name = word.substr(0, word.find('='));
+        if (std::find(entry->options.begin(), entry->options.end(), name) == entry->options.end())
+            return "unknown option " + name;
+    }
+    run.command = entry;
     if (entry->needsLink && run.link.kind == LinkChoice::Kind::None)
         return std::string(entry->name) + " needs a link: --serial COMn|/dev/path or --tcp A.B.C.D";
-    Built built = entry->build(std::vector<std::string>(words.begin() + 1, words.end()));
+    Built built = entry->build(rest);
     if (auto* error = std::get_if<std::string>(&built)) return *error + " (usage: " + entry->usage + ")";
     run.task = std::move(std::get<std::unique_ptr<CliTask>>(built));
     return run;
@@ -128,9 +196,12 @@ std::string helpText() {
         "standard error, as the traffic console shows it.\n"
         "\n"
         "Commands:\n";
+    constexpr std::size_t kColumn = 32;
     for (const CommandSpec& c : commandTable()) {
         std::string usage = std::string("  ") + c.usage;
-        usage.resize(std::max<std::size_t>(usage.size() + 2, 30), ' ');
+        // A long usage gets a line of its own.
+        usage += usage.size() + 2 > kColumn ? "\n" + std::string(kColumn, ' ')
+                                            : std::string(kColumn - usage.size(), ' ');
         text += usage + c.summary + "\n";
     }
     text +=
@@ -138,18 +209,34 @@ std::string helpText() {
         "Inputs are 1 to 8, outputs A to H (or 1 to 8). discover broadcasts to TESSAROUTE_BROADCAST\n"
         "(default 255.255.255.255) and needs no link.\n"
         "\n"
+        "EDID commands take an input as 1 to 8 or IN1 to IN8, or all for every input, and print the\n"
+        "EDID the matrix then reports for it. The built-in EDIDs, by code or by name:\n" +
+        edidModeHelp() +
+        "\n"
+        "fw merge writes Kavren88_<images>.fw beside the last image given and prints its path; the\n"
+        "images other than --main must end in .bin. --key is the scramble key in hex (default C7).\n"
+        "fw upgrade prints its messages and a line per 10% of each part on standard error. The\n"
+        "matrix cannot abort an upgrade: a first Ctrl-C waits for the part on its way to be written,\n"
+        "a second one stops at once.\n"
+        "\n"
         "Exit codes:\n"
         "  0   done\n"
-        "  1   refused or failed by the matrix\n"
+        "  1   refused or failed by the matrix, or a file refused by its checks\n"
         "  2   time-out: the matrix did not answer\n"
         "  3   the link could not be opened\n"
         "  64  bad usage (nothing was sent)\n"
+        "  130 stopped by Ctrl-C\n"
         "\n"
         "Examples:\n"
         "  tessaroute-cli --serial COM3 route 3 B\n"
         "  tessaroute-cli --tcp 192.168.1.50 routes\n"
         "  tessaroute-cli --tcp 192.168.1.50 --json status\n"
-        "  tessaroute-cli discover\n";
+        "  tessaroute-cli discover\n"
+        "  tessaroute-cli --serial COM3 edid set 3 \"DVI 1920X1200\"\n"
+        "  tessaroute-cli --tcp 192.168.1.50 edid copy B all\n"
+        "  tessaroute-cli --serial /dev/ttyUSB0 edid download monitor.bin 2\n"
+        "  tessaroute-cli fw merge --main main.bin --panel panel.bin\n"
+        "  tessaroute-cli --serial COM3 fw upgrade Kavren88_mm0.0_pnl0.0.fw\n";
     return text;
 }
 

@@ -15,6 +15,8 @@ class CliSession;
 class CliTask {
   public:
     virtual ~CliTask() = default;
+    // Before the link is opened: an exit code ends the run there, with nothing sent.
+    virtual std::optional<int> prepare(CliSession&) { return std::nullopt; }
     virtual void start(CliSession& session) = 0;
     // The exit code once the command is over; nothing while it still runs.
     virtual std::optional<int> check(CliSession& session) = 0;
@@ -25,11 +27,13 @@ using Built = std::variant<std::string, std::unique_ptr<CliTask>>;
 
 // One entry of the command table. A command is added by one entry (and its task).
 struct CommandSpec {
-    const char* name;     // the first word: "route"
+    const char* name;     // its first word or words: "route", "edid set"
     const char* usage;    // "route I O"
     const char* summary;  // one line of --help
     bool needsLink;
     Built (*build)(const std::vector<std::string>& words);
+    // The options of its own ("--main"), each with a value; they reach `build` among the words.
+    std::vector<std::string> options = {};
 };
 
 const std::vector<CommandSpec>& commandTable();
@@ -58,9 +62,18 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
 std::string helpText();
 
 // Parsers shared by the commands' entries.
-std::optional<int> parseInput(const std::string& word);   // "1".."8"
+std::string lower(std::string text);
+std::optional<int> parseNumber(const std::string& word, int first, int last);  // one or two digits
+std::optional<int> parseInput(const std::string& word);                        // "1".."8"
 std::optional<int> parseOutput(const std::string& word);  // "A".."H", "a".."h" or "1".."8"
 std::optional<bool> parseOnOff(const std::string& word);
 std::string outputLetter(int output);
+
+// A command's own options and the words beside them: "--main A.bin" and "--main=A.bin" alike.
+struct OptionWords {
+    std::vector<std::pair<std::string, std::string>> options;  // in the order given
+    std::vector<std::string> words;
+};
+std::variant<std::string, OptionWords> splitOptions(const std::vector<std::string>& words);
 
 }  // namespace tessaroute::cli

@@ -2,6 +2,8 @@
 #include <array>
 
 #include "cli/CliCommandLine.h"
+#include "cli/CliEdid.h"
+#include "cli/CliFirmware.h"
 #include "cli/CliSession.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
@@ -200,6 +202,24 @@ const std::vector<CommandSpec>& commandTable() {
          [](const Words& w) { return buildSwitch(w, protocol::kIrGroup); }},
         {"discover", "discover", "the matrices that answer the search, with IP and MAC", false,
          [](const Words& w) { return noWords(w, std::make_unique<DiscoverTask>()); }},
+        {"edid set", "edid set IN|all EDID", "give inputs a built-in EDID (a code or name below)", true,
+         buildEdidSet},
+        {"edid default", "edid default IN|all", "give inputs the matrix's default EDID", true,
+         buildEdidDefault},
+        {"edid copy", "edid copy O IN|all", "copy the EDID of the display on output O to inputs", true,
+         buildEdidCopy},
+        {"edid download", "edid download FILE IN|all", "download an EDID file (128 or 256 bytes) to inputs",
+         true, buildEdidDownload},
+        {"edid status", "edid status", "the EDID each of the eight inputs uses", true, buildEdidStatus},
+        {"fw merge", "fw merge --main A.bin --slave B.bin --ir C.bin --panel D.bin [--key KK]",
+         "merge processor images into one firmware file (no link needed)", false, buildFwMerge,
+         fwMergeOptions()},
+        {"fw upgrade",
+         "fw upgrade FILE [--key KK]",
+         "upgrade the matrix's firmware from a .fw (or .BIN) file",
+         true,
+         buildFwUpgrade,
+         {"--key"}},
     };
     return kTable;
 }

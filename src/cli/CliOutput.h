@@ -14,6 +14,7 @@ enum Exit : int {
     kTimeOut = 2,
     kNoLink = 3,  // the link could not be opened
     kUsage = 64,
+    kInterrupted = 130,  // Ctrl-C
 };
 
 // One result line: its text for people, its fields for --json.

@@ -1,5 +1,7 @@
 #include "cli/CliSession.h"
 
+#include "edid/EdidPage.h"
+#include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
 #include "link/Protocol.h"
@@ -28,11 +30,11 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       output_(output),
       link_(link),
       probe_(PortInfo{link.portNumber, link.devicePath, {}}),
+      files_(platform_.files),
       traffic_(platform_.clock),
       logic_(state_, popups_, platform_.timers),
-      context_{
-          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
-          probe_, platform_.discovery, platform_.files, settings_},
+      context_{state_, platform_.tcp,       popups_, logic_,   platform_.timers, platform_.serialPorts,
+               probe_, platform_.discovery, files_,  settings_},
       pages_(context_, programPages(logic_), &traffic_),
       timers_(platform_.timers.create()) {
     traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
@@ -74,6 +76,26 @@ MatrixPage& CliSession::matrix() {
     return page;
 }
 
+EdidPage& CliSession::edid() {
+    auto& page = pages_.get<EdidPage>(PageId::Edid);
+    page.setChangeHandler([this] { poke(); });
+    return page;
+}
+
+FirmwarePage& CliSession::firmware() {
+    auto& page = pages_.get<FirmwarePage>(PageId::Firmware);
+    page.setChangeHandler([this] { poke(); });
+    return page;
+}
+
+bool CliSession::interrupt() {
+    if (interrupted_ || logic_.closeRequested()) return true;
+    interrupted_ = true;
+    output_.message(logic_.closeQuestion());
+    poke();
+    return false;
+}
+
 void CliSession::startLimit(int ms) {
     limitReached_ = false;
     timers_->start(kLimitTimer, ms);
@@ -81,6 +103,12 @@ void CliSession::startLimit(int ms) {
 
 bool CliSession::receivedFrame(PageId page, std::uint64_t since, std::uint8_t group,
                                std::uint8_t command) const {
+    return receivedFrame(page, since,
+                         [&](ByteView frame) { return frame[2] == group && frame[3] == command; });
+}
+
+bool CliSession::receivedFrame(PageId page, std::uint64_t since,
+                               const std::function<bool(ByteView)>& match) const {
     const auto& lines = traffic_.lines(page);
     const std::uint64_t added = traffic_.added(page);
     if (added <= since) return false;
@@ -88,7 +116,7 @@ bool CliSession::receivedFrame(PageId page, std::uint64_t since, std::uint8_t gr
     for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
         const console::TrafficLine& line = lines[i];
         if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            line.bytes[2] == group && line.bytes[3] == command)
+            match(line.bytes))
             return true;
     }
     return false;
@@ -104,6 +132,7 @@ void CliSession::onNotice() {
     // An open notice takes a later text too (the program-wide text); each new one is printed.
     if (shown && (!noticeShown_ || text != noticeText_)) {
         noticeText_ = text;
+        notices_.push_back(text);
         output_.message(text);
         for (const NoticeExit& e : kNoticeExits)
             if (text == e.text && !failure_) failure_ = e.code;
@@ -126,13 +155,8 @@ void CliSession::run(const CommandSpec& command, CliTask& task, std::function<vo
     command_ = &command;
     task_ = &task;
     finished_ = std::move(finished);
-    if (command.needsLink) {
-        phase_ = Phase::Opening;
-        openLink();
-    } else {
-        phase_ = Phase::Running;
-        task.start(*this);
-    }
+    // Everything starts from the event loop, so that even an exit code of the first step reaches it.
+    phase_ = Phase::Preparing;
     poke();
 }
 
@@ -156,6 +180,19 @@ std::optional<int> CliSession::linkOpened() {
 }
 
 void CliSession::evaluate() {
+    if (phase_ == Phase::Preparing) {
+        if (const auto code = task_->prepare(*this)) {
+            finish(*code);
+            return;
+        }
+        if (command_->needsLink) {
+            phase_ = Phase::Opening;
+            openLink();
+        } else {
+            phase_ = Phase::Running;
+            task_->start(*this);
+        }
+    }
     if (phase_ == Phase::Opening) {
         const auto opened = linkOpened();
         if (!opened) return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CliCommandLine.h"
@@ -23,6 +24,8 @@
 #include "shell/PageHost.h"
 
 namespace tessaroute {
+class EdidPage;
+class FirmwarePage;
 class GeneralPage;
 class MatrixPage;
 }  // namespace tessaroute
@@ -56,6 +59,23 @@ class CliSession : public PageHost {
         PortInfo port_;
     };
 
+    // The platform's files, with a file chooser that answers with the path the command names.
+    class GivenFiles : public Files {
+      public:
+        explicit GivenFiles(Files& files) : files_(files) {}
+        void give(std::string path) { next_ = std::move(path); }
+        void chooseFileToOpen(const std::string&, Answer answer) override {
+            answer(std::exchange(next_, {}));
+        }
+        void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
+        std::optional<Bytes> read(const std::string& path) override { return files_.read(path); }
+        bool write(const std::string& path, ByteView bytes) override { return files_.write(path, bytes); }
+
+      private:
+        Files& files_;
+        std::optional<std::string> next_;
+    };
+
     static constexpr int kLimitTimer = 1;
     // How long the opening reads may take: as long as a status step.
     static constexpr int kSettleMs = 5000;
@@ -70,12 +90,17 @@ class CliSession : public PageHost {
 
     GeneralPage& general();
     MatrixPage& matrix();
+    EdidPage& edid();
+    FirmwarePage& firmware();
     MainWindowLogic& logic() { return logic_; }
     PageSet& pages() { return pages_; }
     LinkState& state() { return state_; }
     Popups& popups() { return popups_; }
     const console::TrafficLog& traffic() const { return traffic_; }
     CliOutput& output() { return output_; }
+    // The chooser of the next file-open answers with `path`.
+    void giveFile(std::string path) { files_.give(std::move(path)); }
+    Files& files() { return files_; }
 
     // The exit code of the failure a notice has reported since the task started (time-out,
     // standby, link failures), if any.
@@ -86,17 +111,26 @@ class CliSession : public PageHost {
     // Whether a frame of `group` and `command` reached `page` after the first `since` lines it
     // ever had.
     bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
+    bool receivedFrame(PageId page, std::uint64_t since, const std::function<bool(ByteView)>& match) const;
+    // The notices shown since the run started, in order.
+    const std::vector<std::string>& notices() const { return notices_; }
     // The link is open and its opening reads (IR, then beep setting) have been answered.
     bool switchesRead() const;
 
     // Something happened: look at the task again once this event is handled.
     void poke();
 
+    // Ctrl-C, as the window's close: true when the run may end now. While a page warns (an upgrade
+    // runs), its warning is printed and the task ends the run where it is safe; a second Ctrl-C
+    // ends it at once.
+    bool interrupt();
+    bool interrupted() const { return interrupted_; }
+
   private:
     // Opening: the link is being opened. Settling: it is open and the reads it starts are under
     // way; the command starts once they are answered, as an operator would wait, so that a page
     // switch does not drop them with the socket.
-    enum class Phase { Idle, Opening, Settling, Running, Done };
+    enum class Phase { Idle, Preparing, Opening, Settling, Running, Done };
     void evaluate();
     void openLink();
     std::optional<int> linkOpened();
@@ -107,6 +141,7 @@ class CliSession : public PageHost {
     CliOutput& output_;
     LinkChoice link_;
     OnePortProbe probe_;
+    GivenFiles files_;
     // The command line leaves the program's remembered choices alone.
     MemorySettings settings_;
     LinkState state_;
@@ -124,7 +159,9 @@ class CliSession : public PageHost {
     bool checkPending_ = false;
     bool limitReached_ = false;
     bool noticeShown_ = false;
+    bool interrupted_ = false;
     std::string noticeText_;
+    std::vector<std::string> notices_;
     std::optional<int> failure_;
     // Cleared when the session goes, so that a posted look finds nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

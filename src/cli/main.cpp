@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTime>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "cli/CliCommandLine.h"
@@ -16,6 +18,17 @@ using namespace tessaroute;
 using namespace tessaroute::cli;
 
 namespace {
+
+// Ctrl-C presses, counted by the handler and taken up by the event loop.
+volatile std::sig_atomic_t interrupts = 0;
+
+void onInterrupt(int number) {
+    // Some platforms put the default back before calling a handler.
+    std::signal(number, onInterrupt);
+    interrupts = interrupts + 1;
+}
+
+constexpr int kInterruptPollMs = 50;
 
 class StreamOutput : public CliOutput {
   public:
@@ -75,5 +88,14 @@ int main(int argc, char** argv) {
                     }},
         output, run.link, run.trace);
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
+
+    std::signal(SIGINT, onInterrupt);
+    int handled = 0;
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
+        for (; handled < interrupts; ++handled)
+            if (session.interrupt()) QCoreApplication::exit(kInterrupted);
+    });
+    interruptPoll.start(kInterruptPollMs);
     return app.exec();
 }

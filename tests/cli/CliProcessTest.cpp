@@ -1,79 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 
-#include "integration/RealIo.h"
+#include "cli/CliProcessRig.h"
 
 namespace tessaroute::testing {
 namespace {
-
-// A loopback address of this process alone, so the simulator can take port 8000 on it.
-QString loopbackOfThisProcess() {
-    const auto pid = static_cast<quint64>(QCoreApplication::applicationPid());
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(65 + ((pid >> 16) & 0x3F))
-        .arg((pid >> 8) & 0xFF)
-        .arg(pid & 0xFF);
-}
-
-// tessaroute-sim as a child process, on this process's address (TCP 8000) and a pseudo-terminal.
-class Sim {
-  public:
-    Sim(const QString& address, const QString& com3, QStringList extra) {
-        QStringList args{QStringLiteral("--tcp"), address + QStringLiteral(":8000"),
-                         QStringLiteral("--serial"), com3};
-        process_.start(QStringLiteral(TESSAROUTE_SIM_PATH), args + extra);
-        process_.setReadChannel(QProcess::StandardOutput);
-        started_ =
-            process_.waitForStarted(5000) &&
-            waitFor([&] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 5000) &&
-            process_.canReadLine();
-    }
-    ~Sim() {
-        if (process_.state() == QProcess::Running) {
-            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-            process_.waitForFinished(5000);
-        }
-    }
-    bool started() const { return started_; }
-    std::string errors() { return process_.readAllStandardError().toStdString(); }
-
-  private:
-    QProcess process_;
-    bool started_ = false;
-};
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    qint64 ms = 0;
-};
-
-CliRun runCli(const QStringList& args, int limitMs = 30000) {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSAROUTE_BROADCAST"), QStringLiteral("127.255.255.255"));
-    cli.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    cli.start(QStringLiteral(TESSAROUTE_CLI_PATH), args);
-    CliRun run;
-    if (!cli.waitForFinished(limitMs)) {
-        cli.kill();
-        cli.waitForFinished();
-        run.err = "did not finish";
-        return run;
-    }
-    run.ms = clock.elapsed();
-    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-    run.out = cli.readAllStandardOutput().toStdString();
-    run.err = cli.readAllStandardError().toStdString();
-    return run;
-}
 
 enum class Via { Tcp, SerialCom, SerialPath, None };
 
@@ -143,12 +75,7 @@ class CliProcess : public ::testing::TestWithParam<Case> {
     static QString com3() { return dir->filePath(QStringLiteral("COM3")); }
     // What the matrix received, in order.
     static std::vector<std::string> simReceived() {
-        QFile file(dir->filePath(QStringLiteral("sim.log")));
-        std::vector<std::string> out;
-        if (!file.open(QIODevice::ReadOnly)) return out;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith("rx ")) out.push_back(line.mid(line.indexOf(' ', 3) + 1).toStdString());
-        return out;
+        return simReceivedIn(dir->filePath(QStringLiteral("sim.log")));
     }
 
     static QStringList linkArgs(Via via) {
@@ -180,12 +107,7 @@ TEST_P(CliProcess, PrintsItsResultsAndExitsWithTheCodeOfTheOutcome) {
     const std::size_t before = simReceived().size();
     const CliRun run = runCli(args);
     qunsetenv("TESSAROUTE_PORT_DIR");
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, c.out);
-    if (std::string(c.err).empty())
-        EXPECT_EQ(run.err, "");
-    else
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    expectOutcome(run, c.exitCode, c.out, c.err);
     if (c.exitCode == 64) {
         EXPECT_EQ(simReceived().size(), before) << "nothing is sent on bad usage";
     }

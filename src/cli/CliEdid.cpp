@@ -1,0 +1,233 @@
+#include "cli/CliEdid.h"
+
+#include <algorithm>
+
+#include "cli/CliSession.h"
+#include "edid/EdidCommands.h"
+#include "edid/EdidPage.h"
+#include "edid/EdidTable.h"
+
+namespace tessaroute::cli {
+
+using namespace edid;
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct EdidRequest {
+    enum class Action { Set, Copy, Download, Status };
+    Action action;
+    int mode = 0;    // Set: the mode list's index
+    int source = 0;  // Copy: HDMI OUT A..H as 0..7
+    int target = 0;  // the target list's index
+    std::string path = {};
+};
+using Action = EdidRequest::Action;
+
+std::string trimmed(std::string_view text) {
+    while (text.ends_with(' ')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The answer that reports which EDID input n uses.
+std::function<bool(ByteView)> statusOf(int input) {
+    return [input](ByteView frame) {
+        return classifyEdidReply(frame, {}) == EdidReply::InputStatus && frame[kEdidStatusInputByte] == input;
+    };
+}
+
+// Page entry reads every input (the status chain), then the command's button is pressed; once the
+// operation is over, what it changed is read back by the page, and printed.
+class EdidTask : public CliTask {
+  public:
+    explicit EdidTask(EdidRequest request) : request_(std::move(request)) {}
+
+    // A file to download is chosen before the link opens: one the page does not take ends the run.
+    std::optional<int> prepare(CliSession& s) override {
+        if (request_.action != Action::Download) return std::nullopt;
+        EdidPage& page = s.edid();
+        s.giveFile(request_.path);
+        page.clickOpenFile();
+        if (page.acceptedPath() == request_.path) return std::nullopt;
+        if (page.fileView().refused) {
+            s.output().message(page.fileView().summary);
+            return kRefused;
+        }
+        s.output().message("Cannot read " + request_.path);
+        return kUsage;
+    }
+
+    void start(CliSession& s) override {
+        entryMark_ = s.traffic().added(PageId::Edid);
+        s.edid();
+        s.logic().onPageLabelClicked(PageId::Edid);
+        // The chain has no time-out of its own: wait for it as long as a step waits.
+        s.startLimit(MainWindowLogic::kTakeOverDelayMs + kWaitMs);
+    }
+
+    std::optional<int> check(CliSession& s) override {
+        if (s.failure()) return s.failure();
+        EdidPage& page = s.edid();
+        if (stage_ == Stage::Entering) {
+            if (s.logic().timers().isRunning(MainWindowLogic::takeOverTimer(PageId::Edid)))
+                return std::nullopt;
+            if (!s.receivedFrame(PageId::Edid, entryMark_, statusOf(kInputs)) && !s.limitReached())
+                return std::nullopt;
+            stage_ = Stage::Operating;
+            clickMark_ = s.traffic().added(PageId::Edid);
+            noticeMark_ = s.notices().size();
+            press(page);
+            return std::nullopt;
+        }
+        if (stage_ == Stage::Operating) {
+            if (page.busy() || page.operationTimersRunning() || s.popups().busy.shown()) return std::nullopt;
+            if (const auto code = refused(s)) return code;
+            stage_ = Stage::ReadingBack;
+            s.startLimit(kWaitMs);
+        }
+        const bool all = request_.action == Action::Status || request_.target == kAllInputs;
+        if (!s.receivedFrame(PageId::Edid, clickMark_, statusOf(all ? kInputs : request_.target + 1))) {
+            if (!s.limitReached()) return std::nullopt;
+            s.output().message("The matrix did not report the EDID of the input.");
+            return kTimeOut;
+        }
+        for (int n = 1; n <= kInputs; ++n) {
+            if (!all && n != request_.target + 1) continue;
+            const std::string input = edidTargetItem(n - 1);
+            s.output().result(
+                {input + ": " + page.inputLabel(n), {{"input", input}, {"edid", page.inputLabel(n)}}});
+        }
+        return kDone;
+    }
+
+  private:
+    enum class Stage { Entering, Operating, ReadingBack };
+
+    void press(EdidPage& page) const {
+        switch (request_.action) {
+            case Action::Set:
+                page.selectMode(request_.mode);
+                page.selectSetTarget(request_.target);
+                page.clickSet();
+                break;
+            case Action::Copy:
+                page.selectCopySource(request_.source);
+                page.selectCopyTarget(request_.target);
+                page.clickCopy();
+                break;
+            case Action::Download:
+                page.selectDownloadTarget(request_.target);
+                page.clickDownload();
+                break;
+            case Action::Status:
+                page.clickStatus();
+                break;
+        }
+    }
+
+    bool noticed(const CliSession& s, const std::string& text) const {
+        const auto& notices = s.notices();
+        return std::find(notices.begin() + static_cast<std::ptrdiff_t>(noticeMark_), notices.end(), text) !=
+               notices.end();
+    }
+
+    // An operation over without a time-out: whether the matrix refused it. A copy to one input and
+    // a download say how they went in a notice (already printed); the others end only on success.
+    std::optional<int> refused(CliSession& s) const {
+        const char* success = nullptr;
+        if (request_.action == Action::Copy && request_.target != kAllInputs)
+            success = EdidPage::kCopySucceeded;
+        if (request_.action == Action::Download) success = EdidPage::kDownloadSucceeded;
+        if (request_.action == Action::Copy &&
+            noticed(s, edidCopySourceItem(request_.source) + " is not connected!"))
+            return kRefused;
+        if (!success || noticed(s, success)) return std::nullopt;
+        if (!noticed(s, EdidPage::kCopyFailed) && !noticed(s, EdidPage::kDownloadFailed))
+            s.output().message("The matrix did not confirm the operation.");
+        return kRefused;
+    }
+
+    EdidRequest request_;
+    Stage stage_ = Stage::Entering;
+    std::uint64_t entryMark_ = 0;
+    std::uint64_t clickMark_ = 0;
+    std::size_t noticeMark_ = 0;
+};
+
+std::optional<std::string> targetError(const std::string& word) {
+    if (parseEdidTarget(word)) return std::nullopt;
+    return "input " + word + " is not 1 to 8 (or IN1 to IN8) or all";
+}
+
+// The words from `from` on, joined: an EDID name may come unquoted.
+std::string joined(const Words& words, std::size_t from) {
+    std::string text;
+    for (std::size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> parseEdidTarget(const std::string& word) {
+    const std::string w = lower(word);
+    if (w == "all") return kAllInputs;
+    if (const auto n = parseNumber(w.rfind("in", 0) == 0 ? w.substr(2) : w, 1, kInputs)) return *n - 1;
+    return std::nullopt;
+}
+
+std::optional<int> parseEdidMode(const std::string& text) {
+    if (const auto code = parseNumber(text, 1, kDefaultEdidMode)) return *code - 1;
+    const std::string wanted = lower(trimmed(text));
+    for (int index = 0; index < kEdidModeCount; ++index)
+        if (lower(trimmed(edidModeItem(index))) == wanted) return index;
+    return std::nullopt;
+}
+
+std::string edidModeHelp() {
+    std::string text;
+    for (int index = 0; index < kDefaultEdidMode; ++index)
+        text += "  " + std::to_string(index + 1) + (index < 9 ? "   " : "  ") + trimmed(edidModeItem(index)) +
+                "\n";
+    return text;
+}
+
+Built buildEdidSet(const Words& words) {
+    if (words.size() < 2) return std::string("give an input (or all) and an EDID");
+    if (auto error = targetError(words[0])) return *error;
+    const std::string name = joined(words, 1);
+    const auto mode = parseEdidMode(name);
+    if (!mode) return "EDID " + name + " is not a code 1 to 15 or a name of the list";
+    return std::make_unique<EdidTask>(
+        EdidRequest{.action = Action::Set, .mode = *mode, .target = *parseEdidTarget(words[0])});
+}
+
+Built buildEdidDefault(const Words& words) {
+    if (words.size() != 1) return std::string("give an input (or all)");
+    if (auto error = targetError(words[0])) return *error;
+    return std::make_unique<EdidTask>(
+        EdidRequest{.action = Action::Set, .mode = kDefaultEdidMode, .target = *parseEdidTarget(words[0])});
+}
+
+Built buildEdidCopy(const Words& words) {
+    if (words.size() != 2) return std::string("give an output and an input (or all)");
+    const auto source = parseOutput(words[0]);
+    if (!source) return "output " + words[0] + " is not A to H (or 1 to 8)";
+    if (auto error = targetError(words[1])) return *error;
+    return std::make_unique<EdidTask>(
+        EdidRequest{.action = Action::Copy, .source = *source - 1, .target = *parseEdidTarget(words[1])});
+}
+
+Built buildEdidDownload(const Words& words) {
+    if (words.size() != 2) return std::string("give an EDID file and an input (or all)");
+    if (auto error = targetError(words[1])) return *error;
+    return std::make_unique<EdidTask>(
+        EdidRequest{.action = Action::Download, .target = *parseEdidTarget(words[1]), .path = words[0]});
+}
+
+Built buildEdidStatus(const Words& words) {
+    if (!words.empty()) return "unexpected " + words[0];
+    return std::make_unique<EdidTask>(EdidRequest{.action = Action::Status});
+}
+
+}  // namespace tessaroute::cli
