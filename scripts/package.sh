@@ -27,6 +27,7 @@ fail() {
 
 expected=(
     usr/bin/tessaroute
+    usr/bin/tessaroute-cli
     usr/bin/tessaroute-sim
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
@@ -56,6 +57,7 @@ unset DISPLAY WAYLAND_DISPLAY
 said=$(env -u QT_QPA_PLATFORM "$root/usr/bin/tessaroute" --version) || fail "tessaroute --version failed"
 [ "$said" = "8x8 Tessaroute $version" ] || fail "tessaroute --version said '$said'"
 "$root/usr/bin/tessaroute-sim" --help >/dev/null || fail "tessaroute-sim --help failed"
+"$root/usr/bin/tessaroute-cli" --help >/dev/null || fail "tessaroute-cli --help failed"
 
 # The window starts and keeps running until it is ended; it opens nothing by itself.
 ports=$(mktemp -d "$root/ports.XXXXXX")
