@@ -97,12 +97,10 @@ class E2eRig {
 
     // Frames the pages have sent so far, on either link (their sent traces).
     int framesSent() {
-        int bytes = 0;
+        std::uint64_t bytes = 0;
         for (PageId id : MainWindowLogic::kPages)
-            if (Page* page = pages.created(id))
-                bytes += static_cast<int>(std::count(page->link().trace().sentText().begin(),
-                                                     page->link().trace().sentText().end(), ' '));
-        return bytes / static_cast<int>(CommandFrame::kSize);
+            if (Page* page = pages.created(id)) bytes += page->link().trace().sentBytes();
+        return static_cast<int>(bytes / CommandFrame::kSize);
     }
     // Until the simulated matrix has handled `frames` frames in all.
     bool waitForSimFrames(int frames) {
