@@ -13,7 +13,7 @@ namespace tessaroute {
 // Each pane keeps its last kKeptLines lines (a long run would otherwise grow it without end).
 class TracePane {
   public:
-    static constexpr std::size_t kKeptLines = 1000;
+    static constexpr std::size_t kKeptLines = 500;
     // A pane past twice this many characters holds a line the page never broke (a peer sending no
     // frames); it is cut to its last this many.
     static constexpr std::size_t kKeptChars = kKeptLines * 41;

@@ -227,7 +227,9 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 break;
             case Refresh:
                 rig.logic.onPageLabelClicked(PageId::Matrix);
-                if (row().link == kTcp) ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+                if (row().link == kTcp) {
+                    ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+                }
                 rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
                 break;
             case Sequence:
