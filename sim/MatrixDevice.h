@@ -25,6 +25,7 @@ struct FaultKey {
     static std::optional<FaultKey> parse(const std::string& text);
     bool matches(const CommandFrame& frame) const;
     std::string text() const;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 takes the defaulted <=>'s 0 for a pointer
     auto operator<=>(const FaultKey&) const = default;
 };
 

@@ -1,7 +1,6 @@
 #include "sim/PtyChannel.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 #include <QFile>
@@ -9,7 +8,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSimSerial, "tessaroute.sim.serial", QtInfoMsg)
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kReadChunk = 1024;
 constexpr int kRetryAfterEioMs = 100;
 // What the program has not read stays in the terminal's queue; beyond this the simulator drops.
-constexpr qsizetype kMaxPending = 64 * 1024;
+constexpr qsizetype kMaxPending = qsizetype{64} * 1024;
 
 QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(what, strerror(errno));
@@ -28,8 +29,8 @@ QString systemError(const char* what) {
 
 }  // namespace
 
-PtyChannel::PtyChannel(const QString& linkPath, QObject* parent)
-    : SimChannel("serial", parent), linkPath_(linkPath) {}
+PtyChannel::PtyChannel(QString linkPath, QObject* parent)
+    : SimChannel("serial", parent), linkPath_(std::move(linkPath)) {}
 
 PtyChannel::~PtyChannel() {
     closeDevice();
