@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the screenshot tool and runs it on a private virtual X display: the program as its start-up
 # builds it, driven against the in-process simulated matrix. It writes screenshot-main.png,
-# screenshot-status.png and screenshot-matrix.png into docs/ (or the folder given as the argument).
+# screenshot-status.png, screenshot-matrix.png and screenshot-edid.png into docs/ (or the folder
+# given as the argument).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

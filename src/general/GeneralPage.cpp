@@ -14,30 +14,6 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-const char* deviceTypeName(std::uint8_t code) {
-    switch (code) {
-        case 1:
-            return "HDMI MATRIX";
-        case 2:
-            return "HDBT MATRIX";
-        case 3:
-            return "HDMI+HDBT etc MATRIX";
-        default:
-            return nullptr;
-    }
-}
-
-// "Getting status .    ", "Getting status . .  ", "Getting status . . ." (20 characters each).
-std::string gettingStatusText(int dots) {
-    std::string text = "Getting status";
-    for (int i = 0; i < 3; ++i) text += i < dots ? " ." : "  ";
-    return text;
-}
-
-}  // namespace
-
-namespace {
-
 enum class StepShows { DeviceType, DeviceSize, Version, Line };
 
 struct StatusStep {
@@ -445,7 +421,7 @@ void GeneralPage::onStepTimeOut(int index) {
 }
 
 void GeneralPage::onDotTick() {
-    popups().busy.setProgressText(gettingStatusText(popups().busy.nextDot()));
+    popups().busy.setProgressText(progressText("Getting status", popups().busy.nextDot()));
     popups().busy.refresh();
 }
 

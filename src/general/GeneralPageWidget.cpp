@@ -13,6 +13,7 @@
 #include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
+#include "skin/PageLook.h"
 
 namespace tessaroute {
 
@@ -105,14 +106,7 @@ GeneralPageWidget::~GeneralPageWidget() {
 }
 
 void GeneralPageWidget::build() {
-    setObjectName(QStringLiteral("generalPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(du(kWidthUnits), du(kHeightUnits));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, skin::Colours::background());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
 
     auto named = [](QWidget* w, const QString& name) {
         w->setAccessibleName(name);

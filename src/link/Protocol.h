@@ -67,6 +67,20 @@ constexpr std::uint8_t kStepAnswered = 0x00;
 constexpr std::uint8_t kPartWrittenMark = 0xFE;  // byte 6 of the part written reply
 constexpr std::size_t kBlockNumberByte = 10;
 
+// The name of a device type code (byte 4 of the device type reply), or nullptr for an unknown code.
+constexpr const char* deviceTypeName(std::uint8_t code) {
+    switch (code) {
+        case 1:
+            return "HDMI MATRIX";
+        case 2:
+            return "HDBT MATRIX";
+        case 3:
+            return "HDMI+HDBT etc MATRIX";
+        default:
+            return nullptr;
+    }
+}
+
 // Bytes 2 and 3 of the standby notice.
 constexpr std::uint8_t kStandby = 0x88;
 

@@ -2,9 +2,12 @@
 
 #include <cassert>
 
+#include "page/TrafficTap.h"
+
 namespace tessaroute {
 
-PageSet::PageSet(AppContext& context, Entries entries) : context_(context) {
+PageSet::PageSet(AppContext& context, Entries entries, LinkTraffic* traffic)
+    : context_(context), traffic_(traffic) {
     for (Entry& entry : entries) builders_[indexOf(entry.id)] = std::move(entry.build);
     for ([[maybe_unused]] const Builder& builder : builders_) assert(builder);
 }
@@ -15,8 +18,13 @@ Page& PageSet::ensure(PageId id) {
     Slot& s = slots_[indexOf(id)];
     if (!s.page) {
         s.serial = context_.serialPorts.create();
+        if (traffic_) {
+            s.serial = std::make_unique<TappedSerialPort>(std::move(s.serial), *traffic_, id);
+            s.tcp = std::make_unique<TappedTcpLink>(context_.tcp, *traffic_, id);
+        }
         s.timers = context_.timers.create();
-        s.page = builders_[indexOf(id)](PageParts{context_, *s.serial, *s.timers});
+        TcpLink& tcp = s.tcp ? *s.tcp : context_.tcp;
+        s.page = builders_[indexOf(id)](PageParts{context_, *s.serial, *s.timers, tcp});
     }
     return *s.page;
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "link/LinkState.h"
+#include "link/LinkTraffic.h"
 #include "link/SerialPort.h"
+#include "link/TcpLink.h"
 #include "link/Timers.h"
 #include "page/AppContext.h"
 #include "page/Page.h"
@@ -14,13 +16,14 @@
 namespace tessaroute {
 
 // What a page's entry gets to build the page with: the application, and the page's own serial
-// port and timers, which the set keeps for as long as the page.
+// port and timers, which the set keeps for as long as the page, and the socket as the page uses it.
 struct PageParts {
     AppContext& context;
     SerialPort& serial;
     Timers& timers;
+    TcpLink& tcp;
 
-    PageServices services() const { return context.services(); }
+    PageServices services() const { return {context.state, tcp, context.popups, context.mainWindow}; }
 };
 
 // Every page's logic, built and owned in one place for the life of the program. A page is built
@@ -38,8 +41,9 @@ class PageSet {
     };
     using Entries = std::vector<Entry>;
 
-    // Every PageId needs an entry.
-    PageSet(AppContext& context, Entries entries);
+    // Every PageId needs an entry. With `traffic`, every page's serial port and socket show it
+    // all that the page sends and receives (the traffic console).
+    PageSet(AppContext& context, Entries entries, LinkTraffic* traffic = nullptr);
     ~PageSet();
     PageSet(const PageSet&) = delete;
     PageSet& operator=(const PageSet&) = delete;
@@ -65,6 +69,7 @@ class PageSet {
     // The page goes before the port and the timers it refers to.
     struct Slot {
         std::unique_ptr<SerialPort> serial;
+        std::unique_ptr<TcpLink> tcp;
         std::unique_ptr<Timers> timers;
         std::unique_ptr<Page> page;
     };
@@ -72,6 +77,7 @@ class PageSet {
     const Slot& slot(PageId id) const { return slots_[indexOf(id)]; }
 
     AppContext& context_;
+    LinkTraffic* traffic_;
     std::array<Builder, 4> builders_;
     std::array<Slot, 4> slots_;
 };

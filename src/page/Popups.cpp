@@ -48,6 +48,12 @@ int BusyPopup::nextDot() {
     return dotCounter_;
 }
 
+std::string progressText(std::string_view word, int dots) {
+    std::string text(word);
+    for (int i = 0; i < 3; ++i) text += i < dots ? " ." : "  ";
+    return text;
+}
+
 void OkMessageBox::show(const std::string& text) {
     if (shown_) return;
     shown_ = true;

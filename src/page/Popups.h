@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page/NoticeTexts.h"
@@ -90,6 +91,10 @@ class OkMessageBox : public PopupState {
     std::string text_;
     bool shown_ = false;
 };
+
+// A progress text with 1, 2 or 3 dots, each form as long as the others: "Setting .    ",
+// "Setting . .  ", "Setting . . .".
+std::string progressText(std::string_view word, int dots);
 
 struct Popups {
     NoticeDialog notice;

@@ -28,7 +28,9 @@ QSerialPort::Parity parityOf(char letter) {
 
 }  // namespace
 
-QtSerialPort::QtSerialPort() = default;
+QtSerialPort::QtSerialPort(DeviceOf deviceOf) : deviceOf_(std::move(deviceOf)) {
+    if (!deviceOf_) deviceOf_ = &PortDirectory::canonicalDevice;
+}
 
 QtSerialPort::~QtSerialPort() {
     if (port_) {
@@ -40,7 +42,7 @@ QtSerialPort::~QtSerialPort() {
 bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
     shutDown();
     portNumber_ = portNumber;
-    const QString device = PortDirectory::canonicalDevice(portNumber);
+    const QString device = deviceOf_(portNumber);
     if (device.isEmpty()) return false;
 
     auto port = std::make_unique<QSerialPort>(this);
@@ -106,7 +108,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
 }
 
 std::unique_ptr<SerialPort> QtSerialPortFactory::create() {
-    auto port = std::make_unique<QtSerialPort>();
+    auto port = std::make_unique<QtSerialPort>(deviceOf_);
     auto onFailure = onFailure_;
     port->setFailureHandler([onFailure] {
         // Posted, not run inside the port's error handler.

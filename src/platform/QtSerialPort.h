@@ -15,7 +15,10 @@ namespace tessaroute {
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
   public:
-    QtSerialPort();
+    // The device of a port number; the port directory's unless told otherwise.
+    using DeviceOf = std::function<QString(int portNumber)>;
+
+    explicit QtSerialPort(DeviceOf deviceOf = {});
     ~QtSerialPort() override;
 
     bool open(int portNumber, const SerialSettings& settings) override;
@@ -28,6 +31,7 @@ class QtSerialPort : public QObject, public SerialPort {
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
+    DeviceOf deviceOf_;
     std::unique_ptr<QSerialPort> port_;
     int portNumber_ = 0;
     // Bumped on every open and close so that a delivery loop notices its port went away.
@@ -37,11 +41,13 @@ class QtSerialPort : public QObject, public SerialPort {
 class QtSerialPortFactory : public SerialPortFactory {
   public:
     // Every port made here reports hard failures to `onFailure`, posted to the event loop.
-    explicit QtSerialPortFactory(std::function<void()> onFailure) : onFailure_(std::move(onFailure)) {}
+    explicit QtSerialPortFactory(std::function<void()> onFailure, QtSerialPort::DeviceOf deviceOf = {})
+        : onFailure_(std::move(onFailure)), deviceOf_(std::move(deviceOf)) {}
     std::unique_ptr<SerialPort> create() override;
 
   private:
     std::function<void()> onFailure_;
+    QtSerialPort::DeviceOf deviceOf_;
 };
 
 }  // namespace tessaroute

@@ -1,5 +1,7 @@
 #include "shell/KeyFilter.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +38,10 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!isSwallowedKey(key->key())) return QObject::eventFilter(watched, event);
+    // The platform's file chooser is not one of the program's dialogs: a typed path is confirmed
+    // with Enter there, its completer included.
+    if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+        return QObject::eventFilter(watched, event);
     // The key is offered to every widget up the parent chain in turn; only a text field keeps it.
     if (isEditableText(watched)) return false;
     // Claiming the override keeps shortcuts from taking the key; the key press is then swallowed too.

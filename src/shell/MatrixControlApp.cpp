@@ -1,13 +1,16 @@
 #include "shell/MatrixControlApp.h"
 
 #include <QApplication>
+#include <QTime>
 
+#include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "general/GeneralPageWidget.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
 #include "skin/Icons.h"
+#include "skin/SkinMenu.h"
 
 #ifdef Q_OS_WIN
 #include <QTcpSocket>
@@ -22,10 +25,24 @@ Program::Program()
     : logic_(state_, popups_, timers_),
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
+      traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
       context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, portProbe_, discovery_, files_},
-      pages_(context_, programPages(logic_)),
+      pages_(context_, programPages(logic_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
+    skin::SkinMenu* menu = window_->systemMenu();
+    auto* console = new QAction(QStringLiteral("Traffic console..."), menu);
+    menu->insertAction(menu->actions().value(0), console);
+    QObject::connect(console, &QAction::triggered, window_.get(), [this] { openTrafficConsole(); });
+}
+
+console::TrafficConsoleWindow& Program::openTrafficConsole() {
+    if (!trafficConsole_)
+        trafficConsole_ = new console::TrafficConsoleWindow(traffic_, files_, window_.get());
+    trafficConsole_->show();
+    trafficConsole_->raise();
+    trafficConsole_->activateWindow();
+    return *trafficConsole_;
 }
 
 PageWidgetFactory Program::wired(PageWidgetFactory pages) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/TrafficLog.h"
 #include "discovery/NetworkConfig.h"
 #include "link/LinkState.h"
 #include "page/AppContext.h"
@@ -22,6 +23,9 @@ class QApplication;
 namespace tessaroute {
 
 class NetworkConfigDialog;
+namespace console {
+class TrafficConsoleWindow;
+}
 
 // The whole program on its Qt adapters: shared state, main window logic, the page set and the
 // window. Built by the start-up, and by tests that drive the program as its user would.
@@ -38,6 +42,9 @@ class Program {
     NetworkConfig& networkConfig() { return netConfig_; }
     // Made at the first "Config..." and kept; nullptr before.
     NetworkConfigDialog* networkConfigDialog() const { return netConfigDialog_; }
+    console::TrafficLog& traffic() { return traffic_; }
+    // Opens the traffic console, made at the first "Traffic console..." and kept.
+    console::TrafficConsoleWindow& openTrafficConsole();
 
   private:
     // The pages as the main window makes them, with "Config..." of the General page wired here.
@@ -54,10 +61,12 @@ class Program {
     QtDiscoverySocket discovery_;
     QtFiles files_;
     NetworkConfig netConfig_;
+    console::TrafficLog traffic_;
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<MainWindow> window_;
-    NetworkConfigDialog* netConfigDialog_ = nullptr;  // a child window of window_
+    NetworkConfigDialog* netConfigDialog_ = nullptr;           // a child window of window_
+    console::TrafficConsoleWindow* trafficConsole_ = nullptr;  // a child window of window_
 };
 
 // Program start: the application object, the socket check, the Qt adapters, the shared state and

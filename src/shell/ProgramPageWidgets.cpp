@@ -1,5 +1,6 @@
 #include "shell/ProgramPageWidgets.h"
 
+#include "edid/EdidPageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPageWidget.h"
 
@@ -23,6 +24,7 @@ PageWidgetFactory programPageWidgets() {
             case PageId::Matrix:
                 return widgetFor<MatrixPage, MatrixPageWidget>(page, parent);
             case PageId::Edid:
+                return widgetFor<EdidPage, EdidPageWidget>(page, parent);
             case PageId::Firmware:
                 return nullptr;
         }

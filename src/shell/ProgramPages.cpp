@@ -1,5 +1,6 @@
 #include "shell/ProgramPages.h"
 
+#include "edid/EdidPage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "page/PlaceholderPage.h"
@@ -18,7 +19,7 @@ PageSet::Entries programPages(MainWindowLogic& logic) {
          }},
         {PageId::Edid,
          [](const PageParts& p) -> std::unique_ptr<Page> {
-             return std::make_unique<PlaceholderPage>(p.services(), p.serial, p.timers);
+             return std::make_unique<EdidPage>(p.services(), p.serial, p.timers, p.context.files);
          }},
         {PageId::Matrix,
          [](const PageParts& p) -> std::unique_ptr<Page> {

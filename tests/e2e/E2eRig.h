@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "edid/EdidPage.h"
 #include "general/GeneralPage.h"
 #include "integration/RealIo.h"
 #include "link/CommandFrame.h"
@@ -66,6 +67,7 @@ class E2eRig {
 
     GeneralPage& general() { return pages.get<GeneralPage>(PageId::General); }
     MatrixPage& matrix() { return pages.get<MatrixPage>(PageId::Matrix); }
+    EdidPage& edid() { return pages.get<EdidPage>(PageId::Edid); }
     QString com3() const { return portDir.filePath(QStringLiteral("COM3")); }
 
     // Every frame the simulated matrix has received so far, in order.
@@ -179,6 +181,19 @@ class E2eRig {
         clock.advance(MainWindowLogic::kTakeOverDelayMs);
         ASSERT_TRUE(matrix().routeBusy());
         ASSERT_TRUE(testing::waitFor([&] { return !matrix().routeBusy(); }, kWaitMs));
+    }
+
+    // A click on the "EDID" label, the socket handed over (TCP), page entry 150 ms later and the
+    // status chain over the eight inputs.
+    void openEdidPage() {
+        logic.onPageLabelClicked(PageId::Edid);
+        ASSERT_EQ(host.shown, PageId::Edid);
+        if (state.tcp()) {
+            ASSERT_TRUE(testing::waitFor([&] { return state.socketConnected; }, kWaitMs));
+        }
+        clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        const CommandFrame last = CommandFrame::build({0x01, 0x0C, 0x08, 0x00, device.edid().statusCode(8)});
+        ASSERT_TRUE(testing::waitFor([&] { return pageReceived(edid(), last); }, kWaitMs));
     }
 
     std::array<int, 8> checkedInputs() {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     LinkState state;
     Popups popups;
     Sink sink;
-    testing::FakeDiscoverySocket socket;
+    tessaroute::testing::FakeDiscoverySocket socket;
     NetworkConfig config(state, socket, popups, sink, clock.create());
     state.matrixAddress = takeText(data, i, 15);
     // Mostly a genuine MAC text, sometimes whatever the input holds.

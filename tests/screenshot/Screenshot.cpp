@@ -1,10 +1,12 @@
 // tessaroute_screenshot FOLDER: pictures of the main window for the README, taken on whatever
 // display Qt is given. screenshot-main.png as the program opens, screenshot-status.png after
 // "Status" over COM3 of the simulated matrix, screenshot-matrix.png on the "Matrix" page after a
-// route was switched.
+// route was switched, screenshot-edid.png on the "EDID" page with a real EDID file opened.
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <cstdio>
 
 #include "system/ProgramDriver.h"
@@ -48,6 +50,27 @@ int takePictures(const QDir& folder) {
     if (!testing::waitFor([&] { return input->isChecked() && driver.display(2) == QStringLiteral("3"); }))
         return fail("the route was not switched");
     if (!save(driver, folder, "matrix")) return fail("cannot write the matrix picture");
+
+    driver.clickLabel(PageId::Edid);
+    auto* open = driver.findControl<QAbstractButton>(driver.page(PageId::Edid), QStringLiteral("Open"));
+    if (!open) return fail("no EDID page");
+    auto* in8 = driver.findControl<QLabel>(driver.page(PageId::Edid), QStringLiteral("IN8 EDID"));
+    if (!in8 || !testing::waitFor([&] { return in8->text() != QStringLiteral("Default EDID"); }) ||
+        !testing::waitFor([&] { return !driver.program->popups().busy.shown(); }))
+        return fail("the EDID status was not read");
+    open->click();
+    QFileDialog* chooser = nullptr;
+    if (!testing::waitFor(
+            [&] { return (chooser = driver.program->window().findChild<QFileDialog*>()) != nullptr; }))
+        return fail("no file chooser");
+    chooser->selectFile(QStringLiteral(TESSAROUTE_EDID_DATA_DIR "/Goldstar-GSM0001-0381DC198A8B.bin"));
+    static_cast<QDialog*>(chooser)->accept();
+    auto* contents =
+        driver.findControl<QLabel>(driver.page(PageId::Edid), QStringLiteral("EDID file contents"));
+    if (!contents || !testing::waitFor([&] { return contents->text().contains(QStringLiteral("GSM0001")); }))
+        return fail("the EDID file was not opened");
+    testing::runEventLoop(kSettleMs / 4);
+    if (!save(driver, folder, "edid")) return fail("cannot write the EDID picture");
     return 0;
 }
 

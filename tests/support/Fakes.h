@@ -248,12 +248,57 @@ struct PageRig {
     PageServices services() { return PageServices{state, tcp, popups, mainWindow}; }
 };
 
+// A page rig on one link, as the "General" page left it: serial on an open COM3, or TCP to
+// 127.0.0.1 with the link up. `bindTcp` hands the connected socket to the page built on it.
+struct LinkRig : PageRig {
+    LinkRig(LinkMode mode, bool linkReady, PageId page) {
+        state.mode = mode;
+        state.activePage = page;
+        if (mode == LinkMode::Serial) {
+            state.comOpen = linkReady;
+            state.comPortNumber = linkReady ? 3 : 0;
+        } else {
+            state.matrixAddress = "127.0.0.1";
+            state.linkUp = linkReady;
+        }
+    }
+    void bindTcp(Page& page) {
+        if (!tcpMode() || !state.linkUp) return;
+        page.link().connectTcp(&page);
+        tcp.completeConnect(0);
+    }
+
+    bool tcpMode() const { return state.mode == LinkMode::Tcp; }
+    void fromMatrix(const CommandFrame& frame) {
+        if (tcpMode())
+            tcp.receive(frame);
+        else
+            serial.receive(frame);
+    }
+    void fromMatrix(std::initializer_list<std::uint8_t> payload) { fromMatrix(CommandFrame::build(payload)); }
+
+    // Everything the page put on the wire, in order.
+    std::vector<std::string> wire() const { return tcpMode() ? tcp.sentHex() : serial.writtenHex(); }
+    std::string lastSent() const {
+        auto w = wire();
+        return w.empty() ? std::string() : w.back();
+    }
+    std::size_t sentCount() const { return wire().size(); }
+    // The parameters of every 1049 the page sent.
+    std::vector<int> busyNotifications() const {
+        std::vector<int> out;
+        for (auto& [n, p] : mainWindow.notifications)
+            if (n == static_cast<int>(Notification::PageBusy)) out.push_back(p);
+        return out;
+    }
+};
+
 // The application's collaborators on fakes and one virtual clock, with the main window's logic and
 // the page set, for tests that build page widgets or the main window. Pages are built on first use
-// from `entries` (the program's pages unless a test says otherwise).
+// from `entries` (the program's pages unless a test says otherwise); `traffic` sees their links.
 struct AppRig {
-    explicit AppRig(std::optional<PageSet::Entries> entries = std::nullopt)
-        : pages(ctx, entries ? std::move(*entries) : programPages(logic)) {}
+    explicit AppRig(std::optional<PageSet::Entries> entries = std::nullopt, LinkTraffic* traffic = nullptr)
+        : pages(ctx, entries ? std::move(*entries) : programPages(logic), traffic) {}
 
     VirtualClock clock;
     LinkState state;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <functional>
 
+#include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "system/ProgramDriver.h"
+#include "skin/SkinMenu.h"
 
 namespace tessaroute {
 namespace {
@@ -99,11 +103,71 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     EXPECT_EQ(device.state().routes[1], 3);
     EXPECT_FALSE(inputButton(2, 7)->isChecked());
 
+    // The traffic console, from the caption menu, shows what each page sent and received.
+    QAction* openConsole = nullptr;
+    for (QAction* action : program->window().systemMenu()->actions())
+        if (action->text() == QStringLiteral("Traffic console...")) openConsole = action;
+    ASSERT_TRUE(openConsole);
+    openConsole->trigger();
+    auto* console = program->window().findChild<console::TrafficConsoleWindow*>();
+    ASSERT_TRUE(console);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(console->isModal());
+    EXPECT_TRUE(
+        console->view(PageId::General)->toPlainText().contains(QStringLiteral("status of IN1: connected")));
+    EXPECT_TRUE(
+        console->view(PageId::Matrix)->toPlainText().contains(QStringLiteral("route input 3 to output B")));
+
     // Back on the General page the serial link is the General page's again.
     clickLabel(PageId::General);
     click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Status")));
     EXPECT_TRUE(
         waitFor([&] { return lineText(QStringLiteral("OUTH")) == QStringLiteral("HDMI OUTH: Connect"); }));
+}
+
+TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {
+    ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
+    start();
+    ASSERT_TRUE(openCom3());
+
+    // Page entry reads every input's EDID.
+    clickLabel(PageId::Edid);
+    ASSERT_TRUE(page(PageId::Edid));
+    auto value = [&](int n) {
+        return control<QLabel>(page(PageId::Edid), QStringLiteral("IN%1 EDID").arg(n))->text();
+    };
+    ASSERT_TRUE(waitFor([&] { return value(8) == QStringLiteral("1080p,Stereo Audio 2.0"); }));
+
+    auto* mode = control<QComboBox>(page(PageId::Edid), QStringLiteral("Set EDID Mode"));
+    mode->setCurrentIndex(10);
+    mode->activated(10);
+    auto* setTarget = control<QComboBox>(page(PageId::Edid), QStringLiteral("Set EDID Mode target"));
+    setTarget->setCurrentIndex(1);
+    setTarget->activated(1);
+    click(control<QAbstractButton>(page(PageId::Edid), QStringLiteral("Set EDID")));
+    ASSERT_TRUE(waitFor([&] { return value(2) == QStringLiteral("4K2K,Dolby/DTS 5.1"); }));
+    ASSERT_TRUE(waitFor([&] { return !program->popups().busy.shown(); }));
+
+    // The file chooser, answered as the operator answers it.
+    click(control<QAbstractButton>(page(PageId::Edid), QStringLiteral("Open")));
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chooser = program->window().findChild<QFileDialog*>()) != nullptr; }));
+    EXPECT_EQ(chooser->nameFilters(), QStringList{QStringLiteral("Binary file(*.BIN)")});
+    const QString file = QStringLiteral(TESSAROUTE_EDID_DATA_DIR "/Goldstar-GSM0001-0381DC198A8B.bin");
+    chooser->selectFile(file);
+    static_cast<QDialog*>(chooser)->accept();
+    auto* contents = control<QLabel>(page(PageId::Edid), QStringLiteral("EDID file contents"));
+    ASSERT_TRUE(waitFor([&] { return contents->text().contains(QStringLiteral("GSM0001")); }));
+    EXPECT_EQ(control<QLineEdit>(page(PageId::Edid), QStringLiteral("EDID file"))->text(), file);
+
+    auto* target = control<QComboBox>(page(PageId::Edid), QStringLiteral("Download EDID target"));
+    target->setCurrentIndex(3);
+    target->activated(3);
+    click(control<QAbstractButton>(page(PageId::Edid), QStringLiteral("Download EDID")));
+    ASSERT_TRUE(waitFor([&] { return value(4) == QStringLiteral("User define"); }));
+    EXPECT_EQ(device.edid().input(4).source, sim::InputEdid::Source::Downloaded);
+    ASSERT_TRUE(
+        waitFor([&] { return !program->popups().notice.shown() && !program->popups().busy.shown(); }));
 }
 
 TEST_F(ProgramTest, TcpLinkToATypedAddress) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -215,6 +219,19 @@ TEST_F(MainWindowTest, TextFieldsStillTakeSpacesAndPassNothingOn) {
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(MainWindowTest, TheFileChooserKeepsItsKeys) {
+    QFileDialog dialog(window.get(), QString(), QString(), "Binary file(*.BIN)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* list = dialog.findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    dialog.open();
+    // The completer's list and the file list confirm a typed or chosen path with Enter.
+    EXPECT_FALSE(static_cast<QObject&>(keys).eventFilter(list, &enter));
+    dialog.close();
+    EXPECT_TRUE(static_cast<QObject&>(keys).eventFilter(list, &enter));
 }
 
 TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxWithoutBlocking) {

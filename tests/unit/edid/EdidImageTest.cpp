@@ -1,30 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "edid/EdidImage.h"
 #include "unit/edid/EdidTestFiles.h"
 
 namespace tessaroute::edid {
 namespace {
-
-// The last byte of each 128-byte block made to bring the block's sum to 0.
-Bytes withChecksums(Bytes bytes) {
-    for (std::size_t at = 0; at + kEdidBlockSize <= bytes.size(); at += kEdidBlockSize) {
-        const unsigned sum = std::accumulate(bytes.begin() + at, bytes.begin() + at + 127, 0u);
-        bytes[at + 127] = static_cast<std::uint8_t>(0x100 - sum % 256);
-    }
-    return bytes;
-}
-
-// A plausible EDID of `size` bytes whose bytes are filled with `fill`, with `extensions` at byte 126.
-Bytes edid(std::size_t size, std::uint8_t fill, std::uint8_t extensions) {
-    Bytes bytes(size, fill);
-    const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::copy(std::begin(header), std::end(header), bytes.begin());
-    if (size > kExtensionCountByte) bytes[kExtensionCountByte] = extensions;
-    return withChecksums(bytes);
-}
 
 Bytes changed(Bytes bytes, std::size_t at, std::uint8_t value) {
     bytes[at] = value;

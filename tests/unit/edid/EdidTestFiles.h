@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 
 #include "link/Bytes.h"
@@ -26,6 +27,24 @@ inline std::string edidFilePath(const std::string& name) {
 inline Bytes readEdidFile(const std::string& name) {
     std::ifstream in(edidFilePath(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The last byte of each 128-byte block made to bring the block's sum to 0.
+inline Bytes withChecksums(Bytes bytes) {
+    for (std::size_t at = 0; at + 128 <= bytes.size(); at += 128) {
+        const unsigned sum = std::accumulate(bytes.begin() + at, bytes.begin() + at + 127, 0u);
+        bytes[at + 127] = static_cast<std::uint8_t>(0x100 - sum % 256);
+    }
+    return bytes;
+}
+
+// A plausible EDID of `size` bytes whose bytes are filled with `fill`, with `extensions` at byte 126.
+inline Bytes edid(std::size_t size, std::uint8_t fill, std::uint8_t extensions) {
+    Bytes bytes(size, fill);
+    const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
+    if (size > 126) bytes[126] = extensions;
+    return withChecksums(bytes);
 }
 
 }  // namespace tessaroute::edid

@@ -14,41 +14,12 @@ namespace tessaroute::testing {
 
 // A "Matrix" page on fakes and a virtual clock: in serial mode on an open COM3, or over a
 // confirmed TCP link whose socket is bound to the page.
-struct MatrixHarness : PageRig {
-    explicit MatrixHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true) {
-        state.mode = mode;
-        state.activePage = PageId::Matrix;
-        if (mode == LinkMode::Serial) {
-            state.comOpen = linkReady;
-            state.comPortNumber = linkReady ? 3 : 0;
-        } else {
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = linkReady;
-        }
+struct MatrixHarness : LinkRig {
+    explicit MatrixHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true)
+        : LinkRig(mode, linkReady, PageId::Matrix) {
         page = std::make_unique<MatrixPage>(services(), serial, *timers);
-        if (mode == LinkMode::Tcp && linkReady) {
-            page->link().connectTcp(page.get());
-            tcp.completeConnect(0);
-        }
+        bindTcp(*page);
     }
-
-    bool tcpMode() const { return state.mode == LinkMode::Tcp; }
-
-    void fromMatrix(const CommandFrame& frame) {
-        if (tcpMode())
-            tcp.receive(frame);
-        else
-            serial.receive(frame);
-    }
-    void fromMatrix(std::initializer_list<std::uint8_t> payload) { fromMatrix(frameOf(payload)); }
-
-    // Everything the page put on the wire, in order.
-    std::vector<std::string> wire() const { return tcpMode() ? tcp.sentHex() : serial.writtenHex(); }
-    std::string lastSent() const {
-        auto w = wire();
-        return w.empty() ? std::string() : w.back();
-    }
-    std::size_t sentCount() const { return wire().size(); }
 
     std::array<int, 8> checks() const {
         std::array<int, 8> out{};
@@ -58,12 +29,6 @@ struct MatrixHarness : PageRig {
     std::array<std::string, 8> displays() const {
         std::array<std::string, 8> out;
         for (int k = 1; k <= 8; ++k) out[k - 1] = page->output(k).display;
-        return out;
-    }
-    std::vector<int> busyNotifications() const {
-        std::vector<int> out;
-        for (auto& [n, p] : mainWindow.notifications)
-            if (n == 1049) out.push_back(p);
         return out;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "edid/EdidPage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "page/PlaceholderPage.h"
@@ -25,7 +26,7 @@ TEST_F(PageSetTest, BuildsEachPageOnceOnFirstUseWithItsOwnPortAndKeepsIt) {
     ASSERT_EQ(serialPorts.made.size(), 2u);
     EXPECT_EQ(&general.link().serial(), serialPorts.made[0]);
     EXPECT_EQ(&matrix.link().serial(), serialPorts.made[1]);
-    EXPECT_NE(dynamic_cast<PlaceholderPage*>(&pages.ensure(PageId::Edid)), nullptr);
+    EXPECT_NE(dynamic_cast<EdidPage*>(&pages.ensure(PageId::Edid)), nullptr);
     EXPECT_NE(dynamic_cast<PlaceholderPage*>(&pages.ensure(PageId::Firmware)), nullptr);
     EXPECT_EQ(pages.find<MatrixPage>(PageId::General), nullptr);
 }

@@ -1,0 +1,188 @@
+#include "cli/CliSession.h"
+
+#include "general/GeneralPage.h"
+#include "link/CommandFrame.h"
+#include "link/Protocol.h"
+#include "matrix/MatrixPage.h"
+#include "page/NoticeTexts.h"
+#include "shell/ProgramPages.h"
+
+namespace tessaroute::cli {
+
+namespace {
+
+// The notices that end a command, and how.
+struct NoticeExit {
+    const char* text;
+    int code;
+};
+constexpr NoticeExit kNoticeExits[] = {
+    {notice::kTimeOut, kTimeOut},      {notice::kStandby, kRefused},     {notice::kOpenComFailed, kNoLink},
+    {notice::kConnectFailed, kNoLink}, {notice::kSearchFailed, kNoLink},
+};
+
+}  // namespace
+
+CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace)
+    : platform_(std::move(platform)),
+      output_(output),
+      link_(link),
+      probe_(PortInfo{link.portNumber, link.devicePath, {}}),
+      traffic_(platform_.clock),
+      logic_(state_, popups_, platform_.timers),
+      context_{state_, platform_.tcp,       popups_,        logic_, platform_.timers, platform_.serialPorts,
+               probe_, platform_.discovery, platform_.files},
+      pages_(context_, programPages(logic_), &traffic_),
+      timers_(platform_.timers.create()) {
+    traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
+        if (trace) output_.message(std::string(console::TrafficLog::pageName(page)) + "  " + line.text());
+        poke();
+    });
+    popups_.notice.setObserver([this] { onNotice(); });
+    popups_.busy.setObserver([this] { poke(); });
+    popups_.messageBox.setObserver([this] {
+        if (popups_.messageBox.shown()) {
+            output_.message(popups_.messageBox.text());
+            // Nobody is there to press OK.
+            popups_.messageBox.close();
+        }
+        poke();
+    });
+    timers_->setHandler([this](int id) {
+        timers_->stop(id);
+        if (id == kLimitTimer) limitReached_ = true;
+        poke();
+    });
+    logic_.attach(pages_, *this);
+    general().setChangeCallback([this] { poke(); });
+}
+
+CliSession::~CliSession() {
+    *alive_ = false;
+    traffic_.setObserver(nullptr);
+    logic_.detach();
+}
+
+GeneralPage& CliSession::general() {
+    return pages_.get<GeneralPage>(PageId::General);
+}
+
+MatrixPage& CliSession::matrix() {
+    auto& page = pages_.get<MatrixPage>(PageId::Matrix);
+    page.setChangeHandler([this] { poke(); });
+    return page;
+}
+
+void CliSession::startLimit(int ms) {
+    limitReached_ = false;
+    timers_->start(kLimitTimer, ms);
+}
+
+bool CliSession::receivedFrame(PageId page, std::uint64_t since, std::uint8_t group,
+                               std::uint8_t command) const {
+    const auto& lines = traffic_.lines(page);
+    const std::uint64_t added = traffic_.added(page);
+    if (added <= since) return false;
+    const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(added - since, lines.size()));
+    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+        const console::TrafficLine& line = lines[i];
+        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
+            line.bytes[2] == group && line.bytes[3] == command)
+            return true;
+    }
+    return false;
+}
+
+bool CliSession::switchesRead() const {
+    return receivedFrame(PageId::General, 0, protocol::kStatusGroup, protocol::kBeepSettingQuery);
+}
+
+void CliSession::onNotice() {
+    const bool shown = popups_.notice.shown();
+    const std::string& text = popups_.notice.text();
+    // An open notice takes a later text too (the program-wide text); each new one is printed.
+    if (shown && (!noticeShown_ || text != noticeText_)) {
+        noticeText_ = text;
+        output_.message(text);
+        for (const NoticeExit& e : kNoticeExits)
+            if (text == e.text && !failure_) failure_ = e.code;
+    }
+    noticeShown_ = shown;
+    poke();
+}
+
+void CliSession::poke() {
+    if (checkPending_ || phase_ == Phase::Done || phase_ == Phase::Idle) return;
+    checkPending_ = true;
+    platform_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        checkPending_ = false;
+        evaluate();
+    });
+}
+
+void CliSession::run(const CommandSpec& command, CliTask& task, std::function<void(int)> finished) {
+    command_ = &command;
+    task_ = &task;
+    finished_ = std::move(finished);
+    if (command.needsLink) {
+        phase_ = Phase::Opening;
+        openLink();
+    } else {
+        phase_ = Phase::Running;
+        task.start(*this);
+    }
+    poke();
+}
+
+void CliSession::openLink() {
+    GeneralPage& page = general();
+    if (link_.kind == LinkChoice::Kind::Tcp) {
+        page.selectTcpMode();
+        page.enterMatrixAddress(link_.address);
+        page.tcpConnectClicked();
+    } else {
+        page.selectComMode();
+        page.selectPort(0);
+        page.comConnectClicked();
+    }
+}
+
+std::optional<int> CliSession::linkOpened() {
+    if (failure_) return *failure_;
+    if (link_.kind == LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen) return kDone;
+    return std::nullopt;
+}
+
+void CliSession::evaluate() {
+    if (phase_ == Phase::Opening) {
+        const auto opened = linkOpened();
+        if (!opened) return;
+        if (*opened != kDone) {
+            finish(*opened);
+            return;
+        }
+        phase_ = Phase::Settling;
+        startLimit(kSettleMs);
+    }
+    if (phase_ == Phase::Settling) {
+        if (failure_) {
+            finish(*failure_);
+            return;
+        }
+        if (!switchesRead() && !limitReached_) return;
+        timers_->stop(kLimitTimer);
+        limitReached_ = false;
+        phase_ = Phase::Running;
+        task_->start(*this);
+    }
+    if (phase_ != Phase::Running) return;
+    if (const auto code = task_->check(*this)) finish(*code);
+}
+
+void CliSession::finish(int code) {
+    phase_ = Phase::Done;
+    if (finished_) finished_(code);
+}
+
+}  // namespace tessaroute::cli

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommandLine.h"
+#include "cli/CliOutput.h"
+#include "console/TrafficLog.h"
+#include "link/DiscoverySocket.h"
+#include "link/LinkState.h"
+#include "link/SerialPort.h"
+#include "link/TcpLink.h"
+#include "link/Timers.h"
+#include "page/AppContext.h"
+#include "page/Files.h"
+#include "page/PageSet.h"
+#include "page/Popups.h"
+#include "shell/MainWindowLogic.h"
+#include "shell/PageHost.h"
+
+namespace tessaroute {
+class GeneralPage;
+class MatrixPage;
+}  // namespace tessaroute
+
+namespace tessaroute::cli {
+
+// What the command line runs on: the platform's adapters, a clock for the traffic lines, and a
+// way to run a callback once the current event has been handled.
+struct CliPlatform {
+    TimerFactory& timers;
+    TcpLink& tcp;
+    SerialPortFactory& serialPorts;
+    DiscoverySocket& discovery;
+    Files& files;
+    console::TrafficLog::Clock clock;
+    std::function<void(std::function<void()>)> post;
+};
+
+// The program's pages, main-window logic and popups without a window: the link is opened on the
+// "General" page as the operator opens it, pages are switched to as the operator switches, and
+// what a popup would show is printed as a message.
+class CliSession : public PageHost {
+  public:
+    // The serial link's one COM entry, as the port list would show it.
+    class OnePortProbe : public PortProbe {
+      public:
+        explicit OnePortProbe(PortInfo port) : port_(std::move(port)) {}
+        std::vector<PortInfo> presentPorts() override { return {port_}; }
+
+      private:
+        PortInfo port_;
+    };
+
+    static constexpr int kLimitTimer = 1;
+    // How long the opening reads may take: as long as a status step.
+    static constexpr int kSettleMs = 5000;
+
+    CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace);
+    ~CliSession() override;
+
+    // Opens the link when the command needs one, runs the task and reports its exit code once.
+    void run(const CommandSpec& command, CliTask& task, std::function<void(int code)> finished);
+
+    void showOnly(PageId) override {}
+
+    GeneralPage& general();
+    MatrixPage& matrix();
+    MainWindowLogic& logic() { return logic_; }
+    PageSet& pages() { return pages_; }
+    LinkState& state() { return state_; }
+    Popups& popups() { return popups_; }
+    const console::TrafficLog& traffic() const { return traffic_; }
+    CliOutput& output() { return output_; }
+
+    // The exit code of the failure a notice has reported since the task started (time-out,
+    // standby, link failures), if any.
+    std::optional<int> failure() const { return failure_; }
+    // A limit of the command line's own, for waits the pages put no time-out on.
+    void startLimit(int ms);
+    bool limitReached() const { return limitReached_; }
+    // Whether a frame of `group` and `command` reached `page` after the first `since` lines it
+    // ever had.
+    bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
+    // The link is open and its opening reads (IR, then beep setting) have been answered.
+    bool switchesRead() const;
+
+    // Something happened: look at the task again once this event is handled.
+    void poke();
+
+  private:
+    // Opening: the link is being opened. Settling: it is open and the reads it starts are under
+    // way; the command starts once they are answered, as an operator would wait, so that a page
+    // switch does not drop them with the socket.
+    enum class Phase { Idle, Opening, Settling, Running, Done };
+    void evaluate();
+    void openLink();
+    std::optional<int> linkOpened();
+    void onNotice();
+    void finish(int code);
+
+    CliPlatform platform_;
+    CliOutput& output_;
+    LinkChoice link_;
+    OnePortProbe probe_;
+    LinkState state_;
+    Popups popups_;
+    console::TrafficLog traffic_;
+    MainWindowLogic logic_;
+    AppContext context_;
+    PageSet pages_;
+    std::unique_ptr<Timers> timers_;
+
+    const CommandSpec* command_ = nullptr;
+    CliTask* task_ = nullptr;
+    std::function<void(int)> finished_;
+    Phase phase_ = Phase::Idle;
+    bool checkPending_ = false;
+    bool limitReached_ = false;
+    bool noticeShown_ = false;
+    std::string noticeText_;
+    std::optional<int> failure_;
+    // Cleared when the session goes, so that a posted look finds nothing to do.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tessaroute::cli

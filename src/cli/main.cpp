@@ -1,0 +1,79 @@
+// tessaroute-cli: the program's page logic on QCoreApplication, for scripts.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTime>
+#include <cstdio>
+
+#include "cli/CliCommandLine.h"
+#include "cli/CliSession.h"
+#include "platform/QtDiscoverySocket.h"
+#include "platform/QtFileStore.h"
+#include "platform/QtSerialPort.h"
+#include "platform/QtTcpLink.h"
+#include "platform/QtTimers.h"
+
+using namespace tessaroute;
+using namespace tessaroute::cli;
+
+namespace {
+
+class StreamOutput : public CliOutput {
+  public:
+    explicit StreamOutput(bool json) : json_(json) {}
+    void result(const Result& result) override {
+        std::fprintf(stdout, "%s\n", (json_ ? result.json() : result.text).c_str());
+        std::fflush(stdout);
+    }
+    void message(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+
+  private:
+    bool json_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessaroute-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "tessaroute-cli: %s (see --help)\n", error->c_str());
+        return kUsage;
+    }
+    Invocation& run = std::get<Invocation>(parsed);
+    if (run.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return kDone;
+    }
+
+    StreamOutput output(run.json);
+    QtSerialPort::DeviceOf deviceOf;
+    if (!run.link.devicePath.empty())
+        deviceOf = [path = QString::fromStdString(run.link.devicePath)](int) {
+            return QFileInfo(path).canonicalFilePath();
+        };
+    QtSerialPortFactory serialPorts(
+        [&output] {
+            output.message("The serial port failed.");
+            QCoreApplication::exit(kNoLink);
+        },
+        deviceOf);
+    QtTimerFactory timers;
+    QtTcpLink tcp;
+    QtDiscoverySocket discovery;
+    QtFileStore files;
+    CliSession session(
+        CliPlatform{timers, tcp, serialPorts, discovery, files,
+                    [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); },
+                    [&app](std::function<void()> f) {
+                        QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
+                    }},
+        output, run.link, run.trace);
+    session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
+    return app.exec();
+}

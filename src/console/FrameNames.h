@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "link/Bytes.h"
+#include "link/LinkTraffic.h"
+
+namespace tessaroute::console {
+
+// What a frame or block on the link means, in a few words ("route input 3 to output B", "status
+// of IN5: connected"); empty when the program does not know it.
+std::string frameMeaning(TrafficDirection direction, ByteView bytes);
+
+}  // namespace tessaroute::console

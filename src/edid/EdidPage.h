@@ -1,0 +1,158 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "edid/EdidCommands.h"
+#include "edid/EdidImage.h"
+#include "edid/EdidTable.h"
+#include "edid/EdidTimers.h"
+#include "page/Files.h"
+#include "page/GuardedExchange.h"
+#include "page/Page.h"
+
+namespace tessaroute {
+
+// The "EDID" page: built-in, default and copied EDIDs per input, EDID files and their download,
+// and the per-input status list. Its state outlives any window that shows it.
+//
+// Every operation is a chain of guarded steps (edid/EdidTimers.h); the stage is whichever step's
+// timer runs:
+//   Set:       Prepare -> SetAll | SetOne | DefaultAll | DefaultOne -> status of the target(s)
+//   Copy:      Connection -> (display there) Prepare -> CopyAll | CopyOne -> status
+//   Download:  Prepare -> DownloadOne | DownloadAll -> ready: announce, 200 ms, data block
+//              -> DataBlock (the result) -> status
+//   Status:    Status1 -> Status2 ... -> Status8 (StatusRefresh guards each query; the
+//              StatusChain after an all-inputs change and at page entry sends them unguarded)
+// A guarded step resends once with the current selections, then ends the operation with
+// "Time out!"; a StandbyNotice ends every step.
+class EdidPage : public PageBase {
+  public:
+    enum class OperationKind : std::uint8_t { None, Set, Copy, Download, StatusChain, StatusRefresh };
+
+    static constexpr const char* kFileFilter = "Binary file(*.BIN)";
+    static constexpr const char* kDefaultEdidLabel = "Default EDID";
+    static constexpr const char* kSetting = "Setting";
+    static constexpr const char* kCopying = "Copying";
+    static constexpr const char* kDownloading = "Downloading";
+    static constexpr const char* kGettingStatus = "Getting status";
+    static constexpr const char* kWrongFile = "Please select the correct EDID file!";
+    static constexpr const char* kUnreadableFile = "Cannot read the EDID file!";
+    static constexpr const char* kSelectFile = "Select the file!";
+    static constexpr const char* kCopySucceeded = "Copy successfully!";
+    static constexpr const char* kCopyFailed = "Copy failed!";
+    static constexpr const char* kDownloadSucceeded = "download successfully!";
+    static constexpr const char* kDownloadFailed = "download failed!";
+
+    // What the accepted file describes, or why the last chosen file was refused.
+    struct FileView {
+        std::string summary;  // one line beside the path
+        std::string details;  // the long form, for a tooltip
+        bool refused = false;
+    };
+
+    EdidPage(PageServices services, SerialPort& serial, Timers& timers, Files& files);
+
+    // Page
+    void onPageLabelClicked(PageId target) override;
+    void takeOver() override;
+    bool busy() const override { return busy_; }
+    void onSocketEvent(SocketEvent event, int error) override;
+    void onSerialByte(std::uint8_t byte, int portNumber) override;
+    void onTimer(int id) override;
+
+    // A page window was created: its value labels start at "Default EDID".
+    void windowCreated();
+
+    // Selections confirmed in the lists (0-based items).
+    void selectMode(int index);
+    void selectSetTarget(int index);
+    void selectCopySource(int index);
+    void selectCopyTarget(int index);
+    void selectDownloadTarget(int index);
+
+    // Buttons.
+    void clickSet();
+    void clickCopy();
+    void clickOpenFile();
+    void clickDownload();
+    void clickStatus();
+
+    // What the widget renders.
+    int modeIndex() const { return modeIndex_; }
+    int setTarget() const { return setTarget_; }
+    int copySource() const { return copySource_; }
+    int copyTarget() const { return copyTarget_; }
+    int downloadTarget() const { return downloadTarget_; }
+    // The value label of input n (1..8).
+    const std::string& inputLabel(int n) const { return labels_.at(static_cast<std::size_t>(n - 1)); }
+    const std::string& acceptedPath() const { return acceptedPath_; }
+    const FileView& fileView() const { return fileView_; }
+
+    void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
+    // State, for the main window and for tests.
+    OperationKind operationKind() const { return kind_; }
+    bool receiveSuppressed() const { return receiveSuppressed_; }
+    const edid::EdidImage& image() const { return image_; }
+    // The guarded step whose timer runs, if any.
+    std::optional<edid::Step> runningStep() const;
+    // Any timer of an operation runs (the notice's close timer aside).
+    bool operationTimersRunning() const;
+
+  private:
+    void dispatch(const CommandFrame& frame);
+    void onPrepareDone();
+    void onConnection(const CommandFrame& frame);
+    void onSetOneDone(edid::Step step);
+    void onAllInputsDone(edid::Step step);
+    void onCopyOneDone(const CommandFrame& frame);
+    void onDownloadReady(bool all);
+    void onDownloadResult(const CommandFrame& frame, bool all);
+    void onStandby();
+    void onInputStatus(const CommandFrame& frame);
+    void sendDataBlock();
+
+    // Steps 1 to 4 of an operation's start: false when it must not start.
+    bool startOperation(OperationKind kind, bool refuseWhileBusy);
+    void runProgress(const char* word);
+    void sendStep(edid::Step step);
+    void sendStatusQuery(int input);
+    edid::EdidReplyContext replyContext() const;
+    void onStepTimedOut(edid::Step step);
+    void fullTimeOut(const char* text);
+    void shortTimeOut();
+    void stopProgress();
+    void closePleaseWait();
+    void postIdle();
+    void animateProgress();
+    void settle();
+    void acceptFile(const std::string& path);
+    void changed();
+
+    Files& files_;
+    // Read to tell which step runs.
+    const Timers& guards_;
+    GuardedExchange steps_;
+
+    std::uint8_t modeIndex_ = 0;
+    std::uint8_t setTarget_ = 0;
+    std::uint8_t copySource_ = 0;
+    std::uint8_t copyTarget_ = 0;
+    std::uint8_t downloadTarget_ = 0;
+    OperationKind kind_ = OperationKind::None;
+    bool busy_ = false;
+    bool receiveSuppressed_ = false;
+    edid::EdidImage image_;
+    edid::EdidDataBlock dataBlock_{};
+    std::string acceptedPath_;
+    FileView fileView_;
+    std::array<std::string, edid::kInputs> labels_;
+
+    std::function<void()> changeHandler_;
+};
+
+}  // namespace tessaroute

@@ -1,0 +1,221 @@
+#include "edid/EdidPageWidget.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include "skin/GradientButton.h"
+#include "skin/IconButton.h"
+#include "skin/Icons.h"
+#include "skin/PageLook.h"
+
+namespace tessaroute {
+
+namespace {
+
+constexpr int du(int units) {
+    return units * EdidPageWidget::kPixelsPerUnit;
+}
+QRect duRect(int x, int y, int w, int h) {
+    return {du(x), du(y), du(w), du(h)};
+}
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The three command rows of "Manual Mode" and the four rows of the status list.
+constexpr int kSetRow = 48;
+constexpr int kCopyRow = 71;
+constexpr int kFileRow = 93;
+constexpr std::array<int, 4> kStatusRows = {145, 163, 181, 199};
+constexpr int kListHeight = 12;
+constexpr int kButtonWidth = 36;
+
+const char* kStyle = R"(
+QWidget#edidPage { background: rgb(30, 144, 225); }
+QGroupBox {
+    color: white; font-weight: bold;
+    border: 1px solid rgba(255, 255, 255, 170); border-radius: 5px; margin-top: 9px;
+}
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
+QLabel { color: white; background: transparent; }
+QLabel#edidValue { color: rgb(255, 250, 205); }
+QLabel#fileView { color: rgb(225, 240, 255); }
+QLabel#fileView[refused="true"] { color: rgb(255, 215, 120); }
+QFrame#separator { color: rgba(255, 255, 255, 150); }
+)";
+
+}  // namespace
+
+EdidPageWidget::EdidPageWidget(EdidPage& page, QWidget* parent) : PageWidget(parent), page_(page) {
+    skin::initResources();
+    page_.windowCreated();
+    build();
+    page_.setChangeHandler([this] { render(); });
+    render();
+}
+
+EdidPageWidget::~EdidPageWidget() {
+    page_.setChangeHandler({});
+}
+
+void EdidPageWidget::build() {
+    skin::dressPage(*this, QStringLiteral("edidPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
+    setAccessibleName(QStringLiteral("EDID"));
+
+    auto label = [this](const QString& text, QRect place, const QString& name = {}) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(place);
+        l->setAccessibleName(name.isEmpty() ? text : name);
+        return l;
+    };
+    auto list = [this](QRect place, const QString& name, auto fill) {
+        auto* c = new QComboBox(this);
+        c->setGeometry(place);
+        c->setAccessibleName(name);
+        for (int i = 0; fill(i); ++i) c->addItem(qs(fill(i).value()));
+        return c;
+    };
+    auto targets = [](int i) {
+        return i < edid::kTargetCount ? std::optional(edid::edidTargetItem(i)) : std::nullopt;
+    };
+    auto button = [this](const QString& text, QRect place, const QString& name) {
+        auto* b = new skin::GradientButton(text, this);
+        b->setGeometry(place);
+        b->setAccessibleName(name);
+        return b;
+    };
+
+    auto* manual = new QGroupBox(QStringLiteral("Manual Mode"), this);
+    manual->setGeometry(duRect(9, 26, 274, 87));
+    manual->setAccessibleName(manual->title());
+
+    // Set EDID Mode ... to ... Set
+    label(QStringLiteral("Set EDID Mode"), duRect(13, kSetRow + 2, 50, 8));
+    mode_ = list(duRect(70, kSetRow, 94, kListHeight), QStringLiteral("Set EDID Mode"), [](int i) {
+        return i < edid::kEdidModeCount ? std::optional(std::string(edid::edidModeItem(i))) : std::nullopt;
+    });
+    label(QStringLiteral("to"), duRect(168, kSetRow + 2, 8, 8), QStringLiteral("Set EDID Mode to"));
+    setTarget_ = list(duRect(178, kSetRow, 56, kListHeight), QStringLiteral("Set EDID Mode target"), targets);
+    auto* setButton =
+        button(QStringLiteral("Set"), duRect(242, kSetRow, kButtonWidth, 12), QStringLiteral("Set EDID"));
+
+    // Copy EDID From ... to ... Set
+    label(QStringLiteral("Copy EDID From"), duRect(13, kCopyRow + 2, 55, 8));
+    copySource_ = list(duRect(70, kCopyRow, 94, kListHeight), QStringLiteral("Copy EDID From"), [](int i) {
+        return i < edid::kOutputCount ? std::optional(edid::edidCopySourceItem(i)) : std::nullopt;
+    });
+    label(QStringLiteral("to"), duRect(168, kCopyRow + 2, 8, 8), QStringLiteral("Copy EDID to"));
+    copyTarget_ = list(duRect(178, kCopyRow, 56, kListHeight), QStringLiteral("Copy EDID target"), targets);
+    auto* copyButton =
+        button(QStringLiteral("Set"), duRect(242, kCopyRow, kButtonWidth, 12), QStringLiteral("Copy EDID"));
+
+    // Open EDID [folder] path ... to ... Set, and under it what the file holds
+    label(QStringLiteral("Open EDID "), duRect(13, kFileRow + 2, 39, 8), QStringLiteral("Open EDID"));
+    auto* open = new skin::IconButton(this);
+    open->setGeometry(duRect(51, kFileRow, 17, 14));
+    open->setPictures(skin::icons::kFolder, skin::icons::kFolderArrow);
+    open->setToolTipAndName(QStringLiteral("Open"));
+    path_ = new QLineEdit(this);
+    path_->setGeometry(duRect(70, kFileRow, 94, 12));
+    path_->setReadOnly(true);
+    path_->setAccessibleName(QStringLiteral("EDID file"));
+    label(QStringLiteral("to"), duRect(168, kFileRow + 2, 8, 8), QStringLiteral("Download EDID to"));
+    downloadTarget_ =
+        list(duRect(178, kFileRow, 57, kListHeight), QStringLiteral("Download EDID target"), targets);
+    auto* downloadButton = button(QStringLiteral("Set"), duRect(242, kFileRow, kButtonWidth, 12),
+                                  QStringLiteral("Download EDID"));
+    // Under the path, in the strip the group leaves below its last row.
+    fileView_ = label(QString(), QRect(du(70), du(kFileRow + 12) + 1, du(208), du(7) - 1),
+                      QStringLiteral("EDID file contents"));
+    fileView_->setObjectName(QStringLiteral("fileView"));
+    QFont small = font();
+    small.setPixelSize(11);
+    fileView_->setFont(small);
+
+    // Input EDID List
+    auto* statusGroup = new QGroupBox(QStringLiteral("Input EDID List"), this);
+    statusGroup->setGeometry(duRect(9, 122, 235, 111));
+    statusGroup->setAccessibleName(statusGroup->title());
+    for (int n = 1; n <= edid::kInputs; ++n) {
+        const bool left = n <= 4;
+        const int y = kStatusRows[static_cast<std::size_t>((n - 1) % 4)];
+        const QString in = QStringLiteral("IN%1").arg(n);
+        label(in + QLatin1Char(':'), duRect(left ? 13 : 123, y, 14, 8));
+        QLabel* value = label(QString(), duRect(left ? 36 : 147, y, 83, 8), in + QStringLiteral(" EDID"));
+        value->setObjectName(QStringLiteral("edidValue"));
+        values_[static_cast<std::size_t>(n - 1)] = value;
+    }
+    auto* vertical = new QFrame(this);
+    vertical->setObjectName(QStringLiteral("separator"));
+    vertical->setFrameShape(QFrame::VLine);
+    vertical->setGeometry(duRect(119, 137, 1, 70));
+    auto* horizontal = new QFrame(this);
+    horizontal->setObjectName(QStringLiteral("separator"));
+    horizontal->setFrameShape(QFrame::HLine);
+    horizontal->setGeometry(duRect(14, 212, 225, 1));
+    auto* statusButton =
+        button(QStringLiteral("Status"), duRect(200, 217, kButtonWidth, 12), QStringLiteral("Status"));
+
+    // The group boxes lie under the rows they frame.
+    manual->lower();
+    statusGroup->lower();
+
+    connect(mode_, &QComboBox::activated, this, [this](int i) { page_.selectMode(i); });
+    connect(setTarget_, &QComboBox::activated, this, [this](int i) { page_.selectSetTarget(i); });
+    connect(copySource_, &QComboBox::activated, this, [this](int i) { page_.selectCopySource(i); });
+    connect(copyTarget_, &QComboBox::activated, this, [this](int i) { page_.selectCopyTarget(i); });
+    connect(downloadTarget_, &QComboBox::activated, this, [this](int i) { page_.selectDownloadTarget(i); });
+    connect(setButton, &QPushButton::clicked, this, [this] { page_.clickSet(); });
+    connect(copyButton, &QPushButton::clicked, this, [this] { page_.clickCopy(); });
+    connect(open, &QAbstractButton::clicked, this, [this] { page_.clickOpenFile(); });
+    connect(downloadButton, &QPushButton::clicked, this, [this] { page_.clickDownload(); });
+    connect(statusButton, &QPushButton::clicked, this, [this] { page_.clickStatus(); });
+}
+
+void EdidPageWidget::render() {
+    const std::pair<QComboBox*, int> lists[] = {
+        {mode_, page_.modeIndex()},
+        {setTarget_, page_.setTarget()},
+        {copySource_, page_.copySource()},
+        {copyTarget_, page_.copyTarget()},
+        {downloadTarget_, page_.downloadTarget()},
+    };
+    for (const auto& [list, index] : lists) {
+        if (list->currentIndex() == index) continue;
+        QSignalBlocker block(list);
+        list->setCurrentIndex(index);
+    }
+    for (int n = 1; n <= edid::kInputs; ++n) {
+        QLabel* value = values_[static_cast<std::size_t>(n - 1)];
+        const QString text = qs(page_.inputLabel(n));
+        if (value->text() == text) continue;
+        value->setText(text);
+        value->setAccessibleDescription(text);
+    }
+    const QString path = qs(page_.acceptedPath());
+    if (path_->text() != path) {
+        path_->setText(path);
+        // The file's name, at the end, is what the narrow edit should show.
+        path_->setCursorPosition(static_cast<int>(path.size()));
+    }
+    const EdidPage::FileView& view = page_.fileView();
+    const QString summary = qs(view.summary);
+    if (fileView_->text() != summary || fileView_->property("refused").toBool() != view.refused) {
+        fileView_->setText(summary);
+        fileView_->setAccessibleDescription(summary);
+        fileView_->setProperty("refused", view.refused);
+        fileView_->style()->unpolish(fileView_);
+        fileView_->style()->polish(fileView_);
+    }
+    const QString details = qs(view.details);
+    const QString pathTip = details.isEmpty() ? path : path + QStringLiteral("\n\n") + details;
+    if (path_->toolTip() != pathTip) path_->setToolTip(pathTip);
+    if (fileView_->toolTip() != details) fileView_->setToolTip(details);
+}
+
+}  // namespace tessaroute

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "edid/EdidDecoder.h"
+#include "edid/EdidPageWidget.h"
+#include "support/Fakes.h"
+#include "unit/edid/EdidTestFiles.h"
+
+namespace tessaroute::testing {
+namespace {
+
+struct EdidPageWidgetTest : ::testing::Test, AppRig {
+    EdidPageWidgetTest() {
+        state.comOpen = true;
+        state.comPortNumber = 3;
+        makeWidget();
+    }
+    void makeWidget() {
+        widget.reset();
+        widget = std::make_unique<EdidPageWidget>(logic());
+    }
+    EdidPage& logic() { return pages.get<EdidPage>(PageId::Edid); }
+    FakeSerialPort& serial() { return *serialPorts.made.at(0); }
+
+    template <typename T = QWidget>
+    T* find(const QString& accessibleName) {
+        for (T* w : widget->findChildren<T*>())
+            if (w->accessibleName() == accessibleName) return w;
+        ADD_FAILURE() << "no control named " << accessibleName.toStdString();
+        return nullptr;
+    }
+    QRect placeOf(QWidget* w) { return QRect(w->mapTo(widget.get(), QPoint(0, 0)), w->size()); }
+    QStringList items(QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+        return out;
+    }
+
+    std::unique_ptr<EdidPageWidget> widget;
+};
+
+TEST_F(EdidPageWidgetTest, ControlsSitAtTwoPixelsPerDialogUnitWithTheirTexts) {
+    EXPECT_EQ(widget->size(), QSize(572, 478));
+    struct Place {
+        const char* name;
+        QRect rect;
+        const char* text;  // nullptr: not a labelled control
+    };
+    const Place places[] = {
+        {"Manual Mode", {18, 52, 548, 174}, nullptr},
+        {"Set EDID Mode", {140, 96, 188, 24}, nullptr},
+        {"Set EDID Mode target", {356, 96, 112, 24}, nullptr},
+        {"Set EDID", {484, 96, 72, 24}, "Set"},
+        {"Copy EDID From", {140, 142, 188, 24}, nullptr},
+        {"Copy EDID target", {356, 142, 112, 24}, nullptr},
+        {"Copy EDID", {484, 142, 72, 24}, "Set"},
+        {"Open", {102, 186, 34, 28}, nullptr},
+        {"EDID file", {140, 186, 188, 24}, nullptr},
+        {"Download EDID target", {356, 186, 114, 24}, nullptr},
+        {"Download EDID", {484, 186, 72, 24}, "Set"},
+        {"Input EDID List", {18, 244, 470, 222}, nullptr},
+        {"IN1 EDID", {72, 290, 166, 16}, nullptr},
+        {"IN4 EDID", {72, 398, 166, 16}, nullptr},
+        {"IN5 EDID", {294, 290, 166, 16}, nullptr},
+        {"IN8 EDID", {294, 398, 166, 16}, nullptr},
+        {"IN5:", {246, 290, 28, 16}, "IN5:"},
+        {"Status", {400, 434, 72, 24}, "Status"},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        // The lists carry their caption's name; the caption label is looked up by its text below.
+        const QString name = QString::fromLatin1(p.name);
+        QWidget* w = name == "Set EDID Mode" || name == "Copy EDID From" ? find<QComboBox>(name) : find(name);
+        if (!w) continue;
+        EXPECT_EQ(placeOf(w), p.rect);
+        if (!p.text) continue;
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text(), p.text);
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), p.text);
+        }
+    }
+    EXPECT_EQ(find<QLabel>("Open EDID")->text(), "Open EDID ");
+    EXPECT_EQ(placeOf(find<QLabel>("Set EDID Mode")).topLeft(), QPoint(26, 100));
+    EXPECT_EQ(placeOf(find<QLabel>("Copy EDID From")).topLeft(), QPoint(26, 146));
+    EXPECT_EQ(find<QWidget>("Open")->toolTip(), "Open");
+    EXPECT_TRUE(find<QLineEdit>("EDID file")->isReadOnly());
+}
+
+TEST_F(EdidPageWidgetTest, ListsHoldTheirItems) {
+    const QStringList modes = items(find<QComboBox>("Set EDID Mode"));
+    ASSERT_EQ(modes.size(), 16);
+    EXPECT_EQ(modes.front(), "1080i,Stereo Audio 2.0");
+    EXPECT_EQ(modes[14], "DVI 1920X1200 ");
+    EXPECT_EQ(modes.back(), "Default EDID");
+    const QStringList targets = {"IN1", "IN2", "IN3", "IN4", "IN5", "IN6", "IN7", "IN8", "All Inputs"};
+    for (const char* name : {"Set EDID Mode target", "Copy EDID target", "Download EDID target"})
+        EXPECT_EQ(items(find<QComboBox>(name)), targets) << name;
+    const QStringList sources = items(find<QComboBox>("Copy EDID From"));
+    EXPECT_EQ(sources.size(), 8);
+    EXPECT_EQ(sources.back(), "HDMI OUT H");
+}
+
+TEST_F(EdidPageWidgetTest, ANewWindowKeepsTheSelectionsAndShowsDefaultEdid) {
+    find<QComboBox>("Set EDID Mode")->activated(14);
+    find<QComboBox>("Copy EDID From")->activated(6);
+    find<QComboBox>("Download EDID target")->activated(8);
+    EXPECT_EQ(logic().modeIndex(), 14);
+    serial().receive(frameOf({0x01, 0x0C, 0x03, 0x00, 0x0E}));
+    EXPECT_EQ(find<QLabel>("IN3 EDID")->text(), "DVI 1920X1200");
+    EXPECT_EQ(find<QLabel>("IN3 EDID")->accessibleDescription(), "DVI 1920X1200");
+
+    makeWidget();
+    EXPECT_EQ(find<QComboBox>("Set EDID Mode")->currentText(), "DVI 1920X1200 ");
+    EXPECT_EQ(find<QComboBox>("Copy EDID From")->currentText(), "HDMI OUT G");
+    EXPECT_EQ(find<QComboBox>("Download EDID target")->currentText(), "All Inputs");
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(find<QLabel>(QStringLiteral("IN%1 EDID").arg(n))->text(), "Default EDID") << n;
+}
+
+TEST_F(EdidPageWidgetTest, ButtonsDriveThePage) {
+    find<QPushButton>("Set EDID")->click();
+    EXPECT_EQ(serial().writtenHex(), std::vector<std::string>{"A5 5B 03 08 F0 00 00 00 00 00 00 00 05"});
+    EXPECT_TRUE(popups.busy.shown());
+    serial().receive(frameOf({0x88, 0x88}));
+    find<QPushButton>("Status")->click();
+    EXPECT_EQ(serial().writtenHex().back(), "A5 5B 01 0C 01 00 00 00 00 00 00 00 F2");
+}
+
+TEST_F(EdidPageWidgetTest, AnOpenedFileShowsWhatItHoldsAndARefusedOneWhy) {
+    const std::string path = "/edid/Valve.bin";
+    files.contents[path] = edid::readEdidFile("Valve-VLV91A8-0D0D5252BAC3.bin");
+    files.openAnswer = path;
+    find<QAbstractButton>("Open")->click();
+    const edid::EdidInfo info = edid::decodeEdid(files.contents[path]);
+    EXPECT_EQ(find<QLineEdit>("EDID file")->text(), QString::fromStdString(path));
+    QLabel* view = find<QLabel>("EDID file contents");
+    EXPECT_EQ(view->text(), QString::fromStdString(info.summary()));
+    EXPECT_EQ(view->toolTip(), QString::fromStdString(info.longForm()));
+    EXPECT_TRUE(find<QLineEdit>("EDID file")->toolTip().contains(QString::fromStdString(info.longForm())));
+
+    files.contents["/edid/short.bin"] = Bytes(255, 0);
+    files.openAnswer = "/edid/short.bin";
+    find<QAbstractButton>("Open")->click();
+    EXPECT_EQ(find<QLineEdit>("EDID file")->text(), QString::fromStdString(path));
+    EXPECT_EQ(view->text(), "short.bin refused: 255 bytes: an EDID file has 128 or 256 bytes");
+    EXPECT_TRUE(view->property("refused").toBool());
+    EXPECT_EQ(popups.notice.text(), "Please select the correct EDID file!");
+}
+
+}  // namespace
+}  // namespace tessaroute::testing
