@@ -55,6 +55,8 @@ class PageLink {
     const TracePane& trace() const { return trace_; }
 
     static const SerialSettings& lineSettings();
+    // Frames and blocks sent since the page was made, one per send.
+    std::uint64_t sends() const { return sends_; }
 
   private:
     LinkState& state_;
@@ -63,6 +65,7 @@ class PageLink {
     FrameCollector collector_;
     TcpReceiveBuffer tcpBuffer_;
     TracePane trace_;
+    std::uint64_t sends_ = 0;
 };
 
 }  // namespace tessaroute

@@ -54,7 +54,6 @@ void TracePane::receivedLine(ByteView bytes) {
 }
 
 void TracePane::sent(ByteView bytes) {
-    sentBytes_ += bytes.size();
     for (std::uint8_t b : bytes) {
         sent_.appendHex(b);
         if (++sentCount_ >= kLineBytes) {

@@ -31,8 +31,6 @@ class TracePane {
 
     const std::string& received() const { return received_.text; }
     const std::string& sentText() const { return sent_.text; }
-    // Bytes sent since the pane was made, the dropped lines' included.
-    std::uint64_t sentBytes() const { return sentBytes_; }
 
   private:
     struct Pane {
@@ -44,7 +42,6 @@ class TracePane {
 
     Pane received_;
     Pane sent_;
-    std::uint64_t sentBytes_ = 0;
     int sentCount_ = 0;
     int receivedCount_ = 0;
 };

@@ -97,12 +97,12 @@ class E2eRig {
         return out;
     }
 
-    // Frames the pages have sent so far, on either link (their sent traces).
+    // Frames and raw blocks the pages have sent so far, on either link.
     int framesSent() {
-        std::uint64_t bytes = 0;
+        std::uint64_t sends = 0;
         for (PageId id : MainWindowLogic::kPages)
-            if (Page* page = pages.created(id)) bytes += page->link().trace().sentBytes();
-        return static_cast<int>(bytes / CommandFrame::kSize);
+            if (Page* page = pages.created(id)) sends += page->link().sends();
+        return static_cast<int>(sends);
     }
     // Until the simulated matrix has handled `frames` frames in all.
     bool waitForSimFrames(int frames) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "e2e/E2eRig.h"
+#include "unit/edid/EdidTestFiles.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using notice::kStandby;
 using notice::kTimeOut;
 
-enum class Exchange { Status, Route, Refresh, Sequence };
+enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload };
 enum class Fault { Vanish, Standby, Silence, DropFirst, CorruptFirst, SlowUnder, SlowOver };
 
 // Where each exchange meets its fault, and the two waits that guard the faulted frame.
@@ -42,6 +43,11 @@ ExchangeSpec specOf(Exchange exchange) {
         case Exchange::Sequence:  // "Port to Port", its first step
             return {"02:03:01", MatrixPage::routeSet(1, 1), matrix::kSequenceFirstTimeoutMs,
                     matrix::kFinalTimeoutMs};
+        case Exchange::EdidSet:  // "DVI 1920X1200 " to IN3, after its preparation
+            return {"03:02", CommandFrame::build({0x03, 0x02, 0x0F, 0xF0, 0x03}), edid::kWaitMs,
+                    edid::kWaitMs};
+        case Exchange::EdidDownload:  // the download to IN4 announced, before its data block
+            return {"03:07:04", CommandFrame::build({0x03, 0x07, 0x04, 0xF0}), edid::kWaitMs, edid::kWaitMs};
     }
     return {"*", CommandFrame::build({}), 0, 0};
 }
@@ -50,6 +56,9 @@ constexpr std::array<std::uint8_t, 8> kStartRoutes{3, 1, 4, 1, 5, 2, 6, 8};
 
 constexpr const char* kLinkGoesPending =
     "issue 14 item 2: an exchange in flight ends when its link goes; today it runs into its time-out";
+constexpr const char* kSecondReadyPending =
+    "EDID page: a second \"ready\" (to the announce and to its resend) sends the data phase twice; "
+    "the two blocks interleave on the wire and the download fails";
 constexpr const char* kStandbySequencePending =
     "issue 9: standby ends a preset sequence; today its flags stay set";
 
@@ -69,6 +78,7 @@ constexpr LinkMode kSerial = LinkMode::Serial;
 constexpr LinkMode kTcp = LinkMode::Tcp;
 constexpr const char* kComGone = notice::kOpenComFailed;
 constexpr const char* kTcpGone = notice::kConnectFailed;
+constexpr const char* kDownloaded = EdidPage::kDownloadSucceeded;
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
 // chain twice, as the design has it; it still ends idle with the right lines and routes.
@@ -134,10 +144,39 @@ constexpr Row kRows[] = {
     {kTcp, Sequence, CorruptFirst, nullptr, 1},
     {kTcp, Sequence, SlowUnder, nullptr, 1},
     {kTcp, Sequence, SlowOver, nullptr, 2},
+    {kSerial, EdidSet, Vanish, kComGone, 1, kLinkGoesPending},
+    {kSerial, EdidSet, Standby, kStandby, 1},
+    {kSerial, EdidSet, Silence, kTimeOut, 2},
+    {kSerial, EdidSet, DropFirst, nullptr, 2},
+    {kSerial, EdidSet, CorruptFirst, nullptr, 1},
+    {kSerial, EdidSet, SlowUnder, nullptr, 1},
+    {kSerial, EdidSet, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kSerial, EdidDownload, Vanish, kComGone, 1, kLinkGoesPending},
+    {kSerial, EdidDownload, Standby, kStandby, 1},
+    {kSerial, EdidDownload, Silence, kTimeOut, 2},
+    {kSerial, EdidDownload, DropFirst, kDownloaded, 2},
+    {kSerial, EdidDownload, CorruptFirst, kDownloaded, 1},
+    {kSerial, EdidDownload, SlowUnder, kDownloaded, 1},
+    {kSerial, EdidDownload, SlowOver, kDownloaded, 2, kSecondReadyPending},
+    {kTcp, EdidSet, Vanish, kTcpGone, 1},
+    {kTcp, EdidSet, Standby, kStandby, 1},
+    {kTcp, EdidSet, Silence, kTimeOut, 2},
+    {kTcp, EdidSet, DropFirst, nullptr, 2},
+    {kTcp, EdidSet, CorruptFirst, nullptr, 1},
+    {kTcp, EdidSet, SlowUnder, nullptr, 1},
+    {kTcp, EdidSet, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kTcp, EdidDownload, Vanish, kTcpGone, 1},
+    {kTcp, EdidDownload, Standby, kStandby, 1},
+    {kTcp, EdidDownload, Silence, kTimeOut, 2},
+    {kTcp, EdidDownload, DropFirst, kDownloaded, 2},
+    {kTcp, EdidDownload, CorruptFirst, kDownloaded, 1},
+    {kTcp, EdidDownload, SlowUnder, kDownloaded, 1},
+    {kTcp, EdidDownload, SlowOver, kDownloaded, 2, kSecondReadyPending},
 };
 
 const char* nameOf(Exchange e) {
-    static constexpr const char* kNames[] = {"Status", "Route", "Refresh", "Sequence"};
+    static constexpr const char* kNames[] = {"Status",   "Route",   "Refresh",
+                                             "Sequence", "EdidSet", "EdidDownload"};
     return kNames[static_cast<int>(e)];
 }
 const char* nameOf(Fault f) {
@@ -162,8 +201,10 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
 
     Page& page() {
         if (row().exchange == Status) return rig.general();
+        if (edidRow()) return rig.edid();
         return rig.matrix();
     }
+    bool edidRow() const { return row().exchange == EdidSet || row().exchange == EdidDownload; }
     int faultedReceived() const { return rig.simReceivedCount(hexOf(spec.faulted)); }
 
     // The exchange is over and nothing keeps the operator from going on.
@@ -171,6 +212,7 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         if (rig.popups.busy.shown() || !rig.logic.pageButtonsEnabled() || rig.logic.anyPageBusy())
             return false;
         if (row().exchange == Status) return !rig.general().timers().isRunning(GeneralPage::kDotTimer);
+        if (edidRow()) return !rig.edid().busy() && !rig.edid().operationTimersRunning();
         return !rig.matrix().routeBusy() && rig.matrix().allSequencesIdle();
     }
 
@@ -188,7 +230,17 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         rig.connectOver(row().link);
         if (::testing::Test::HasFatalFailure() || row().exchange == Status || row().exchange == Refresh)
             return;
-        rig.openMatrixPage();
+        if (!edidRow()) {
+            rig.openMatrixPage();
+            return;
+        }
+        rig.openEdidPage();
+        if (row().exchange == EdidDownload) {
+            rig.files.contents["/edid/valve.BIN"] = edid::readEdidFile("Valve-VLV91A8-0D0D5252BAC3.bin");
+            rig.files.openAnswer = "/edid/valve.BIN";
+            rig.edid().clickOpenFile();
+            ASSERT_EQ(rig.edid().acceptedPath(), "/edid/valve.BIN");
+        }
     }
 
     void injectFault() {
@@ -234,6 +286,15 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 break;
             case Sequence:
                 rig.matrix().selectOutput(MatrixPage::kPortToPort);
+                break;
+            case EdidSet:
+                rig.edid().selectMode(14);
+                rig.edid().selectSetTarget(2);
+                rig.edid().clickSet();
+                break;
+            case EdidDownload:
+                rig.edid().selectDownloadTarget(3);
+                rig.edid().clickDownload();
                 break;
         }
     }
@@ -304,7 +365,13 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 break;
             }
         }
-        check(waitFor([&] { return idle(); }), "still busy");
+        check(waitFor([&] {
+                  // The data block goes 200 ms after the matrix said it is ready.
+                  if (edidRow() && rig.edid().timers().isRunning(edid::kDataBlockDelayTimer))
+                      rig.clock.advance(edid::kDataBlockDelayMs);
+                  return idle();
+              }),
+              "still busy");
     }
 
     E2eRig rig;
@@ -329,7 +396,8 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
     const double cpuUsed = cpuMs() - cpuBefore;
     EXPECT_LT(cpuUsed, 0.8 * static_cast<double>(wall.elapsed())) << "the process spins";
     // Frames sent after the link went never arrive.
-    if (row().fault != Vanish) rig.waitForSimToCatchUp();
+    if (row().fault != Vanish)
+        check(rig.waitForSimFrames(rig.framesSent()), "the matrix did not take every frame the page sent");
 
     if (row().notice) {
         check(rig.popups.notice.shown() && rig.popups.notice.text() == row().notice,
@@ -352,8 +420,15 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
     // Where the exchange ended on an answer or a re-read, the grid shows what the matrix holds (a
     // sequence re-reads the routes after a time-out too).
     const bool answered = row().notice == nullptr || (row().exchange == Sequence && row().notice == kTimeOut);
-    if (row().exchange != Status && answered && row().fault != Standby && row().fault != Vanish)
+    if (row().exchange != Status && !edidRow() && answered && row().fault != Standby && row().fault != Vanish)
         check(rig.checkedInputs() == rig.simRoutes(), "the grid does not show the matrix's routes");
+
+    if (row().exchange == EdidDownload && row().notice == kDownloaded)
+        check(rig.device.edid().input(4).source == sim::InputEdid::Source::Downloaded,
+              "the matrix does not hold the file");
+    if (row().exchange == EdidDownload && row().notice == kTimeOut)
+        check(rig.device.edid().input(4).source != sim::InputEdid::Source::Downloaded,
+              "the matrix holds the file after \"Time out!\"");
 
     // Once the notice has closed, only the port probe may run.
     rig.clock.advance(notice::kStandbyNoticeMs);

@@ -47,7 +47,6 @@ TEST(TracePane, KeepsTheLastLinesOfEachPane) {
         pane.receivedLine(frame.view());
         ASSERT_LE(pane.sentText().size(), (TracePane::kKeptLines + TracePane::kKeptLines / 4) * 41);
     }
-    EXPECT_EQ(pane.sentBytes(), frames * CommandFrame::kSize);
     for (const std::string* text : {&pane.sentText(), &pane.received()}) {
         const auto lines = static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n'));
         EXPECT_GE(lines, TracePane::kKeptLines);
