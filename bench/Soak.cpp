@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "edid/EdidPage.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
 #include "matrix/MatrixPage.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
-#include "platform/QtFiles.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
@@ -50,6 +50,10 @@ constexpr double kRouteFloorMs = 2 * CommandFrame::kSize * kByteMs;
 // Each chain traces 16 lines a pane, each route 1.
 constexpr int kWarmUpChains = static_cast<int>(TracePane::kKeptLines / 16) * 5 / 4 + 1;
 constexpr int kWarmUpRoutes = static_cast<int>(TracePane::kKeptLines) * 5 / 4 + 1;
+constexpr int kWarmUpDownloads = 25;
+// Prepare, announce, data announce and status query out with the 290-byte block; four answers in;
+// the 200 ms before the block.
+constexpr double kDownloadFloorMs = edid::kDataBlockDelayMs + (8 * CommandFrame::kSize + 290) * kByteMs;
 constexpr double kStatusFloorMs = GeneralPage::kSerialQueryMs + 16 * 2 * CommandFrame::kSize * kByteMs;
 
 long statusKb(const char* field) {
@@ -60,6 +64,24 @@ long statusKb(const char* field) {
             return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ')[0].toLong();
     return -1;
 }
+
+// The EDID file chooser answers at once with the soak's file.
+class SoakFiles : public Files {
+  public:
+    explicit SoakFiles(std::string path) : path_(std::move(path)) {}
+    void chooseFileToOpen(const std::string&, Answer answer) override { answer(path_); }
+    void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
+    std::optional<Bytes> read(const std::string& path) override {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QByteArray data = file.readAll();
+        return Bytes(data.begin(), data.end());
+    }
+    bool write(const std::string&, ByteView) override { return false; }
+
+  private:
+    std::string path_;
+};
 
 class Host : public PageHost {
   public:
@@ -84,11 +106,13 @@ struct Tally {
 // One program and its simulated matrix on its own pseudo-terminal.
 class Lane {
   public:
-    enum class Phase { Connecting, Status, ToMatrix, Routes, Reread, Done };
+    enum class Phase { Connecting, Status, ToEdid, Downloads, ToMatrix, Routes, Reread, Done };
 
-    Lane(int index, const QString& portDir, int statusChains, int routes, const Options& options)
+    Lane(int index, const QString& portDir, int statusChains, int downloads, int routes,
+         const Options& options)
         : comNumber_(3 + index),
           statusLeft_(statusChains),
+          downloadsLeft_(downloads),
           routesLeft_(routes),
           random_(options.seed + index) {
         device_.seedFaults(options.seed + static_cast<std::uint32_t>(index));
@@ -103,24 +127,28 @@ class Lane {
 
     bool done() const { return phase_ == Phase::Done; }
     // Runs again from the "General" page, with faults, counting afresh.
-    void restart(int statusChains, int routes) {
+    void restart(int statusChains, int downloads, int routes) {
         status_ = {};
+        downloads_ = {};
         routes_ = {};
         rereads_ = 0;
         statusLeft_ = statusChains;
+        downloadsLeft_ = downloads;
         routesLeft_ = routes;
         setFaults(true);
         logic_.onPageLabelClicked(PageId::General);
-        phase_ = statusLeft_ > 0 ? Phase::Status : Phase::ToMatrix;
-        if (phase_ == Phase::ToMatrix) enterMatrix();
+        phase_ = Phase::Status;
+        if (statusLeft_ == 0) afterStatus();
     }
     const Tally& status() const { return status_; }
+    const Tally& downloads() const { return downloads_; }
     const Tally& routes() const { return routes_; }
     int rereads() const { return rereads_; }
     bool routesMatch() const { return routesMatch_; }
     std::size_t tracedChars() {
         std::size_t n = 0;
-        for (Page* page : {pages_.created(PageId::General), pages_.created(PageId::Matrix)})
+        for (Page* page :
+             {pages_.created(PageId::General), pages_.created(PageId::Edid), pages_.created(PageId::Matrix)})
             if (page) n += page->link().trace().sentText().size() + page->link().trace().received().size();
         return n;
     }
@@ -133,6 +161,12 @@ class Lane {
                 break;
             case Phase::Status:
                 pollStatus();
+                break;
+            case Phase::ToEdid:
+                pollEdidEntry();
+                break;
+            case Phase::Downloads:
+                pollDownload();
                 break;
             case Phase::ToMatrix:
             case Phase::Reread:
@@ -149,6 +183,8 @@ class Lane {
   private:
     GeneralPage& general() { return pages_.get<GeneralPage>(PageId::General); }
     MatrixPage& matrix() { return pages_.get<MatrixPage>(PageId::Matrix); }
+    EdidPage& edid() { return pages_.get<EdidPage>(PageId::Edid); }
+    bool edidIdle() { return !edid().busy() && !popups_.busy.shown() && !edid().operationTimersRunning(); }
     bool timedOut() const { return popups_.notice.shown() && popups_.notice.text() == notice::kTimeOut; }
     void setFaults(bool on) {
         sim::Faults& f = device_.faults(*sim::FaultKey::parse("*"));
@@ -165,8 +201,57 @@ class Lane {
         general().selectPort(static_cast<int>(entry - entries.begin()));
         general().comConnectClicked();
         if (!state_.comOpen) return;
-        phase_ = statusLeft_ > 0 ? Phase::Status : Phase::ToMatrix;
+        phase_ = Phase::Status;
+        if (statusLeft_ == 0) afterStatus();
+    }
+
+    void afterStatus() {
+        phase_ = Phase::ToEdid;
+        popups_.notice.close();
+        logic_.onPageLabelClicked(PageId::Edid);
+        sendsAtSwitch_ = edid().link().sends();
+        clock_.start();
+    }
+
+    // Page entry reads the eight inputs' EDID status one after the other, unguarded: a lost answer
+    // ends it, so it is over after eight queries or half a second.
+    void pollEdidEntry() {
+        const bool chainDone = edid().link().sends() >= sendsAtSwitch_ + 8 || clock_.elapsed() > 500;
+        if (!chainDone || !edidIdle()) return;
+        if (edid().acceptedPath().empty()) edid().clickOpenFile();
+        phase_ = downloadsLeft_ > 0 ? Phase::Downloads : Phase::ToMatrix;
         if (phase_ == Phase::ToMatrix) enterMatrix();
+    }
+
+    void pollDownload() {
+        if (!inFlight_) {
+            target_ = static_cast<int>(random_() % 8) + 1;
+            device_.edid().setInput(target_, sim::InputEdid{sim::InputEdid::Source::Default, 0, {}});
+            begin();
+            edid().selectDownloadTarget(target_ - 1);
+            edid().clickDownload();
+            return;
+        }
+        if (!edidIdle()) return;
+        inFlight_ = false;
+        ++downloads_.done;
+        const bool stored = device_.edid().input(target_).source == sim::InputEdid::Source::Downloaded;
+        const bool succeeded =
+            popups_.notice.shown() && popups_.notice.text() == EdidPage::kDownloadSucceeded;
+        const bool failed = popups_.notice.shown() && (popups_.notice.text() == EdidPage::kDownloadFailed ||
+                                                       popups_.notice.text() == notice::kTimeOut);
+        if (succeeded) {
+            downloads_.ms.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6);
+            if (!stored) ++downloads_.untrue;
+        } else if (failed) {
+            ++downloads_.reported;
+        } else {
+            ++downloads_.lost;
+        }
+        if (--downloadsLeft_ == 0) {
+            phase_ = Phase::ToMatrix;
+            enterMatrix();
+        }
     }
 
     void begin() {
@@ -204,10 +289,7 @@ class Lane {
         }
         // The matrix changes between reads, so each read has something to show.
         device_.state().inputConnected[static_cast<std::size_t>(random_() % 8)] ^= true;
-        if (--statusLeft_ == 0) {
-            phase_ = Phase::ToMatrix;
-            enterMatrix();
-        }
+        if (--statusLeft_ == 0) afterStatus();
     }
 
     // A page switch to "Matrix": its take-over reads the eight routes.
@@ -275,8 +357,12 @@ class Lane {
 
     int comNumber_;
     int statusLeft_;
+    int downloadsLeft_;
     int routesLeft_;
     std::mt19937 random_;
+    std::uint64_t sendsAtSwitch_ = 0;
+    int target_ = 1;
+    Tally downloads_;
     double faultRate_ = 0;
     Phase phase_ = Phase::Connecting;
     bool inFlight_ = false;
@@ -300,7 +386,7 @@ class Lane {
         [this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }};
     PortDirectory probe_;
     QtDiscoverySocket discovery_;
-    QtFiles files_;
+    SoakFiles files_{TESSAROUTE_SOAK_EDID_FILE};
     AppContext context_{state_, tcp_, popups_, logic_, timers_, serialPorts_, probe_, discovery_, files_};
     Host host_;
     PageSet pages_{context_, programPages(logic_)};
@@ -332,7 +418,7 @@ void printTally(const char* what, Tally t, int asked, double floorMs) {
     const double median = t.ms.empty() ? 0 : t.ms[t.ms.size() / 2];
     const double mean = t.ms.empty() ? 0 : sum / static_cast<double>(t.ms.size());
     std::printf(
-        "%-15s %6d of %6d done, %3d reported \"Time out!\", %d lost, %d untrue; median %.2f ms, "
+        "%-15s %6d of %6d done, %3d reported failed, %d lost, %d untrue; median %.2f ms, "
         "mean %.2f ms (floor %.2f ms at 115200 baud)\n",
         what, t.done, asked, t.reported, t.lost, t.untrue, median, mean, floorMs);
 }
@@ -353,7 +439,8 @@ int main(int argc, char** argv) {
     // A warm-up without faults fills every trace pane to its bound before the start is measured.
     std::vector<std::unique_ptr<Lane>> lanes;
     for (int i = 0; i < options.lanes; ++i)
-        lanes.push_back(std::make_unique<Lane>(i, portDir.path(), kWarmUpChains, kWarmUpRoutes, options));
+        lanes.push_back(std::make_unique<Lane>(i, portDir.path(), kWarmUpChains, kWarmUpDownloads,
+                                               kWarmUpRoutes, options));
     QTimer tick;  // wakes the loop now and then, should nothing else
     tick.start(50);
     auto run = [&] {
@@ -372,16 +459,17 @@ int main(int argc, char** argv) {
     wall.start();
     for (int i = 0; i < options.lanes; ++i) {
         auto part = [&](int total) { return total / options.lanes + (i < total % options.lanes ? 1 : 0); };
-        lanes[static_cast<std::size_t>(i)]->restart(part(statusChains), part(routes));
+        lanes[static_cast<std::size_t>(i)]->restart(part(statusChains), part(edidDownloads), part(routes));
     }
     run();
 
-    Tally status, route;
+    Tally status, route, download;
     int rereads = 0;
     bool match = true;
     std::size_t traced = 0;
     for (auto& lane : lanes) {
         status.add(lane->status());
+        download.add(lane->downloads());
         route.add(lane->routes());
         rereads += lane->rereads();
         match = match && lane->routesMatch();
@@ -393,14 +481,15 @@ int main(int argc, char** argv) {
         options.lanes, 100 * options.faultRate, options.seed, static_cast<double>(wall.elapsed()) / 1000);
     printTally("route switches", route, routes, kRouteFloorMs);
     printTally("status chains", status, statusChains, kStatusFloorMs);
-    std::printf("%-16s not built yet (%d asked)\n", "EDID downloads", edidDownloads);
-    std::printf("operations completed: %d; lost confirmations: %d\n", route.done + status.done,
-                route.lost + status.lost);
+    printTally("EDID downloads", download, edidDownloads, kDownloadFloorMs);
+    std::printf("operations completed: %d; lost confirmations: %d\n",
+                route.done + status.done + download.done, route.lost + status.lost + download.lost);
     std::printf("routes after the final re-read (%d read again after a time-out): matrix and page %s\n",
                 rereads, match ? "match" : "DIFFER");
     std::printf(
         "peak RSS: %ld kB at the start (after a warm-up that fills the trace panes), %ld kB at the end "
         "(%+ld kB); trace panes hold %zu characters\n",
         rssStart, rssEnd, rssEnd - rssStart, traced);
-    return route.lost + status.lost + route.untrue + status.untrue == 0 && match ? 0 : 1;
+    const int bad = route.lost + status.lost + download.lost + route.untrue + status.untrue + download.untrue;
+    return bad == 0 && match ? 0 : 1;
 }
