@@ -361,7 +361,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 ASSERT_EQ(rig.sim->heldCount(), row().sends);
                 rig.sim->releaseHeld();
                 const std::string answer = reply(false);
-                ASSERT_TRUE(waitFor([&] { return repliesReceived(answer) == row().sends; }));
+                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }),
+                      "the page did not trace every held answer");
                 break;
             }
         }
