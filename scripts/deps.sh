@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-tidy
     socat xvfb xauth
     edid-decode  # the EDID decoder test's reference
     file desktop-file-utils appstream  # scripts/package.sh: the .deb's dependencies and its checks

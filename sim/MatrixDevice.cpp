@@ -66,6 +66,7 @@ std::string FaultKey::text() const {
 void MatrixDevice::clearFaults() {
     faults_.clear();
     firstDropped_.clear();
+    firstCorrupted_.clear();
 }
 
 Bytes MatrixDevice::standbyNotice() {
@@ -83,10 +84,11 @@ std::optional<Bytes> MatrixDevice::discoveryAnswer(ByteView datagram) const {
     return answer;
 }
 
-Faults MatrixDevice::faultsFor(const CommandFrame& frame, const FaultKey** dropKey) const {
+Faults MatrixDevice::faultsFor(const CommandFrame& frame, FirstKeys& first) const {
     Faults merged;
     int delaySpecificity = -1;
     int dropSpecificity = -1;
+    int corruptSpecificity = -1;
     for (const auto& [key, f] : faults_) {
         if (!key.matches(frame)) continue;
         const int specificity = (key.group >= 0) + (key.param >= 0);
@@ -95,14 +97,22 @@ Faults MatrixDevice::faultsFor(const CommandFrame& frame, const FaultKey** dropK
         merged.corruptSigned |= f.corruptSigned;
         merged.standby |= f.standby;
         merged.close |= f.close;
+        merged.hold |= f.hold;
+        merged.lossChance = std::max(merged.lossChance, f.lossChance);
+        merged.corruptChance = std::max(merged.corruptChance, f.corruptChance);
         if (f.delayMs > 0 && specificity > delaySpecificity) {
             merged.delayMs = f.delayMs;
             delaySpecificity = specificity;
         }
         if (f.dropFirst && specificity > dropSpecificity) {
             merged.dropFirst = true;
-            *dropKey = &key;
+            first.drop = &key;
             dropSpecificity = specificity;
+        }
+        if (f.corruptFirst && specificity > corruptSpecificity) {
+            merged.corruptFirst = true;
+            first.corrupt = &key;
+            corruptSpecificity = specificity;
         }
     }
     return merged;
@@ -180,8 +190,8 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
     std::copy(bytes.begin(), bytes.end(), array.begin());
     const CommandFrame request(array);
 
-    const FaultKey* dropKey = nullptr;
-    const Faults f = faultsFor(request, &dropKey);
+    FirstKeys first;
+    const Faults f = faultsFor(request, first);
     if (f.close) {
         response.closeConnection = true;
         return response;
@@ -201,17 +211,29 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
         return response;  // commands the matrix does not know go unanswered
     }
     if (f.silent || out.empty()) return response;
-    if (f.dropFirst && dropKey && !firstDropped_[*dropKey]) {
-        firstDropped_[*dropKey] = true;
+    if (f.dropFirst && first.drop && !firstDropped_[*first.drop]) {
+        firstDropped_[*first.drop] = true;
         return response;
     }
+    if (chance(f.lossChance)) return response;
+    bool corrupt = f.corrupt || chance(f.corruptChance);
+    if (f.corruptFirst && first.corrupt && !firstCorrupted_[*first.corrupt]) {
+        firstCorrupted_[*first.corrupt] = true;
+        corrupt = true;
+    }
     for (Bytes& reply : out) {
-        if (f.corrupt) reply = corruptChecksum(std::move(reply));
+        if (corrupt) reply = corruptChecksum(std::move(reply));
         if (f.corruptSigned) reply = corruptSignedSum(std::move(reply));
         response.replies.push_back(std::move(reply));
     }
     response.delayMs = std::max(response.delayMs, f.delayMs);
+    response.held = f.hold;
     return response;
+}
+
+bool MatrixDevice::chance(double p) {
+    // No draw without a chance fault, so setting one up never shifts another run's sequence.
+    return p > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < p;
 }
 
 Response MatrixDevice::handleBlock(ByteView block) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct FaultKey {
     static std::optional<FaultKey> parse(const std::string& text);
     bool matches(const CommandFrame& frame) const;
     std::string text() const;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 takes the defaulted <=>'s 0 for a pointer
     auto operator<=>(const FaultKey&) const = default;
 };
 
@@ -34,7 +36,13 @@ struct Faults {
     bool corruptSigned = false;  // 8-bit sum 0, but the signed-byte sum is not
     bool standby = false;        // answered with the standby notice
     bool close = false;          // the connection is closed instead of answering
+    bool corruptFirst = false;   // the first reply has a wrong 8-bit sum, later ones are sound
+    bool hold = false;           // replies wait until the server is told to release them
     int delayMs = 0;
+    // Chances (0 to 1) that a reply is lost or has a wrong 8-bit sum, drawn from the device's
+    // seeded generator, so a run repeats exactly.
+    double lossChance = 0;
+    double corruptChance = 0;
 };
 
 // What the device does with one received frame.
@@ -44,6 +52,7 @@ struct Response {
     bool closeConnection = false;
     std::size_t rawFollows = 0;            // the link's next bytes are one raw piece of this size
     std::optional<std::int64_t> wakeAtMs;  // poll() then, and send what it gives on this link
+    bool held = false;                     // the replies wait for SimServer::releaseHeld()
 };
 
 // The matrix itself: its settings and routes, and how it answers a command frame.
@@ -52,6 +61,7 @@ class MatrixDevice {
     static constexpr int kPorts = 8;
     static constexpr std::size_t kDiscoveryAnswerSize = 50;
     static constexpr std::uint8_t kDiscoveryRequest = 0x61;
+    static constexpr std::uint32_t kFaultSeed = 16;
 
     struct State {
         std::uint8_t typeCode = 1;  // 1 HDMI, 2 HDBT, 3 HDMI+HDBT
@@ -76,6 +86,8 @@ class MatrixDevice {
     // faults add up (the most specific key's delay wins).
     Faults& faults(const FaultKey& key) { return faults_[key]; }
     void clearFaults();
+    // The generator behind the chance faults.
+    void seedFaults(std::uint32_t seed) { random_.seed(seed); }
 
     // A complete 13-byte frame as received, or the raw piece a Response asked for. Frames with a
     // wrong header or checksum are ignored. Time is the caller's; without it, it stands still.
@@ -98,7 +110,13 @@ class MatrixDevice {
 
   private:
     std::optional<CommandFrame> answer(const CommandFrame& request);
-    Faults faultsFor(const CommandFrame& frame, const FaultKey** dropKey) const;
+    // The keys whose "first reply" faults apply to a frame: the most specific of each.
+    struct FirstKeys {
+        const FaultKey* drop = nullptr;
+        const FaultKey* corrupt = nullptr;
+    };
+    Faults faultsFor(const CommandFrame& frame, FirstKeys& first) const;
+    bool chance(double p);
 
     State state_;
     EdidModel edid_;
@@ -106,6 +124,8 @@ class MatrixDevice {
     std::int64_t now_ = 0;
     std::map<FaultKey, Faults> faults_;
     std::map<FaultKey, bool> firstDropped_;
+    std::map<FaultKey, bool> firstCorrupted_;
+    std::mt19937 random_{kFaultSeed};
 };
 
 // The 8-bit sum of the reply made wrong.

@@ -4,7 +4,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -13,7 +12,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSimSerial, "tessaroute.sim.serial", QtInfoMsg)
 
@@ -24,7 +25,7 @@ namespace {
 constexpr int kReadChunk = 1024;
 constexpr int kRetryAfterEioMs = 100;
 // What the program has not read stays in the terminal's queue; beyond this the simulator drops.
-constexpr qsizetype kMaxPending = 64 * 1024;
+constexpr qsizetype kMaxPending = qsizetype{64} * 1024;
 
 [[maybe_unused]] QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(what, strerror(errno));
@@ -32,8 +33,8 @@ constexpr qsizetype kMaxPending = 64 * 1024;
 
 }  // namespace
 
-PtyChannel::PtyChannel(const QString& linkPath, QObject* parent)
-    : SimChannel("serial", parent), linkPath_(linkPath) {}
+PtyChannel::PtyChannel(QString linkPath, QObject* parent)
+    : SimChannel("serial", parent), linkPath_(std::move(linkPath)) {}
 
 PtyChannel::~PtyChannel() {
     closeDevice();

@@ -14,7 +14,7 @@ namespace tessaroute::sim {
 class PtyChannel : public SimChannel {
     Q_OBJECT
   public:
-    PtyChannel(const QString& linkPath, QObject* parent);
+    PtyChannel(QString linkPath, QObject* parent);
     ~PtyChannel() override;
 
     bool open(QString* error);

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <utility>
 
 #include "sim/PtyChannel.h"
 #include "sim/SimChannel.h"
@@ -165,6 +166,10 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
             return;  // whatever followed is lost with the link
         }
         for (const Bytes& reply : response.replies) {
+            if (response.held) {
+                held_.append({QPointer<SimChannel>(channel), reply});
+                continue;
+            }
             if (response.delayMs <= 0) {
                 sendReply(channel, reply);
                 continue;
@@ -189,6 +194,12 @@ void SimServer::sendReply(SimChannel* channel, const Bytes& reply) {
     channel->send(toQByteArray(reply));
     if (log_) log_->sent(channel->transport(), reply);
     if (closeAfter_ > 0 && ++channel->repliesSent >= closeAfter_) channel->closeLink();
+}
+
+void SimServer::releaseHeld() {
+    const auto held = std::exchange(held_, {});
+    for (const auto& [channel, reply] : held)
+        if (channel) sendReply(channel, reply);
 }
 
 void SimServer::sendStandbyNotice() {

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ class SimServer : public QObject {
 
     // A standby notice on every open link, unasked.
     void sendStandbyNotice();
+    // Sends the replies a hold fault kept back, in order, on links still there.
+    void releaseHeld();
+    int heldCount() const { return static_cast<int>(held_.size()); }
 
   signals:
     // After each frame the device has handled (tests wait on it).
@@ -81,6 +85,7 @@ class SimServer : public QObject {
     QList<QTcpServer*> tcpServers_;
     QList<PtyChannel*> ptys_;
     QList<QPointer<SimChannel>> channels_;
+    QList<QPair<QPointer<SimChannel>, Bytes>> held_;
     QUdpSocket* discovery_ = nullptr;
     QUdpSocket* config_ = nullptr;
 };

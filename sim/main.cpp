@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         return 1;
     };
     for (const QString& endpoint : parser.values(tcp)) {
-        const int colon = endpoint.lastIndexOf(QLatin1Char(':'));
+        const qsizetype colon = endpoint.lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const uint port = colon > 0 ? endpoint.mid(colon + 1).toUInt(&ok) : 0;
         const QHostAddress address(endpoint.left(colon));

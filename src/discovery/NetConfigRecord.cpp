@@ -7,7 +7,8 @@ namespace tessaroute {
 
 std::uint8_t NetConfigRecord::sumOf(ByteView record) {
     const std::size_t n = std::min(record.size(), kSum);
-    return static_cast<std::uint8_t>(std::accumulate(record.begin(), record.begin() + n, 0u));
+    return static_cast<std::uint8_t>(
+        std::accumulate(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(n), 0u));
 }
 
 void NetConfigRecord::writeCommon(const MacAddress& target, std::uint8_t mode, const MacAddress& newMac,

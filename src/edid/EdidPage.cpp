@@ -410,7 +410,11 @@ void EdidPage::onCopyOneDone(const CommandFrame& frame) {
 }
 
 void EdidPage::onDownloadReady(bool all) {
-    steps_.answered(static_cast<int>(all ? Step::DownloadAll : Step::DownloadOne));
+    const int step = static_cast<int>(all ? Step::DownloadAll : Step::DownloadOne);
+    // A second "ready" (to the command and to its resend) must not send the data phase again: the
+    // two blocks would interleave on the wire.
+    if (steps_.stage(step) == GuardedExchange::Stage::Idle) return;
+    steps_.answered(step);
     link().send(edidDataAnnounce(all));
     // The block holds the image as it is now, whatever is chosen during the wait.
     dataBlock_ = buildEdidDataBlock(image_);

@@ -67,7 +67,7 @@ TransferTime transferTime(std::span<const PartPlan> parts) {
 
 FirmwareCheck checkFirmware(const FirmwareImage& image) {
     FirmwareCheck check;
-    auto refuse = [&check](std::string why) {
+    auto refuse = [&check](const std::string& why) {
         check.verdict = Verdict::Refused;
         check.lines.push_back("Refused: " + why + "\r\n");
         return check;
@@ -81,7 +81,7 @@ FirmwareCheck checkFirmware(const FirmwareImage& image) {
         const PartMarker* marker = markerOf(b0, b1);
         if (!marker) {
             if (pos == 0) {
-                check.lines.push_back(kNoPartLine);
+                check.lines.emplace_back(kNoPartLine);
                 return check;
             }
             return refuse(pairText(b0, b1) + at(pos) + " ends " +

@@ -89,7 +89,7 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
          .timedOut = [this](int index) { onStepTimeOut(index); }});
     for (int n = 0; n < 8; ++n) {
         lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
-        lines_[static_cast<std::size_t>(n + 8)].name = std::string("OUT") + static_cast<char>('A' + n);
+        lines_[static_cast<std::size_t>(n) + 8].name = std::string("OUT") + static_cast<char>('A' + n);
     }
     applyModeEnables();
     probePorts();

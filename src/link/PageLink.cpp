@@ -9,6 +9,7 @@ const SerialSettings& PageLink::lineSettings() {
 
 void PageLink::sendRaw(ByteView bytes, Trace trace) {
     if (trace == Trace::Sent) trace_.sent(bytes);
+    ++sends_;
     if (state_.tcp())
         tcp_.send(bytes);
     else

@@ -63,6 +63,8 @@ class PageLink {
     const TracePane& trace() const { return trace_; }
 
     static const SerialSettings& lineSettings();
+    // Frames and blocks sent since the page was made, one per send.
+    std::uint64_t sends() const { return sends_; }
 
   private:
     LinkState& state_;
@@ -74,6 +76,7 @@ class PageLink {
     bool connectPending_ = false;
     std::function<void(int error)> onConnect_;
     std::function<void()> onClose_;
+    std::uint64_t sends_ = 0;
 };
 
 }  // namespace tessaroute

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +10,14 @@ namespace tessaroute {
 
 // A page's pair of hexadecimal trace texts: "%02X " per byte, "\r\n" line breaks. The pages decide
 // when a received line ends (their rules differ); the sent side breaks after every 13 bytes.
+// Each pane keeps its last kKeptLines lines (a long run would otherwise grow it without end).
 class TracePane {
   public:
+    static constexpr std::size_t kKeptLines = 500;
+    // A pane past twice this many characters holds a line the page never broke (a peer sending no
+    // frames); it is cut to its last this many.
+    static constexpr std::size_t kKeptChars = kKeptLines * 41;
+
     void receivedByte(std::uint8_t byte);
     void receivedLineBreak();
     // For pages that count every received byte towards the line break.
@@ -19,17 +26,22 @@ class TracePane {
     void receivedLine(ByteView bytes);
     void sent(ByteView bytes);
 
-    void clearReceived() { received_.clear(); }
-    void clearSent() { sent_.clear(); }
+    void clearReceived() { received_ = {}; }
+    void clearSent() { sent_ = {}; }
 
-    const std::string& received() const { return received_; }
-    const std::string& sentText() const { return sent_; }
+    const std::string& received() const { return received_.text; }
+    const std::string& sentText() const { return sent_.text; }
 
   private:
-    void appendHex(std::string& pane, std::uint8_t byte);
+    struct Pane {
+        std::string text;
+        std::size_t lines = 0;  // line breaks in text
+        void appendHex(std::uint8_t byte);
+        void lineBreak();
+    };
 
-    std::string received_;
-    std::string sent_;
+    Pane received_;
+    Pane sent_;
     int sentCount_ = 0;
     int receivedCount_ = 0;
 };

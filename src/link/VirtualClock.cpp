@@ -43,6 +43,14 @@ std::unique_ptr<Timers> VirtualClock::create() {
     return timers;
 }
 
+std::vector<int> VirtualClock::runningIds(const Timers& timers) const {
+    std::vector<int> ids;
+    for (const Entry& e : entries_)
+        if (static_cast<const Timers*>(e.owner) == &timers) ids.push_back(e.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 VirtualClock::Entry* VirtualClock::nextDue(std::int64_t limit) {
     Entry* best = nullptr;
     for (auto& e : entries_) {

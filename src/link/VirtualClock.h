@@ -19,6 +19,8 @@ class VirtualClock : public TimerFactory {
     // Fires every timer that falls due within `ms`, in order of due time (then start order).
     void advance(std::int64_t ms);
     std::int64_t now() const { return now_; }
+    // The ids running on `timers` (one window's), ascending; empty for timers of another clock.
+    std::vector<int> runningIds(const Timers& timers) const;
 
     class VirtualTimers;
 

@@ -97,14 +97,12 @@ class E2eRig {
         return out;
     }
 
-    // Frames the pages have sent so far, on either link (their sent traces).
+    // Frames and raw blocks the pages have sent so far, on either link.
     int framesSent() {
-        int bytes = 0;
+        std::uint64_t sends = 0;
         for (PageId id : MainWindowLogic::kPages)
-            if (Page* page = pages.created(id))
-                bytes += static_cast<int>(std::count(page->link().trace().sentText().begin(),
-                                                     page->link().trace().sentText().end(), ' '));
-        return bytes / static_cast<int>(CommandFrame::kSize);
+            if (Page* page = pages.created(id)) sends += page->link().sends();
+        return static_cast<int>(sends);
     }
     // Until the simulated matrix has handled `frames` frames in all.
     bool waitForSimFrames(int frames) {

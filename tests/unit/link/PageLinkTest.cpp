@@ -52,6 +52,7 @@ TEST_F(PageLinkTest, RawBlocksGoOutWholeWithoutALeadInAndAreTracedUnlessThePageT
         const std::string& text = link.trace().sentText();
         EXPECT_EQ(text.rfind("00 01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n", 0), 0u);
         EXPECT_EQ(text.find("0D 0E"), std::string("00 01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n").size());
+        EXPECT_EQ(link.sends(), 2u) << "traced or not, each block counts as one send";
     }
 }
 

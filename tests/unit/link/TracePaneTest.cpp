@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/CommandFrame.h"
 #include "link/TracePane.h"
+#include "support/Frames.h"
 
 namespace tessaroute {
 namespace {
@@ -32,6 +35,38 @@ TEST(TracePane, ReceivedLineWritesAFrameAndBreak) {
     TracePane pane;
     pane.receivedLine(CommandFrame::build({0x02, 0x01, 0x01}).view());
     EXPECT_EQ(pane.received(), "A5 5B 02 01 01 00 00 00 00 00 00 00 FC \r\n");
+}
+
+// A long run keeps each pane to its last lines, whole and in the same format.
+TEST(TracePane, KeepsTheLastLinesOfEachPane) {
+    TracePane pane;
+    const std::size_t frames = 3 * TracePane::kKeptLines + 7;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto frame = CommandFrame::build({0x02, 0x01, static_cast<std::uint8_t>(i % 8 + 1)});
+        pane.sent(frame.view());
+        pane.receivedLine(frame.view());
+        ASSERT_LE(pane.sentText().size(), (TracePane::kKeptLines + TracePane::kKeptLines / 4) * 41);
+    }
+    for (const std::string* text : {&pane.sentText(), &pane.received()}) {
+        const auto lines = static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n'));
+        EXPECT_GE(lines, TracePane::kKeptLines);
+        EXPECT_LE(lines, TracePane::kKeptLines + TracePane::kKeptLines / 4);
+        EXPECT_EQ(text->size(), lines * 41);  // whole lines only
+        const std::string last = testing::hexOf(
+            CommandFrame::build({0x02, 0x01, static_cast<std::uint8_t>((frames - 1) % 8 + 1)}));
+        EXPECT_EQ(text->substr(text->size() - 41), last + " \r\n");
+    }
+}
+
+TEST(TracePane, AnEndlessReceivedLineKeepsItsLastEntries) {
+    TracePane pane;
+    for (std::size_t i = 0; i < 3 * TracePane::kKeptChars; ++i)
+        pane.receivedByte(static_cast<std::uint8_t>(i));
+    const std::string& text = pane.received();
+    EXPECT_LE(text.size(), 2 * TracePane::kKeptChars);
+    EXPECT_EQ(text.size() % 3, 0u);
+    EXPECT_EQ(text.substr(text.size() - 3),
+              toHex(Bytes{static_cast<std::uint8_t>(3 * TracePane::kKeptChars - 1)}) + " ");
 }
 
 TEST(Hex, RoundTripsAndStopsAtTheFirstBadPair) {

@@ -38,6 +38,21 @@ TEST(VirtualClock, FiresInTimeOrderAcrossWindows) {
     EXPECT_EQ(log, (std::vector<std::string>{"a1"}));
 }
 
+TEST(VirtualClock, ListsTheIdsRunningOnEachWindow) {
+    VirtualClock clock;
+    Recorder a(clock, "a"), b(clock, "b");
+    a.timers->start(9, 100);
+    a.timers->start(2, 500);
+    b.timers->start(4, 100);
+    EXPECT_EQ(clock.runningIds(*a.timers), (std::vector<int>{2, 9}));
+    a.timers->stop(9);
+    clock.advance(1000);  // repeating timers stay listed
+    EXPECT_EQ(clock.runningIds(*a.timers), std::vector<int>{2});
+    EXPECT_EQ(clock.runningIds(*b.timers), std::vector<int>{4});
+    VirtualClock other;
+    EXPECT_TRUE(other.runningIds(*a.timers).empty());
+}
+
 TEST(VirtualClock, StartRestartsTheSameId) {
     VirtualClock clock;
     Recorder r(clock, "r");

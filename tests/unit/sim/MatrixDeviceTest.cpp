@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim/MatrixDevice.h"
 
 namespace tessaroute::sim {
@@ -144,6 +146,51 @@ TEST(MatrixDeviceFaults, DropFirstLosesOnlyTheFirstReply) {
     EXPECT_TRUE(repliesOf(device, kInput5).empty());
     EXPECT_EQ(repliesOf(device, kInput5), std::vector<std::string>{kInput5Reply});
     EXPECT_EQ(repliesOf(device, kInput5), std::vector<std::string>{kInput5Reply});
+}
+
+TEST(MatrixDeviceFaults, CorruptFirstBreaksOnlyTheFirstReply) {
+    MatrixDevice device = testDevice();
+    device.faults(*FaultKey::parse("01:04:05")).corruptFirst = true;
+    const auto first = device.handle(fromHex(kInput5)).replies;
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(CommandFrame::passesChecksum(first[0]));
+    EXPECT_EQ(repliesOf(device, kInput5), std::vector<std::string>{kInput5Reply});
+    EXPECT_EQ(repliesOf(device, kInput1).size(), 1u);
+}
+
+TEST(MatrixDeviceFaults, HoldMarksTheRepliesForTheServerToKeep) {
+    MatrixDevice device = testDevice();
+    device.faults(*FaultKey::parse("02:03")).hold = true;
+    const Response held = device.handle(fromHex(kRouteSet));
+    EXPECT_TRUE(held.held);
+    EXPECT_EQ(held.replies.size(), 1u);
+    EXPECT_FALSE(device.handle(fromHex(kInput1)).held);
+}
+
+// The chance faults come from a seeded generator: one seed, one run; the rate is near the chance.
+TEST(MatrixDeviceFaults, ChanceFaultsRepeatWithTheirSeedAndKeepTheirRate) {
+    auto run = [](std::uint32_t seed) {
+        MatrixDevice device = testDevice();
+        device.seedFaults(seed);
+        Faults& f = device.faults(*FaultKey::parse("*"));
+        f.lossChance = 0.05;
+        f.corruptChance = 0.05;
+        std::string outcome;
+        for (int i = 0; i < 4000; ++i) {
+            const auto replies = device.handle(fromHex(kRouteSet)).replies;
+            outcome += replies.empty() ? 'l' : CommandFrame::passesChecksum(replies[0]) ? '.' : 'c';
+        }
+        return outcome;
+    };
+    const std::string a = run(MatrixDevice::kFaultSeed);
+    EXPECT_EQ(a, run(MatrixDevice::kFaultSeed));
+    EXPECT_NE(a, run(MatrixDevice::kFaultSeed + 1));
+    const auto lost = std::count(a.begin(), a.end(), 'l');
+    const auto corrupted = std::count(a.begin(), a.end(), 'c');
+    EXPECT_GT(lost, 120);
+    EXPECT_LT(lost, 280);
+    EXPECT_GT(corrupted, 110);
+    EXPECT_LT(corrupted, 280);
 }
 
 TEST(MatrixDeviceFaults, CorruptBreaksTheEightBitSum) {

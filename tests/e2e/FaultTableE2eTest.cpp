@@ -1,0 +1,448 @@
+// One table of faults by exchange, end to end: the page logic on the Qt adapters against the
+// in-process simulated matrix, over a pseudo-terminal and loopback TCP, page timers on the virtual
+// clock. A slow matrix is a held reply: the test advances the clock while the matrix holds its
+// answer, then lets it go.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <map>
+#include <sstream>
+
+#include "e2e/E2eRig.h"
+#include "unit/edid/EdidTestFiles.h"
+
+namespace tessaroute::testing {
+namespace {
+
+using notice::kStandby;
+using notice::kTimeOut;
+
+enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload };
+enum class Fault { Vanish, Standby, Silence, DropFirst, CorruptFirst, SlowUnder, SlowOver };
+
+// Where each exchange meets its fault, and the two waits that guard the faulted frame.
+struct ExchangeSpec {
+    const char* faultKey;
+    CommandFrame faulted;
+    int firstMs;
+    int finalMs;
+};
+
+ExchangeSpec specOf(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::Status:  // the IN5 query, step 12 of the chain
+            return {"01:04:05", CommandFrame::build({0x01, 0x04, 0x05}), GeneralPage::kStepMs,
+                    GeneralPage::kStepMs};
+        case Exchange::Route:  // a click routing input 3 to output 5
+            return {"02:03", MatrixPage::routeSet(3, 5), matrix::kClickFirstTimeoutMs,
+                    matrix::kFinalTimeoutMs};
+        case Exchange::Refresh:  // the take-over refresh asking output 4
+            return {"02:01:04", MatrixPage::routeQuery(4), matrix::kRefreshLaterQueryMs,
+                    matrix::kFinalTimeoutMs};
+        case Exchange::Sequence:  // "Port to Port", its first step
+            return {"02:03:01", MatrixPage::routeSet(1, 1), matrix::kSequenceFirstTimeoutMs,
+                    matrix::kFinalTimeoutMs};
+        case Exchange::EdidSet:  // "DVI 1920X1200 " to IN3, after its preparation
+            return {"03:02", CommandFrame::build({0x03, 0x02, 0x0F, 0xF0, 0x03}), edid::kWaitMs,
+                    edid::kWaitMs};
+        case Exchange::EdidDownload:  // the download to IN4 announced, before its data block
+            return {"03:07:04", CommandFrame::build({0x03, 0x07, 0x04, 0xF0}), edid::kWaitMs, edid::kWaitMs};
+    }
+    return {"*", CommandFrame::build({}), 0, 0};
+}
+
+constexpr std::array<std::uint8_t, 8> kStartRoutes{3, 1, 4, 1, 5, 2, 6, 8};
+
+struct Row {
+    LinkMode link;
+    Exchange exchange;
+    Fault fault;
+    const char* notice;             // the notice the operator sees at the end; nullptr: none
+    int sends;                      // how often the matrix received the faulted frame
+    const char* pending = nullptr;  // a known fault: the row reports it as skipped until mended
+    int repeats = 1;                // how often any other frame of the exchange may go
+};
+
+using enum Exchange;
+using enum Fault;
+constexpr LinkMode kSerial = LinkMode::Serial;
+constexpr LinkMode kTcp = LinkMode::Tcp;
+constexpr const char* kComGone = notice::kOpenComFailed;
+constexpr const char* kTcpGone = notice::kConnectFailed;
+constexpr const char* kDownloaded = EdidPage::kDownloadSucceeded;
+
+// A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
+// chain twice, as the design has it; it still ends idle with the right lines and routes.
+constexpr int kTwice = 2;
+
+// The sound ending of each case. Over TCP no checksum is tested, so a corrupted answer counts; on
+// the serial link a corrupted route confirmation is resent at once, a corrupted status answer
+// waits for its first time-out, and a route query's answer is taken as it is.
+constexpr Row kRows[] = {
+    {kSerial, Status, Vanish, kComGone, 1},
+    {kSerial, Status, Standby, kStandby, 1},
+    {kSerial, Status, Silence, kTimeOut, 2},
+    {kSerial, Status, DropFirst, nullptr, 2},
+    {kSerial, Status, CorruptFirst, nullptr, 2},
+    {kSerial, Status, SlowUnder, nullptr, 1},
+    {kSerial, Status, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kSerial, Route, Vanish, kComGone, 1},
+    {kSerial, Route, Standby, kStandby, 1},
+    {kSerial, Route, Silence, kTimeOut, 2},
+    {kSerial, Route, DropFirst, nullptr, 2},
+    {kSerial, Route, CorruptFirst, nullptr, 2},
+    {kSerial, Route, SlowUnder, nullptr, 1},
+    {kSerial, Route, SlowOver, nullptr, 2},
+    {kSerial, Refresh, Vanish, kComGone, 1},
+    {kSerial, Refresh, Standby, kStandby, 1},
+    {kSerial, Refresh, Silence, kTimeOut, 2},
+    {kSerial, Refresh, DropFirst, nullptr, 2},
+    {kSerial, Refresh, CorruptFirst, nullptr, 1},
+    {kSerial, Refresh, SlowUnder, nullptr, 1},
+    {kSerial, Refresh, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kSerial, Sequence, Vanish, kComGone, 1},
+    {kSerial, Sequence, Standby, kStandby, 1},
+    {kSerial, Sequence, Silence, kTimeOut, 2},
+    {kSerial, Sequence, DropFirst, nullptr, 2},
+    {kSerial, Sequence, CorruptFirst, nullptr, 2},
+    {kSerial, Sequence, SlowUnder, nullptr, 1},
+    {kSerial, Sequence, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kTcp, Status, Vanish, kTcpGone, 1},
+    {kTcp, Status, Standby, kStandby, 1},
+    {kTcp, Status, Silence, kTimeOut, 2},
+    {kTcp, Status, DropFirst, nullptr, 2},
+    {kTcp, Status, CorruptFirst, nullptr, 1},
+    {kTcp, Status, SlowUnder, nullptr, 1},
+    {kTcp, Status, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kTcp, Route, Vanish, kTcpGone, 1},
+    {kTcp, Route, Standby, kStandby, 1},
+    {kTcp, Route, Silence, kTimeOut, 2},
+    {kTcp, Route, DropFirst, nullptr, 2},
+    {kTcp, Route, CorruptFirst, nullptr, 1},
+    {kTcp, Route, SlowUnder, nullptr, 1},
+    {kTcp, Route, SlowOver, nullptr, 2},
+    {kTcp, Refresh, Vanish, kTcpGone, 1},
+    {kTcp, Refresh, Standby, kStandby, 1},
+    {kTcp, Refresh, Silence, kTimeOut, 2},
+    {kTcp, Refresh, DropFirst, nullptr, 2},
+    {kTcp, Refresh, CorruptFirst, nullptr, 1},
+    {kTcp, Refresh, SlowUnder, nullptr, 1},
+    {kTcp, Refresh, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kTcp, Sequence, Vanish, kTcpGone, 1},
+    {kTcp, Sequence, Standby, kStandby, 1},
+    {kTcp, Sequence, Silence, kTimeOut, 2},
+    {kTcp, Sequence, DropFirst, nullptr, 2},
+    {kTcp, Sequence, CorruptFirst, nullptr, 1},
+    {kTcp, Sequence, SlowUnder, nullptr, 1},
+    {kTcp, Sequence, SlowOver, nullptr, 2},
+    {kSerial, EdidSet, Vanish, kComGone, 1},
+    {kSerial, EdidSet, Standby, kStandby, 1},
+    {kSerial, EdidSet, Silence, kTimeOut, 2},
+    {kSerial, EdidSet, DropFirst, nullptr, 2},
+    {kSerial, EdidSet, CorruptFirst, nullptr, 1},
+    {kSerial, EdidSet, SlowUnder, nullptr, 1},
+    {kSerial, EdidSet, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kSerial, EdidDownload, Vanish, kComGone, 1},
+    {kSerial, EdidDownload, Standby, kStandby, 1},
+    {kSerial, EdidDownload, Silence, kTimeOut, 2},
+    {kSerial, EdidDownload, DropFirst, kDownloaded, 2},
+    {kSerial, EdidDownload, CorruptFirst, kDownloaded, 1},
+    {kSerial, EdidDownload, SlowUnder, kDownloaded, 1},
+    {kSerial, EdidDownload, SlowOver, kDownloaded, 2},
+    {kTcp, EdidSet, Vanish, kTcpGone, 1},
+    {kTcp, EdidSet, Standby, kStandby, 1},
+    {kTcp, EdidSet, Silence, kTimeOut, 2},
+    {kTcp, EdidSet, DropFirst, nullptr, 2},
+    {kTcp, EdidSet, CorruptFirst, nullptr, 1},
+    {kTcp, EdidSet, SlowUnder, nullptr, 1},
+    {kTcp, EdidSet, SlowOver, nullptr, 2, nullptr, kTwice},
+    {kTcp, EdidDownload, Vanish, kTcpGone, 1},
+    {kTcp, EdidDownload, Standby, kStandby, 1},
+    {kTcp, EdidDownload, Silence, kTimeOut, 2},
+    {kTcp, EdidDownload, DropFirst, kDownloaded, 2},
+    {kTcp, EdidDownload, CorruptFirst, kDownloaded, 1},
+    {kTcp, EdidDownload, SlowUnder, kDownloaded, 1},
+    {kTcp, EdidDownload, SlowOver, kDownloaded, 2},
+};
+
+const char* nameOf(Exchange e) {
+    static constexpr const char* kNames[] = {"Status",   "Route",   "Refresh",
+                                             "Sequence", "EdidSet", "EdidDownload"};
+    return kNames[static_cast<int>(e)];
+}
+const char* nameOf(Fault f) {
+    static constexpr const char* kNames[] = {"Vanish",       "Standby",   "Silence", "DropFirst",
+                                             "CorruptFirst", "SlowUnder", "SlowOver"};
+    return kNames[static_cast<int>(f)];
+}
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << (row.link == kSerial ? "serial " : "tcp ") << nameOf(row.exchange) << " " << nameOf(row.fault);
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    return std::string(info.param.link == kSerial ? "Serial" : "Tcp") + nameOf(info.param.exchange) +
+           nameOf(info.param.fault);
+}
+
+class FaultTableE2e : public ::testing::TestWithParam<Row> {
+  protected:
+    const Row& row() const { return GetParam(); }
+    const ExchangeSpec spec = specOf(GetParam().exchange);
+
+    Page& page() {
+        if (row().exchange == Status) return rig.general();
+        if (edidRow()) return rig.edid();
+        return rig.matrix();
+    }
+    bool edidRow() const { return row().exchange == EdidSet || row().exchange == EdidDownload; }
+    int faultedReceived() const { return rig.simReceivedCount(hexOf(spec.faulted)); }
+
+    // The exchange is over and nothing keeps the operator from going on.
+    bool idle() {
+        if (rig.popups.busy.shown() || !rig.logic.pageButtonsEnabled() || rig.logic.anyPageBusy())
+            return false;
+        if (row().exchange == Status) return !rig.general().timers().isRunning(GeneralPage::kDotTimer);
+        if (edidRow()) return !rig.edid().busy() && !rig.edid().operationTimersRunning();
+        return !rig.matrix().routeBusy() && rig.matrix().allSequencesIdle();
+    }
+
+    // A sound condition of the row: a failure, or for a pending row one more reason it is pending.
+    void check(bool ok, const std::string& what) {
+        if (ok) return;
+        if (row().pending)
+            misses_ << "; " << what;
+        else
+            ADD_FAILURE() << what;
+    }
+
+    void setUp() {
+        rig.device.state().routes = kStartRoutes;
+        rig.connectOver(row().link);
+        if (::testing::Test::HasFatalFailure() || row().exchange == Status || row().exchange == Refresh)
+            return;
+        if (!edidRow()) {
+            rig.openMatrixPage();
+            return;
+        }
+        rig.openEdidPage();
+        if (row().exchange == EdidDownload) {
+            rig.files.contents["/edid/valve.BIN"] = edid::readEdidFile("Valve-VLV91A8-0D0D5252BAC3.bin");
+            rig.files.openAnswer = "/edid/valve.BIN";
+            rig.edid().clickOpenFile();
+            ASSERT_EQ(rig.edid().acceptedPath(), "/edid/valve.BIN");
+        }
+    }
+
+    void injectFault() {
+        sim::Faults& f = rig.device.faults(*sim::FaultKey::parse(spec.faultKey));
+        switch (row().fault) {
+            case Vanish:
+                f.close = true;
+                break;
+            case Standby:
+                f.standby = true;
+                break;
+            case Silence:
+                f.silent = true;
+                break;
+            case DropFirst:
+                f.dropFirst = true;
+                break;
+            case CorruptFirst:
+                f.corruptFirst = true;
+                break;
+            case SlowUnder:
+            case SlowOver:
+                f.hold = true;
+                break;
+        }
+    }
+
+    void startExchange() {
+        switch (row().exchange) {
+            case Status:
+                rig.general().statusClicked();
+                if (row().link == kSerial) rig.clock.advance(GeneralPage::kSerialQueryMs);
+                break;
+            case Route:
+                rig.matrix().clickInput(5, 3);
+                break;
+            case Refresh:
+                rig.logic.onPageLabelClicked(PageId::Matrix);
+                if (row().link == kTcp) {
+                    ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+                }
+                rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+                break;
+            case Sequence:
+                rig.matrix().selectOutput(MatrixPage::kPortToPort);
+                break;
+            case EdidSet:
+                rig.edid().selectMode(14);
+                rig.edid().selectSetTarget(2);
+                rig.edid().clickSet();
+                break;
+            case EdidDownload:
+                rig.edid().selectDownloadTarget(3);
+                rig.edid().clickDownload();
+                break;
+        }
+    }
+
+    bool linkGone() { return row().link == kSerial ? rig.serialFailures > 0 : !rig.state.socketConnected; }
+
+    // The matrix's answer to the faulted frame as the page receives it.
+    std::string reply(bool corrupted) const {
+        sim::MatrixDevice model;
+        model.state() = rig.device.state();
+        Bytes bytes = model.handle(spec.faulted.view()).replies.at(0);
+        return hexOf(corrupted ? sim::corruptChecksum(bytes) : bytes);
+    }
+    int repliesReceived(const std::string& hex) {
+        const std::string& trace = page().link().trace().received();
+        int n = 0;
+        for (auto at = trace.find(hex); at != std::string::npos; at = trace.find(hex, at + 1)) ++n;
+        return n;
+    }
+
+    // Drives the exchange through its fault to where it ends.
+    void drive() {
+        ASSERT_TRUE(waitFor([&] { return faultedReceived() >= 1; }));
+        switch (row().fault) {
+            case Vanish:
+                ASSERT_TRUE(waitFor([&] { return linkGone(); }));
+                check(idle(), "not idle at once when the link went");
+                if (!idle()) {
+                    rig.clock.advance(spec.firstMs);
+                    rig.clock.advance(spec.finalMs);
+                }
+                break;
+            case Standby:
+                ASSERT_TRUE(waitFor([&] { return rig.popups.notice.shown(); }));
+                break;
+            case Silence:
+                rig.waitForSimToCatchUp();
+                rig.clock.advance(spec.firstMs);
+                ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
+                rig.waitForSimToCatchUp();
+                rig.clock.advance(spec.finalMs);
+                break;
+            case DropFirst:
+                rig.waitForSimToCatchUp();
+                rig.clock.advance(spec.firstMs);
+                break;
+            case CorruptFirst: {
+                const std::string corrupted = reply(true);
+                ASSERT_TRUE(waitFor([&] { return repliesReceived(corrupted) == 1; }));
+                // A page that resends at once has done so by now; one that ignored it waits.
+                if (!idle() && faultedReceived() < row().sends) rig.clock.advance(spec.firstMs);
+                break;
+            }
+            case SlowUnder:
+            case SlowOver: {
+                rig.waitForSimToCatchUp();
+                const bool over = row().fault == SlowOver;
+                rig.clock.advance(over ? spec.firstMs : spec.firstMs - 1);
+                if (over) {
+                    ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
+                    rig.waitForSimToCatchUp();
+                }
+                rig.device.clearFaults();
+                ASSERT_EQ(rig.sim->heldCount(), row().sends);
+                rig.sim->releaseHeld();
+                const std::string answer = reply(false);
+                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }),
+                      "the page did not trace every held answer");
+                break;
+            }
+        }
+        check(waitFor([&] {
+                  // The data block goes 200 ms after the matrix said it is ready.
+                  if (edidRow() && rig.edid().timers().isRunning(edid::kDataBlockDelayTimer))
+                      rig.clock.advance(edid::kDataBlockDelayMs);
+                  return idle();
+              }),
+              "still busy");
+    }
+
+    E2eRig rig;
+    std::ostringstream misses_;
+};
+
+TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
+    setUp();
+    if (HasFatalFailure()) return;
+    injectFault();
+    const std::size_t before = rig.simReceived().size();
+    startExchange();
+    if (HasFatalFailure()) return;
+    drive();
+    if (HasFatalFailure()) return;
+
+    // Settled, and not spinning: the event loop blocks while nothing happens.
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuMs();
+    runEventLoop(250);
+    const double cpuUsed = cpuMs() - cpuBefore;
+    EXPECT_LT(cpuUsed, 0.8 * static_cast<double>(wall.elapsed())) << "the process spins";
+    // Frames sent after the link went never arrive.
+    if (row().fault != Vanish)
+        check(rig.waitForSimFrames(rig.framesSent()), "the matrix did not take every frame the page sent");
+
+    if (row().notice) {
+        check(rig.popups.notice.shown() && rig.popups.notice.text() == row().notice,
+              std::string("notice \"") + (rig.popups.notice.shown() ? rig.popups.notice.text() : "") +
+                  "\", expected \"" + row().notice + "\"");
+    } else {
+        check(!rig.popups.notice.shown(), "unexpected notice \"" + rig.popups.notice.text() + "\"");
+    }
+    check(idle(), "not idle at the end");
+    check(faultedReceived() == row().sends, "the matrix received the faulted frame " +
+                                                std::to_string(faultedReceived()) + " times, expected " +
+                                                std::to_string(row().sends));
+    // Nothing but the faulted frame went more often than the row allows.
+    std::map<std::string, int> sent;
+    const auto received = rig.simReceived();
+    for (std::size_t i = before; i < received.size(); ++i) ++sent[received[i]];
+    for (const auto& [frame, times] : sent)
+        check(times <= row().repeats || frame == hexOf(spec.faulted),
+              frame + " sent " + std::to_string(times) + " times");
+    // Where the exchange ended on an answer or a re-read, the grid shows what the matrix holds (a
+    // sequence re-reads the routes after a time-out too).
+    const bool answered = row().notice == nullptr || (row().exchange == Sequence && row().notice == kTimeOut);
+    if (row().exchange != Status && !edidRow() && answered && row().fault != Standby && row().fault != Vanish)
+        check(rig.checkedInputs() == rig.simRoutes(), "the grid does not show the matrix's routes");
+
+    if (row().exchange == EdidDownload && row().notice == kDownloaded)
+        check(rig.device.edid().input(4).source == sim::InputEdid::Source::Downloaded,
+              "the matrix does not hold the file");
+    if (row().exchange == EdidDownload && row().notice == kTimeOut)
+        check(rig.device.edid().input(4).source != sim::InputEdid::Source::Downloaded,
+              "the matrix holds the file after \"Time out!\"");
+
+    // Once the notice has closed, only the port probe may run.
+    rig.clock.advance(notice::kStandbyNoticeMs);
+    EXPECT_FALSE(rig.popups.notice.shown());
+    for (PageId id : MainWindowLogic::kPages) {
+        Page* created = rig.pages.created(id);
+        if (!created) continue;
+        std::vector<int> running = rig.clock.runningIds(static_cast<PageBase&>(*created).timers());
+        std::erase(running, id == PageId::General ? GeneralPage::kPortProbeTimer : -1);
+        EXPECT_TRUE(running.empty()) << pageTitle(id) << " has timer " << running.front() << " running";
+    }
+    EXPECT_TRUE(rig.clock.runningIds(rig.logic.timers()).empty());
+
+    if (row().pending) {
+        if (misses_.str().empty())
+            FAIL() << "the row passes now: drop its pending mark (" << row().pending << ")";
+        GTEST_SKIP() << row().pending << misses_.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTableE2e, ::testing::ValuesIn(kRows), rowName);
+
+}  // namespace
+}  // namespace tessaroute::testing
