@@ -13,6 +13,7 @@
 #include "platform/QtSerialPort.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
+#include "shell/Version.h"
 
 using namespace tessaroute;
 using namespace tessaroute::cli;
@@ -51,7 +52,7 @@ class StreamOutput : public CliOutput {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaroute-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QLatin1String(tessaroute::kVersion));
 
     auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {

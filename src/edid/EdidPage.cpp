@@ -14,6 +14,7 @@ using Kind = EdidPage::OperationKind;
 
 std::vector<GuardedExchange::Guard> stepGuards() {
     std::vector<GuardedExchange::Guard> guards;
+    guards.reserve(std::size(kStepGuards));
     for (const StepGuard& g : kStepGuards)
         guards.push_back({static_cast<int>(g.step), g.firstTimer, kWaitMs, kWaitMs, g.waits});
     return guards;
