@@ -34,17 +34,7 @@ std::string TrafficLine::text() const {
 TrafficLog::TrafficLog(Clock clock, std::size_t maxLines) : clock_(std::move(clock)), maxLines_(maxLines) {}
 
 const char* TrafficLog::pageName(PageId page) {
-    switch (page) {
-        case PageId::General:
-            return "General";
-        case PageId::Edid:
-            return "EDID";
-        case PageId::Matrix:
-            return "Matrix";
-        case PageId::Firmware:
-            return "FW Upgrade";
-    }
-    return "";
+    return pageTitle(page);
 }
 
 void TrafficLog::onTraffic(PageId page, TrafficDirection direction, ByteView bytes) {
