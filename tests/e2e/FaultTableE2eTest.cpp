@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "e2e/E2eRig.h"
+#include "firmware/FirmwarePage.h"
+#include "support/FirmwareFiles.h"
 #include "unit/edid/EdidTestFiles.h"
 
 namespace tessaroute::testing {
@@ -18,7 +20,7 @@ namespace {
 using notice::kStandby;
 using notice::kTimeOut;
 
-enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload };
+enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload, FirmwareBlock, RebootWait };
 enum class Fault { Vanish, Standby, Silence, DropFirst, CorruptFirst, SlowUnder, SlowOver };
 
 // Where each exchange meets its fault, and the two waits that guard the faulted frame.
@@ -28,6 +30,10 @@ struct ExchangeSpec {
     int firstMs;
     int finalMs;
 };
+
+constexpr std::uint8_t kFaultedBlock = 2;
+constexpr firmware::StepGuard kBlockGuard = *firmware::guardOf(firmware::Step::Block);
+constexpr firmware::StepGuard kRebootGuard = *firmware::guardOf(firmware::Step::Reboot);
 
 ExchangeSpec specOf(Exchange exchange) {
     switch (exchange) {
@@ -48,6 +54,12 @@ ExchangeSpec specOf(Exchange exchange) {
                     edid::kWaitMs};
         case Exchange::EdidDownload:  // the download to IN4 announced, before its data block
             return {"03:07:04", CommandFrame::build({0x03, 0x07, 0x04, 0xF0}), edid::kWaitMs, edid::kWaitMs};
+        case Exchange::FirmwareBlock:  // block 2 of part 2; its faults are the firmware model's
+            return {nullptr, firmware::blockHeader(0x02, kFaultedBlock, false), kBlockGuard.firstMs,
+                    kBlockGuard.resendMs};
+        case Exchange::RebootWait:  // the device query after part 2 was written
+            return {"01:01:00", firmware::upgradeFrame(firmware::UpgradeCommand::DeviceQuery),
+                    kRebootGuard.firstMs, kRebootGuard.resendMs};
     }
     return {"*", CommandFrame::build({}), 0, 0};
 }
@@ -62,6 +74,7 @@ struct Row {
     int sends;                      // how often the matrix received the faulted frame
     const char* pending = nullptr;  // a known fault: the row reports it as skipped until mended
     int repeats = 1;                // how often any other frame of the exchange may go
+    const char* line = nullptr;     // the last line of the firmware page's "Messages"
 };
 
 using enum Exchange;
@@ -71,6 +84,16 @@ constexpr LinkMode kTcp = LinkMode::Tcp;
 constexpr const char* kComGone = notice::kOpenComFailed;
 constexpr const char* kTcpGone = notice::kConnectFailed;
 constexpr const char* kDownloaded = EdidPage::kDownloadSucceeded;
+constexpr const char* kUpgraded = FirmwareUpgrader::kSuccess;
+constexpr const char* kComLost = "The COM link was lost: upgrade stopped\r\n";
+constexpr const char* kTcpLost = "The matrix closed the TCP link: upgrade stopped\r\n";
+constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
+constexpr const char* kBlockFailed = "Upgrading Part_2.1.0.0 failed\r\n";
+constexpr const char* kRebootFailed = "Write to Part_2.1.0.0 failed\r\n";
+constexpr int kRebootQueries = kRebootGuard.waits;
+constexpr const char* kReconnectStorm =
+    "a matrix that closes the TCP link at each device query in the reboot wait is reconnected to and "
+    "queried again at once, thousands of times, with no pause; the upgrade then ends on a failed connect";
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
 // chain twice, as the design has it; it still ends idle with the right lines and routes.
@@ -164,11 +187,34 @@ constexpr Row kRows[] = {
     {kTcp, EdidDownload, CorruptFirst, kDownloaded, 1},
     {kTcp, EdidDownload, SlowUnder, kDownloaded, 1},
     {kTcp, EdidDownload, SlowOver, kDownloaded, 2},
+    // A lost acknowledgement is made good by the resend of the block, its data frame included. The
+    // firmware page tests no checksum on either link. A failed step ends the upgrade once its
+    // "Time out!" has closed.
+    {kSerial, FirmwareBlock, Vanish, kComGone, 1, nullptr, 1, kComLost},
+    {kSerial, FirmwareBlock, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kSerial, FirmwareBlock, DropFirst, nullptr, 2, nullptr, 2, kUpgraded},
+    {kTcp, FirmwareBlock, Vanish, kTcpGone, 1, nullptr, 1, kTcpLost},
+    {kTcp, FirmwareBlock, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kTcp, FirmwareBlock, DropFirst, nullptr, 2, nullptr, 2, kUpgraded},
+    {kSerial, RebootWait, Vanish, kComGone, 1, nullptr, 1, kComLost},
+    {kSerial, RebootWait, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kSerial, RebootWait, Silence, kTimeOut, kRebootQueries, nullptr, 1, kRebootFailed},
+    {kSerial, RebootWait, DropFirst, nullptr, 2, nullptr, 1, kUpgraded},
+    {kSerial, RebootWait, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
+    {kSerial, RebootWait, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
+    {kSerial, RebootWait, SlowOver, nullptr, 2, nullptr, 1, kUpgraded},
+    {kTcp, RebootWait, Vanish, kTimeOut, kRebootQueries, kReconnectStorm, 1, kRebootFailed},
+    {kTcp, RebootWait, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kTcp, RebootWait, Silence, kTimeOut, kRebootQueries, nullptr, 1, kRebootFailed},
+    {kTcp, RebootWait, DropFirst, nullptr, 2, nullptr, 1, kUpgraded},
+    {kTcp, RebootWait, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
+    {kTcp, RebootWait, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
+    {kTcp, RebootWait, SlowOver, nullptr, 2, nullptr, 1, kUpgraded},
 };
 
 const char* nameOf(Exchange e) {
-    static constexpr const char* kNames[] = {"Status",   "Route",   "Refresh",
-                                             "Sequence", "EdidSet", "EdidDownload"};
+    static constexpr const char* kNames[] = {"Status",  "Route",        "Refresh",       "Sequence",
+                                             "EdidSet", "EdidDownload", "FirmwareBlock", "RebootWait"};
     return kNames[static_cast<int>(e)];
 }
 const char* nameOf(Fault f) {
@@ -194,10 +240,14 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
     Page& page() {
         if (row().exchange == Status) return rig.general();
         if (edidRow()) return rig.edid();
+        if (firmwareRow()) return firmwarePage();
         return rig.matrix();
     }
     bool edidRow() const { return row().exchange == EdidSet || row().exchange == EdidDownload; }
-    int faultedReceived() const { return rig.simReceivedCount(hexOf(spec.faulted)); }
+    bool firmwareRow() const { return row().exchange == FirmwareBlock || row().exchange == RebootWait; }
+    FirmwarePage& firmwarePage() { return rig.pages.get<FirmwarePage>(PageId::Firmware); }
+    // The take-over's device query is no part of the reboot wait.
+    int faultedReceived() const { return rig.simReceivedCount(hexOf(spec.faulted)) - faultedBefore_; }
 
     // The exchange is over and nothing keeps the operator from going on.
     bool idle() {
@@ -205,6 +255,9 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
             return false;
         if (row().exchange == Status) return !rig.general().timers().isRunning(GeneralPage::kDotTimer);
         if (edidRow()) return !rig.edid().busy() && !rig.edid().operationTimersRunning();
+        if (firmwareRow())
+            return !firmwarePage().busy() && firmwarePage().upgradeEnabled() &&
+                   firmwarePage().upgrader().phase() == FirmwareUpgrader::Phase::Idle;
         return !rig.matrix().routeBusy() && rig.matrix().allSequencesIdle();
     }
 
@@ -219,9 +272,17 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
 
     void setUp() {
         rig.device.state().routes = kStartRoutes;
+        if (firmwareRow()) {
+            rig.device.firmware().timing() = sim::FirmwareTiming::atOnce();
+            rig.device.firmware().timing().lastBlockQuietMs = 20;
+        }
         rig.connectOver(row().link);
         if (::testing::Test::HasFatalFailure() || row().exchange == Status || row().exchange == Refresh)
             return;
+        if (firmwareRow()) {
+            openFirmwarePage();
+            return;
+        }
         if (!edidRow()) {
             rig.openMatrixPage();
             return;
@@ -235,7 +296,31 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         }
     }
 
+    // Four blocks of part 2, so block 2 is neither the first nor the last.
+    void openFirmwarePage() {
+        rig.logic.onPageLabelClicked(PageId::Firmware);
+        if (row().link == kTcp) {
+            ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+        }
+        rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        ASSERT_TRUE(waitFor([&] { return !firmwarePage().deviceLine().empty(); }));
+        const Bytes plain = markedPart(2, partData(3 * firmware::kBlockSize + 100));
+        rig.files.contents["/fw/table.fw"] = firmwareFile(plain);
+        rig.files.openAnswer = "/fw/table.fw";
+        firmwarePage().openFileClicked();
+        ASSERT_EQ(firmwarePage().upgrader().image().length(), plain.size());
+        faultedBefore_ = rig.simReceivedCount(hexOf(spec.faulted));
+    }
+
+    void injectBlockFault() {
+        sim::FirmwareFaults& f = rig.device.firmware().faults();
+        if (row().fault == Vanish) f.vanishAt = kFaultedBlock;
+        if (row().fault == Standby) f.standbyAt = kFaultedBlock;
+        if (row().fault == DropFirst) f.loseAck = kFaultedBlock;
+    }
+
     void injectFault() {
+        if (row().exchange == FirmwareBlock) return injectBlockFault();
         sim::Faults& f = rig.device.faults(*sim::FaultKey::parse(spec.faultKey));
         switch (row().fault) {
             case Vanish:
@@ -288,6 +373,11 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 rig.edid().selectDownloadTarget(3);
                 rig.edid().clickDownload();
                 break;
+            case FirmwareBlock:
+            case RebootWait:
+                firmwarePage().upgradeClicked();
+                ASSERT_TRUE(firmwarePage().busy());
+                break;
         }
     }
 
@@ -307,8 +397,45 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         return n;
     }
 
+    // Lets the link carry what is due, then moves the clock on by `stepMs`, until `done`.
+    bool stepUntil(const std::function<bool()>& done, int stepMs, int steps) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            waitFor(done, 2);
+            if (!done()) rig.clock.advance(stepMs);
+        }
+        return done();
+    }
+
+    // The upgrade runs on fixed gaps: the clock goes on in small steps to the faulted frame, and
+    // in the waits' own steps from there.
+    void driveFirmware() {
+        auto seen = [&](const std::function<bool()>& done) {
+            return [&, done] {
+                if (rig.popups.notice.shown()) noticeSeen_ = rig.popups.notice.text();
+                return done();
+            };
+        };
+        ASSERT_TRUE(stepUntil(seen([&] { return faultedReceived() >= 1; }), 10, 2000))
+            << firmwarePage().messages();
+        if (row().fault == SlowUnder || row().fault == SlowOver) {
+            rig.waitForSimToCatchUp();
+            const bool over = row().fault == SlowOver;
+            rig.clock.advance(over ? spec.firstMs : spec.firstMs - 1);
+            if (over) {
+                ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
+                rig.waitForSimToCatchUp();
+            }
+            rig.device.clearFaults();
+            ASSERT_EQ(rig.sim->heldCount(), row().sends);
+            rig.sim->releaseHeld();
+        }
+        // The reboot wait runs out after eight queries, 24 s; then the notice closes.
+        check(stepUntil(seen([&] { return idle(); }), 100, 600), "still busy: " + firmwarePage().messages());
+    }
+
     // Drives the exchange through its fault to where it ends.
     void drive() {
+        if (firmwareRow()) return driveFirmware();
         ASSERT_TRUE(waitFor([&] { return faultedReceived() >= 1; }));
         switch (row().fault) {
             case Vanish:
@@ -368,6 +495,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
     }
 
     E2eRig rig;
+    int faultedBefore_ = 0;
+    std::string noticeSeen_;  // the last notice the firmware rows saw
     std::ostringstream misses_;
 };
 
@@ -392,7 +521,12 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
     if (row().fault != Vanish)
         check(rig.waitForSimFrames(rig.framesSent()), "the matrix did not take every frame the page sent");
 
-    if (row().notice) {
+    if (firmwareRow() && rig.popups.notice.shown()) noticeSeen_ = rig.popups.notice.text();
+    if (firmwareRow()) {
+        // A failed step's notice has closed by the time the upgrade has ended.
+        check(noticeSeen_ == (row().notice ? row().notice : ""),
+              "notice \"" + noticeSeen_ + "\", expected \"" + (row().notice ? row().notice : "") + "\"");
+    } else if (row().notice) {
         check(rig.popups.notice.shown() && rig.popups.notice.text() == row().notice,
               std::string("notice \"") + (rig.popups.notice.shown() ? rig.popups.notice.text() : "") +
                   "\", expected \"" + row().notice + "\"");
@@ -413,8 +547,14 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
     // Where the exchange ended on an answer or a re-read, the grid shows what the matrix holds (a
     // sequence re-reads the routes after a time-out too).
     const bool answered = row().notice == nullptr || (row().exchange == Sequence && row().notice == kTimeOut);
-    if (row().exchange != Status && !edidRow() && answered && row().fault != Standby && row().fault != Vanish)
+    if (row().exchange != Status && !edidRow() && !firmwareRow() && answered && row().fault != Standby &&
+        row().fault != Vanish)
         check(rig.checkedInputs() == rig.simRoutes(), "the grid does not show the matrix's routes");
+
+    if (row().line)
+        check(firmwarePage().messages().ends_with(row().line),
+              "\"Messages\" ends \"" + firmwarePage().messages() + "\", expected \"" + row().line + "\"");
+    if (firmwareRow()) check(rig.logic.pageButtonsEnabled(), "the page buttons stay disabled");
 
     if (row().exchange == EdidDownload && row().notice == kDownloaded)
         check(rig.device.edid().input(4).source == sim::InputEdid::Source::Downloaded,
