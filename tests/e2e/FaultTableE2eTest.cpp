@@ -406,6 +406,21 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         return done();
     }
 
+    // A slow matrix: the clock runs to just under or just over the first wait while the matrix
+    // holds its answers, then they go.
+    void releaseAfterFirstWait() {
+        rig.waitForSimToCatchUp();
+        const bool over = row().fault == SlowOver;
+        rig.clock.advance(over ? spec.firstMs : spec.firstMs - 1);
+        if (over) {
+            ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
+            rig.waitForSimToCatchUp();
+        }
+        rig.device.clearFaults();
+        ASSERT_EQ(rig.sim->heldCount(), row().sends);
+        rig.sim->releaseHeld();
+    }
+
     // The upgrade runs on fixed gaps: the clock goes on in small steps to the faulted frame, and
     // in the waits' own steps from there.
     void driveFirmware() {
@@ -417,18 +432,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         };
         ASSERT_TRUE(stepUntil(seen([&] { return faultedReceived() >= 1; }), 10, 2000))
             << firmwarePage().messages();
-        if (row().fault == SlowUnder || row().fault == SlowOver) {
-            rig.waitForSimToCatchUp();
-            const bool over = row().fault == SlowOver;
-            rig.clock.advance(over ? spec.firstMs : spec.firstMs - 1);
-            if (over) {
-                ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
-                rig.waitForSimToCatchUp();
-            }
-            rig.device.clearFaults();
-            ASSERT_EQ(rig.sim->heldCount(), row().sends);
-            rig.sim->releaseHeld();
-        }
+        if (row().fault == SlowUnder || row().fault == SlowOver) releaseAfterFirstWait();
+        if (HasFatalFailure()) return;
         // The reboot wait runs out after eight queries, 24 s; then the notice closes.
         check(stepUntil(seen([&] { return idle(); }), 100, 600), "still busy: " + firmwarePage().messages());
     }
@@ -469,16 +474,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
             }
             case SlowUnder:
             case SlowOver: {
-                rig.waitForSimToCatchUp();
-                const bool over = row().fault == SlowOver;
-                rig.clock.advance(over ? spec.firstMs : spec.firstMs - 1);
-                if (over) {
-                    ASSERT_TRUE(waitFor([&] { return faultedReceived() == 2; }));
-                    rig.waitForSimToCatchUp();
-                }
-                rig.device.clearFaults();
-                ASSERT_EQ(rig.sim->heldCount(), row().sends);
-                rig.sim->releaseHeld();
+                releaseAfterFirstWait();
+                if (HasFatalFailure()) return;
                 const std::string answer = reply(false);
                 check(waitFor([&] { return repliesReceived(answer) >= row().sends; }),
                       "the page did not trace every held answer");
