@@ -88,12 +88,13 @@ constexpr const char* kUpgraded = FirmwareUpgrader::kSuccess;
 constexpr const char* kComLost = "The COM link was lost: upgrade stopped\r\n";
 constexpr const char* kTcpLost = "The matrix closed the TCP link: upgrade stopped\r\n";
 constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
-constexpr const char* kBlockFailed = "Upgrading Part_2.1.0.0 failed\r\n";
 constexpr const char* kRebootFailed = "Write to Part_2.1.0.0 failed\r\n";
 constexpr int kRebootQueries = kRebootGuard.waits;
 constexpr const char* kReconnectStorm =
-    "a matrix that closes the TCP link at each device query in the reboot wait is reconnected to and "
-    "queried again at once, thousands of times, with no pause; the upgrade then ends on a failed connect";
+    "a matrix that closes the TCP link at each device query of the reboot wait is reconnected to and "
+    "queried again at once, thousands of times, with no pause; once the wait has run out, a close "
+    "while \"Time out!\" shows ends the upgrade with the TCP-lost line and \"Connect to Matrix "
+    "failed!\" instead of the time-out line";
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
 // chain twice, as the design has it; it still ends idle with the right lines and routes.
