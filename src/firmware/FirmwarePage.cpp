@@ -66,7 +66,9 @@ void FirmwarePage::onSocketEvent(SocketEvent event, int error) {
         reconnecting_ = false;
         if (error == 0) {
             link().tcpBuffer().clear();
+            // The query missed while the link was down, not a new query of the wait.
             upgrader_.resendDeviceQuery();
+            reconnectedSinceQuery_ = true;
         }
     } else if (event == SocketEvent::Close) {
         onTcpClosed();
@@ -149,9 +151,11 @@ void FirmwarePage::onStandby() {
 }
 
 void FirmwarePage::onTcpClosed() {
-    if (!upgrader_.running()) return;
+    // A failure already under way ends with its own line.
+    if (!upgrader_.running() || upgrader_.phase() == FirmwareUpgrader::Phase::Failing) return;
     if (upgrader_.rebooting()) {
-        reconnectForReboot();
+        // Otherwise the next query of the wait connects again.
+        if (!reconnectedSinceQuery_) reconnectForReboot();
         return;
     }
     upgrader_.stop(kTcpLostLine);
@@ -163,12 +167,14 @@ void FirmwarePage::onTcpClosed() {
 void FirmwarePage::reconnectForReboot() {
     if (reconnecting_) return;
     reconnecting_ = true;
+    reconnectedSinceQuery_ = true;
     link().connectTcp(this);
 }
 
 // ---- UpgradeHost ----
 
 void FirmwarePage::sendFrame(const CommandFrame& frame) {
+    if (upgrader_.rebooting()) reconnectedSinceQuery_ = false;
     if (state().tcp() && !state().socketConnected && upgrader_.rebooting()) {
         reconnectForReboot();
         return;

@@ -132,6 +132,8 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     bool querySent_ = false;
     // The matrix closed the TCP link while it reboots: a fresh connection is on its way.
     bool reconnecting_ = false;
+    // One reconnect between two queries of the reboot wait, however often the matrix closes.
+    bool reconnectedSinceQuery_ = false;
     std::array<std::string, 2> deviceTexts_;
     std::string deviceLine_;
     std::string filePath_;

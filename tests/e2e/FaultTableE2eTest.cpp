@@ -90,11 +90,6 @@ constexpr const char* kTcpLost = "The matrix closed the TCP link: upgrade stoppe
 constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
 constexpr const char* kRebootFailed = "Write to Part_2.1.0.0 failed\r\n";
 constexpr int kRebootQueries = kRebootGuard.waits;
-constexpr const char* kReconnectStorm =
-    "a matrix that closes the TCP link at each device query of the reboot wait is reconnected to and "
-    "queried again at once, thousands of times, with no pause; once the wait has run out, a close "
-    "while \"Time out!\" shows ends the upgrade with the TCP-lost line and \"Connect to Matrix "
-    "failed!\" instead of the time-out line";
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
 // chain twice, as the design has it; it still ends idle with the right lines and routes.
@@ -204,7 +199,8 @@ constexpr Row kRows[] = {
     {kSerial, RebootWait, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
     {kSerial, RebootWait, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
     {kSerial, RebootWait, SlowOver, nullptr, 2, nullptr, 1, kUpgraded},
-    {kTcp, RebootWait, Vanish, kTimeOut, kRebootQueries, kReconnectStorm, 1, kRebootFailed},
+    // The query missed while the link closed at the reboot goes once the link is back, then one per step.
+    {kTcp, RebootWait, Vanish, kTimeOut, kRebootQueries + 1, nullptr, 1, kRebootFailed},
     {kTcp, RebootWait, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
     {kTcp, RebootWait, Silence, kTimeOut, kRebootQueries, nullptr, 1, kRebootFailed},
     {kTcp, RebootWait, DropFirst, nullptr, 2, nullptr, 1, kUpgraded},
