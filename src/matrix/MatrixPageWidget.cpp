@@ -57,6 +57,13 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
     connect(refreshButton_, &QPushButton::clicked, this, [this] { page_.clickRefresh(); });
     QWidget::setTabOrder(presetsButton_, refreshButton_);
 
+    namesButton_ = new skin::GradientButton("Names...", this);
+    namesButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 82, kSideColumn - 12, 30);
+    namesButton_->setToolTip("Names of the inputs and outputs");
+    namesButton_->setAccessibleName("Names...");
+    connect(namesButton_, &QPushButton::clicked, this, &MatrixPageWidget::namesRequested);
+    QWidget::setTabOrder(refreshButton_, namesButton_);
+
     panel_ = new PresetPanel(page_, this);
     editor_ = new PresetEditorWindow(page_, this);
     connect(presetsButton_, &QPushButton::clicked, this, [this] { panel_->openOver(window()); });

@@ -6,10 +6,7 @@
 namespace tessaroute {
 
 NamesBook::NamesBook(Settings& settings, Identify identify)
-    : settings_(settings), identify_(std::move(identify)) {
-    key_ = namesKey(identify_());
-    names_ = loadNames(settings_, key_);
-}
+    : settings_(settings), identify_(std::move(identify)) {}
 
 void NamesBook::refresh() {
     const std::string key = namesKey(identify_());

@@ -18,6 +18,7 @@ class NamesBook {
   public:
     using Identify = std::function<MatrixIdentity()>;
 
+    // Holds no names until the first refresh(), so `identify` may look at what is built later.
     NamesBook(Settings& settings, Identify identify);
 
     // Looks the matrix up again (another address, port or search result); listeners hear of a change.

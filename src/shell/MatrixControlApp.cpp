@@ -9,7 +9,10 @@
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "firmware/FirmwarePageWidget.h"
+#include "general/GeneralPage.h"
 #include "general/GeneralPageWidget.h"
+#include "matrix/MatrixPageWidget.h"
+#include "names/NamesDialog.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -64,15 +67,25 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       settings_(std::move(settings)),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
+      names_(*settings_,
+             [this] {
+                 const auto* general = dynamic_cast<const GeneralPage*>(pages_.created(PageId::General));
+                 return identityOf(state_, general ? general->selectedMac() : std::string());
+             }),
+      namesEditor_(names_, files_),
       context_{state_,       tcp_,       popups_,    logic_, timers_,
                serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
+    names_.refresh();
     skin::SkinMenu* menu = window_->systemMenu();
     auto* console = new QAction(QStringLiteral("Traffic console..."), menu);
     menu->insertAction(menu->actions().value(0), console);
     QObject::connect(console, &QAction::triggered, window_.get(), [this] { openTrafficConsole(); });
+    auto* names = new QAction(QStringLiteral("Names..."), menu);
+    menu->insertAction(menu->actions().value(1), names);
+    QObject::connect(names, &QAction::triggered, window_.get(), [this] { openNames(); });
 }
 
 console::TrafficConsoleWindow& Program::openTrafficConsole() {
@@ -84,12 +97,20 @@ console::TrafficConsoleWindow& Program::openTrafficConsole() {
     return *trafficConsole_;
 }
 
+NamesDialog& Program::openNames() {
+    if (!namesDialog_) namesDialog_ = new NamesDialog(namesEditor_, window_.get());
+    namesEditor_.open();
+    return *namesDialog_;
+}
+
 PageWidgetFactory Program::wired(PageWidgetFactory pages) {
     return [this, pages = std::move(pages)](PageId id, Page& page, QWidget* parent) {
         std::unique_ptr<PageWidget> widget = pages(id, page, parent);
         if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+        if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get()))
+            QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
         if (auto* firmware = qobject_cast<FirmwarePageWidget*>(widget.get());
             firmware && !options_.scrambleKey.empty())
             firmware->logic().setKeyText(options_.scrambleKey);
