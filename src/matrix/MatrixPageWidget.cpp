@@ -77,6 +77,10 @@ MatrixPageWidget::~MatrixPageWidget() {
     page_.setChangeHandler({});
 }
 
+void MatrixPageWidget::setNames(const MatrixNames& names) {
+    for (OutputGroup* group : groups_) group->setNames(names);
+}
+
 void MatrixPageWidget::render() {
     // Clicks refused while an exchange runs still show a sign: the busy cursor over the page.
     if (page_.refusingClicks())

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "matrix/MatrixPage.h"
+#include "names/MatrixNames.h"
 #include "page/PageWidget.h"
 #include "skin/DialogUnits.h"
 
@@ -39,6 +40,8 @@ class MatrixPageWidget : public PageWidget {
     PresetEditorWindow* editorWindow() const { return editor_; }
 
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
+    // The names of the matrix, shown beside the numbers.
+    void setNames(const MatrixNames& names);
 
   signals:
     // "Names...": the program opens its names dialog.

@@ -133,3 +133,24 @@ void storeNames(Settings& settings, const std::string& key, const MatrixNames& n
 }
 
 }  // namespace tessaroute
+
+namespace tessaroute {
+
+std::string inputCaption(const MatrixNames& names, int input) {
+    if (input < 1 || input > MatrixNames::kPorts || names.input(input).empty()) return {};
+    return "Input " + std::to_string(input) + ": " + names.input(input);
+}
+
+std::string routeCaption(const MatrixNames& names, const std::string& display) {
+    if (display.size() != 1 || display[0] < '1' || display[0] > '8') return display;
+    const int input = display[0] - '0';
+    if (names.input(input).empty()) return display;
+    return names.input(input) + " (input " + display + ")";
+}
+
+std::string outputSuffix(const MatrixNames& names, int output) {
+    if (output < 1 || output > MatrixNames::kPorts || names.output(output).empty()) return {};
+    return " " + names.output(output);
+}
+
+}  // namespace tessaroute

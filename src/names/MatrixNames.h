@@ -52,3 +52,16 @@ MatrixNames loadNames(const Settings& settings, const std::string& key);
 void storeNames(Settings& settings, const std::string& key, const MatrixNames& names);
 
 }  // namespace tessaroute
+
+namespace tessaroute {
+
+// What the pages show beside the numbers. Each is empty (or the bare number) without a name, so
+// the texts stay as they were for an unnamed port.
+// "Input 3: Laptop"
+std::string inputCaption(const MatrixNames& names, int input);
+// "Laptop (input 3)" for the route display's text "3"; other texts unchanged.
+std::string routeCaption(const MatrixNames& names, const std::string& display);
+// " Projector" to follow "OUTPUT B", or empty.
+std::string outputSuffix(const MatrixNames& names, int output);
+
+}  // namespace tessaroute

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTime>
+#include <QTimer>
 #include <cstdio>
 
 #include "console/TrafficConsoleWindow.h"
@@ -79,6 +81,11 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
     names_.refresh();
+    // The address, the COM port and the search result change in different places with no common
+    // signal; a look each second keeps the shown names with the matrix.
+    auto* namesLook = new QTimer(window_.get());
+    QObject::connect(namesLook, &QTimer::timeout, window_.get(), [this] { names_.refresh(); });
+    namesLook->start(1000);
     skin::SkinMenu* menu = window_->systemMenu();
     auto* console = new QAction(QStringLiteral("Traffic console..."), menu);
     menu->insertAction(menu->actions().value(0), console);
@@ -109,8 +116,13 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
         if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
-        if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get()))
+        if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get())) {
             QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
+            matrix->setNames(names_.names());
+            names_.onChange([this, shown = QPointer<MatrixPageWidget>(matrix)] {
+                if (shown) shown->setNames(names_.names());
+            });
+        }
         if (auto* firmware = qobject_cast<FirmwarePageWidget*>(widget.get());
             firmware && !options_.scrambleKey.empty())
             firmware->logic().setKeyText(options_.scrambleKey);

@@ -10,7 +10,9 @@
 
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
+#include "matrix/InputButton.h"
 #include "matrix/MatrixPageWidget.h"
+#include "matrix/OutputGroup.h"
 #include "names/NamesDialog.h"
 #include "skin/GradientButton.h"
 #include "skin/SkinMenu.h"
@@ -160,9 +162,11 @@ TEST_F(ProgramTest, NamesFromTheMenuAndTheMatrixPageAreKeptPerMatrix) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->inputEdit(3)->text(), QStringLiteral("Laptop"));
     click(dialog->cancelButton());
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QStringLiteral("Input 3: Laptop"));
     program->state().matrixAddress = "192.168.1.11";
     program->openNames();
     EXPECT_EQ(dialog->inputEdit(3)->text(), QString());
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QString());
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {
