@@ -81,6 +81,7 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
     names_.refresh();
+    traffic_.setNames(&names_.names());
     // The address, the COM port and the search result change in different places with no common
     // signal; a look each second keeps the shown names with the matrix.
     auto* namesLook = new QTimer(window_.get());
