@@ -114,9 +114,14 @@ NamesDialog& Program::openNames() {
 PageWidgetFactory Program::wired(PageWidgetFactory pages) {
     return [this, pages = std::move(pages)](PageId id, Page& page, QWidget* parent) {
         std::unique_ptr<PageWidget> widget = pages(id, page, parent);
-        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
+        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get())) {
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+            general->setNames(names_.names());
+            names_.onChange([this, shown = QPointer<GeneralPageWidget>(general)] {
+                if (shown) shown->setNames(names_.names());
+            });
+        }
         if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get())) {
             QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
             matrix->setNames(names_.names());
