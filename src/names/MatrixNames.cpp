@@ -52,10 +52,6 @@ std::string keyPart(const std::string& text) {
     return out;
 }
 
-std::string fieldKey(const std::string& key, bool input, int number) {
-    return key + "/" + (input ? "input" : "output") + std::to_string(number);
-}
-
 }  // namespace
 
 bool MatrixNames::empty() const {
@@ -101,10 +97,15 @@ std::optional<std::string> namesProblem(const MatrixNames& names) {
 }
 
 std::string namesKey(const MatrixIdentity& identity) {
-    if (!identity.mac.empty()) return "names/mac-" + keyPart(lowered(identity.mac));
+    if (!identity.mac.empty())
+        return std::string(stored::kNamesGroup) + "/mac-" + keyPart(lowered(identity.mac));
     if (identity.tcp)
-        return identity.address.empty() ? std::string() : "names/ip-" + keyPart(identity.address);
-    return identity.comEntry.empty() ? std::string() : "names/com-" + keyPart(identity.comEntry);
+        return identity.address.empty()
+                   ? std::string()
+                   : std::string(stored::kNamesGroup) + "/ip-" + keyPart(identity.address);
+    return identity.comEntry.empty()
+               ? std::string()
+               : std::string(stored::kNamesGroup) + "/com-" + keyPart(identity.comEntry);
 }
 
 MatrixNames loadNames(const Settings& settings, const std::string& key) {
@@ -114,7 +115,7 @@ MatrixNames loadNames(const Settings& settings, const std::string& key) {
         auto& side = input ? names.inputs : names.outputs;
         for (int i = 1; i <= MatrixNames::kPorts; ++i) {
             auto& slot = side[static_cast<std::size_t>(i - 1)];
-            slot = settings.value(fieldKey(key, input, i)).value_or("");
+            slot = settings.value(stored::portNameKey(key, input, i)).value_or("");
             if (nameProblem(slot)) slot.clear();
             // A repeat keeps the first.
             for (int j = 1; j < i && !slot.empty(); ++j)
@@ -127,8 +128,8 @@ MatrixNames loadNames(const Settings& settings, const std::string& key) {
 void storeNames(Settings& settings, const std::string& key, const MatrixNames& names) {
     if (key.empty()) return;
     for (int i = 1; i <= MatrixNames::kPorts; ++i) {
-        settings.setValue(fieldKey(key, true, i), names.input(i));
-        settings.setValue(fieldKey(key, false, i), names.output(i));
+        settings.setValue(stored::portNameKey(key, true, i), names.input(i));
+        settings.setValue(stored::portNameKey(key, false, i), names.output(i));
     }
 }
 
