@@ -155,3 +155,20 @@ std::string outputSuffix(const MatrixNames& names, int output) {
 }
 
 }  // namespace tessaroute
+
+namespace tessaroute {
+
+std::optional<int> portNamed(const MatrixNames& names, bool input, const std::string& word) {
+    if (word.size() == 1) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        if (c >= '1' && c <= '8') return c - '0';
+        if (!input && c >= 'A' && c <= 'H') return c - 'A' + 1;
+    }
+    if (word.empty()) return std::nullopt;
+    const auto& side = input ? names.inputs : names.outputs;
+    for (int i = 1; i <= MatrixNames::kPorts; ++i)
+        if (lowered(side[static_cast<std::size_t>(i - 1)]) == lowered(word)) return i;
+    return std::nullopt;
+}
+
+}  // namespace tessaroute

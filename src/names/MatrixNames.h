@@ -65,3 +65,12 @@ std::string routeCaption(const MatrixNames& names, const std::string& display);
 std::string outputSuffix(const MatrixNames& names, int output);
 
 }  // namespace tessaroute
+
+namespace tessaroute {
+
+// The port a command-line word names: "3" (or "B"/"b" for an output) by number, else a port name,
+// matched ignoring case. Nothing when the word names no port; names are unique per side, so a
+// word never names two.
+std::optional<int> portNamed(const MatrixNames& names, bool input, const std::string& word);
+
+}  // namespace tessaroute

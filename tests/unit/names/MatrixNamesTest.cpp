@@ -55,6 +55,25 @@ TEST(MatrixNames, RepeatsAreRefusedPerSideAndCaseInsensitively) {
     EXPECT_EQ(namesProblem(names), "The name of output C is a port number or letter.");
 }
 
+TEST(MatrixNames, WordsNamePortsByNumberOrName) {
+    const MatrixNames names = someNames();
+    struct Case {
+        bool input;
+        const char* word;
+        int port;  // 0: names none
+    };
+    static constexpr Case kCases[] = {
+        {true, "3", 3},       {true, "Laptop", 3},    {true, "LAPTOP", 3}, {true, "lectern pc", 1},
+        {true, "Lectern", 0}, {true, "Projector", 0}, {true, "B", 0},      {true, "9", 0},
+        {true, "", 0},        {false, "b", 2},        {false, "2", 2},     {false, "projector", 2},
+        {false, "Laptop", 0}, {false, "I", 0},        {false, "Proj", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.input ? "input " : "output ") + c.word);
+        EXPECT_EQ(portNamed(names, c.input, c.word).value_or(0), c.port);
+    }
+}
+
 TEST(MatrixNames, SettingsKeyRules) {
     struct Case {
         const char* what;
