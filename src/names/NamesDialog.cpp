@@ -71,6 +71,11 @@ NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner)
     render();
 }
 
+// The editor may answer a file chooser after the window is gone.
+NamesDialog::~NamesDialog() {
+    logic_.changed = nullptr;
+}
+
 void NamesDialog::closeEvent(QCloseEvent* event) {
     // The window's close box is Cancel.
     event->ignore();

@@ -19,6 +19,7 @@ class NamesDialog : public QWidget {
     static constexpr const char* kCaption = "Names";
 
     NamesDialog(NamesEditor& logic, QWidget* owner);
+    ~NamesDialog() override;
 
     QLineEdit* inputEdit(int number) const { return inputs_.at(static_cast<std::size_t>(number - 1)); }
     QLineEdit* outputEdit(int number) const { return outputs_.at(static_cast<std::size_t>(number - 1)); }
