@@ -73,7 +73,8 @@ void TrafficLog::flushStray(PageId page) {
 void TrafficLog::add(PageId page, TrafficDirection direction, Bytes bytes) {
     PageRecord& record = pageOf(page);
     TrafficLine line{clock_(), direction, std::move(bytes), {}};
-    line.meaning = frameMeaning(direction, line.bytes);
+    line.meaning =
+        names_ ? frameMeaning(direction, line.bytes, *names_) : frameMeaning(direction, line.bytes);
     record.lines.push_back(std::move(line));
     ++record.added;
     while (record.lines.size() > maxLines_) record.lines.pop_front();

@@ -10,6 +10,7 @@
 #include "link/Bytes.h"
 #include "link/LinkState.h"
 #include "link/LinkTraffic.h"
+#include "names/MatrixNames.h"
 
 namespace tessaroute::console {
 
@@ -49,6 +50,8 @@ class TrafficLog : public LinkTraffic {
     std::string allText() const;
 
     void setObserver(Observer observer) { observer_ = std::move(observer); }
+    // The port names new lines use; kept by the caller, read at each line (nullptr: none).
+    void setNames(const MatrixNames* names) { names_ = names; }
 
     static const char* pageName(PageId page);
     static constexpr std::array<PageId, 4> kPages{PageId::General, PageId::Edid, PageId::Matrix,
@@ -71,6 +74,7 @@ class TrafficLog : public LinkTraffic {
     std::size_t maxLines_;
     std::array<PageRecord, 4> pages_;
     Observer observer_;
+    const MatrixNames* names_ = nullptr;
 };
 
 }  // namespace tessaroute::console

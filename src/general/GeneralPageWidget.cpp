@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "skin/Colours.h"
 #include "skin/DialogUnits.h"
@@ -318,16 +320,7 @@ void GeneralPageWidget::render() {
     renderSwitch(beepBox_, page_.beepKnown(), page_.beepChecked());
     renderSwitch(irBox_, page_.irKnown(), page_.irChecked());
 
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto& line = page_.portLines()[i];
-        QLabel* label = lines_[i];
-        const QString text = qs(line.text);
-        const QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
-        const QString style = QStringLiteral("color: %1;").arg(colour.name());
-        if (label->text() != text) label->setText(text);
-        if (label->styleSheet() != style) label->setStyleSheet(style);
-        if (label->accessibleDescription() != text) label->setAccessibleDescription(text);
-    }
+    renderPortLines();
     const QString device = QStringLiteral("Device: ") + qs(page_.deviceText());
     const QString version = QStringLiteral("Version: ") + qs(page_.versionText());
     if (deviceLine_->text() != device) {
@@ -337,6 +330,41 @@ void GeneralPageWidget::render() {
     if (versionLine_->text() != version) {
         versionLine_->setText(version);
         versionLine_->setAccessibleName(version);
+    }
+}
+
+void GeneralPageWidget::setNames(const MatrixNames& names) {
+    names_ = names;
+    renderPortLines();
+}
+
+void GeneralPageWidget::renderPortLines() {
+    // Names in a colour of their own, so the line's own text still reads as before.
+    static const QColor kNameColour(255, 214, 120);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto& line = page_.portLines()[i];
+        QLabel* label = lines_[i];
+        const int port = static_cast<int>(i % 8) + 1;
+        const QString name = qs(i < 8 ? names_.input(port) : names_.output(port));
+        QString text = qs(line.text);
+        QString description = text;
+        if (!name.isEmpty() && !line.text.empty()) {
+            const QFontMetrics metrics(label->font());
+            const int room = label->width() - metrics.horizontalAdvance(text + QLatin1Char(' '));
+            const QString shown = metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
+            text = text.toHtmlEscaped() + QStringLiteral(" <span style=\"color: %1;\">%2</span>")
+                                              .arg(kNameColour.name(), shown.toHtmlEscaped());
+            description += QStringLiteral(" (") + name + QLatin1Char(')');
+            label->setTextFormat(Qt::RichText);
+        } else {
+            label->setTextFormat(Qt::PlainText);
+        }
+        const QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
+        const QString style = QStringLiteral("color: %1;").arg(colour.name());
+        if (label->text() != text) label->setText(text);
+        if (label->styleSheet() != style) label->setStyleSheet(style);
+        if (label->accessibleDescription() != description) label->setAccessibleDescription(description);
+        label->setToolTip(name);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "general/GeneralPage.h"
+#include "names/MatrixNames.h"
 #include "page/PageWidget.h"
 
 class QCheckBox;
@@ -28,6 +29,8 @@ class GeneralPageWidget : public PageWidget {
     ~GeneralPageWidget() override;
 
     Page& page() override { return page_; }
+    // The port lines show the names of the matrix after their texts.
+    void setNames(const MatrixNames& names);
     GeneralPage& logic() { return page_; }
 
   signals:
@@ -37,6 +40,7 @@ class GeneralPageWidget : public PageWidget {
   private:
     void build();
     void render();
+    void renderPortLines();
     void renderPortList();
     void renderMatrixIpList();
     void acceptTypedAddress();
@@ -61,6 +65,7 @@ class GeneralPageWidget : public PageWidget {
     QCheckBox* beepBox_ = nullptr;
     QCheckBox* irBox_ = nullptr;
     std::array<QLabel*, GeneralPage::kLineCount> lines_{};
+    MatrixNames names_;
     QLabel* deviceLine_ = nullptr;
     QLabel* versionLine_ = nullptr;
 

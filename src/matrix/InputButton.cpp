@@ -20,8 +20,23 @@ InputButton::InputButton(int input, QWidget* parent)
 void InputButton::setPending(bool pending) {
     if (pending == pending_) return;
     pending_ = pending;
-    setAccessibleDescription(pending ? QStringLiteral("waiting for the matrix") : QString());
+    describe();
     update();
+}
+
+void InputButton::setName(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    setToolTip(caption);
+    describe();
+}
+
+void InputButton::describe() {
+    QString description = caption_;
+    if (pending_)
+        description += (description.isEmpty() ? QString() : QStringLiteral(", ")) +
+                       QStringLiteral("waiting for the matrix");
+    setAccessibleDescription(description);
 }
 
 void InputButton::setStale(bool stale) {

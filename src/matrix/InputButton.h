@@ -12,6 +12,8 @@ class InputButton : public QPushButton {
     int input() const { return input_; }
     // Asked for and waiting for the matrix's confirmation.
     void setPending(bool pending);
+    // "Input 3: Laptop" as tooltip and description; empty: no name.
+    void setName(const QString& caption);
     bool pending() const { return pending_; }
     // Lit for a route read before the link was lost: drawn muted.
     void setStale(bool stale);
@@ -23,6 +25,9 @@ class InputButton : public QPushButton {
 
   private:
     int input_;
+    void describe();
+
+    QString caption_;
     bool pending_ = false;
     bool stale_ = false;
 };

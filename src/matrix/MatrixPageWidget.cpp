@@ -57,6 +57,13 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
     connect(refreshButton_, &QPushButton::clicked, this, [this] { page_.clickRefresh(); });
     QWidget::setTabOrder(presetsButton_, refreshButton_);
 
+    namesButton_ = new skin::GradientButton("Names...", this);
+    namesButton_->setGeometry(kPageWidth + 6, du(kTopRowY) + 82, kSideColumn - 12, 30);
+    namesButton_->setToolTip("Names of the inputs and outputs");
+    namesButton_->setAccessibleName("Names...");
+    connect(namesButton_, &QPushButton::clicked, this, &MatrixPageWidget::namesRequested);
+    QWidget::setTabOrder(refreshButton_, namesButton_);
+
     panel_ = new PresetPanel(page_, this);
     editor_ = new PresetEditorWindow(page_, this);
     connect(presetsButton_, &QPushButton::clicked, this, [this] { panel_->openOver(window()); });
@@ -68,6 +75,10 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
 MatrixPageWidget::~MatrixPageWidget() {
     // The page outlives its widget: stop it from calling back while children go.
     page_.setChangeHandler({});
+}
+
+void MatrixPageWidget::setNames(const MatrixNames& names) {
+    for (OutputGroup* group : groups_) group->setNames(names);
 }
 
 void MatrixPageWidget::render() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "matrix/MatrixPage.h"
+#include "names/MatrixNames.h"
 #include "page/PageWidget.h"
 #include "skin/DialogUnits.h"
 
@@ -34,10 +35,17 @@ class MatrixPageWidget : public PageWidget {
     OutputGroup* group(int output) const { return groups_.at(output - 1); }
     skin::GradientButton* presetsButton() const { return presetsButton_; }
     skin::GradientButton* refreshButton() const { return refreshButton_; }
+    skin::GradientButton* namesButton() const { return namesButton_; }
     PresetPanel* presetPanel() const { return panel_; }
     PresetEditorWindow* editorWindow() const { return editor_; }
 
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
+    // The names of the matrix, shown beside the numbers.
+    void setNames(const MatrixNames& names);
+
+  signals:
+    // "Names...": the program opens its names dialog.
+    void namesRequested();
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,6 +57,7 @@ class MatrixPageWidget : public PageWidget {
     std::array<OutputGroup*, matrix::kOutputs> groups_{};
     skin::GradientButton* presetsButton_ = nullptr;
     skin::GradientButton* refreshButton_ = nullptr;
+    skin::GradientButton* namesButton_ = nullptr;
     PresetPanel* panel_ = nullptr;
     PresetEditorWindow* editor_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "matrix/OutputGroup.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 
 #include "matrix/InputButton.h"
@@ -62,14 +63,47 @@ void OutputGroup::render(const MatrixPage::OutputView& view) {
     const QColor lit = view.stale ? QColor(0, 110, 0) : QColor(0, 255, 0);
     if (display_->palette().color(QPalette::WindowText) != lit)
         display_->setColours(Qt::black, lit, Qt::black);
-    QString description = text == MatrixPage::kUnknownRoute ? QStringLiteral("route not known") : text;
-    if (view.stale) description += QStringLiteral(", stale: read before the link was lost");
-    display_->setAccessibleDescription(description);
+    view_ = view;
+    describeRoute();
     for (InputButton* button : inputs_) {
         button->setChecked(button->input() == view.checkedInput);
         button->setPending(button->input() == view.pendingInput);
         button->setStale(view.stale);
     }
+}
+
+void OutputGroup::describeRoute() {
+    QString description = view_.display == MatrixPage::kUnknownRoute
+                              ? QStringLiteral("route not known")
+                              : QString::fromStdString(routeCaption(names_, view_.display));
+    if (view_.stale) description += QStringLiteral(", stale: read before the link was lost");
+    display_->setAccessibleDescription(description);
+}
+
+void OutputGroup::setNames(const MatrixNames& names) {
+    names_ = names;
+    for (InputButton* button : inputs_)
+        button->setName(QString::fromStdString(inputCaption(names, button->input())));
+    showTitle();
+    describeRoute();
+}
+
+void OutputGroup::showTitle() {
+    const QString name = QString::fromStdString(outputSuffix(names_, output_));
+    QString title = outputName(output_);
+    if (!name.isEmpty()) {
+        // The name gets what the group's width leaves after "OUTPUT A".
+        const QFontMetrics metrics(font());
+        const int room = width() - metrics.horizontalAdvance(title) - 24;
+        title += metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
+    }
+    if (title != this->title()) setTitle(title);
+    setToolTip(name.isEmpty() ? QString() : outputName(output_) + name);
+}
+
+void OutputGroup::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    showTitle();
 }
 
 }  // namespace tessaroute

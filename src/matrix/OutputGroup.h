@@ -4,6 +4,7 @@
 #include <array>
 
 #include "matrix/MatrixPage.h"
+#include "names/MatrixNames.h"
 
 namespace tessaroute {
 
@@ -22,6 +23,8 @@ class OutputGroup : public QGroupBox {
     void render(const MatrixPage::OutputView& view);
     // While the page refuses clicks its buttons show the busy cursor instead of the pointing hand.
     void setRefusing(bool refusing);
+    // The title, the buttons' tooltips and the display's description follow the names.
+    void setNames(const MatrixNames& names);
 
     int output() const { return output_; }
     skin::DigitDisplay* display() const { return display_; }
@@ -36,8 +39,16 @@ class OutputGroup : public QGroupBox {
     void stepDownClicked();
     void stepUpClicked();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void showTitle();
+    void describeRoute();
+
     int output_;
+    MatrixNames names_;
+    MatrixPage::OutputView view_;
     skin::DigitDisplay* display_;
     std::array<InputButton*, matrix::kInputs> inputs_{};
     StepButton* stepDown_;

@@ -43,6 +43,12 @@ inline constexpr const char* kPresetInputs = "inputs";
 inline std::string presetKey(int row, const char* field) {
     return "presets/" + std::to_string(row) + "/" + field;
 }
+// Port names per matrix: "names/mac-0011aabbccdd/input3", "names/ip-192.168.1.10/output2",
+// "names/com-COM3/input1" (the matrix part escapes all but letters, digits, '.' and '-' as %XX).
+inline constexpr const char* kNamesGroup = "names";
+inline std::string portNameKey(const std::string& matrix, bool input, int number) {
+    return matrix + "/" + (input ? "input" : "output") + std::to_string(number);
+}
 }  // namespace stored
 
 }  // namespace tessaroute

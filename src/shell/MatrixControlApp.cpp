@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTime>
+#include <QTimer>
 #include <cstdio>
 
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "firmware/FirmwarePageWidget.h"
+#include "general/GeneralPage.h"
 #include "general/GeneralPageWidget.h"
+#include "matrix/MatrixPageWidget.h"
+#include "names/NamesDialog.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -64,15 +69,31 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       settings_(std::move(settings)),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
       traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
+      names_(*settings_,
+             [this] {
+                 const auto* general = dynamic_cast<const GeneralPage*>(pages_.created(PageId::General));
+                 return identityOf(state_, general ? general->selectedMac() : std::string());
+             }),
+      namesEditor_(names_, files_),
       context_{state_,       tcp_,       popups_,    logic_, timers_,
                serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
     files_.setDialogParent(window_.get());
+    names_.refresh();
+    traffic_.setNames(&names_.names());
+    // The address, the COM port and the search result change in different places with no common
+    // signal; a look each second keeps the shown names with the matrix.
+    auto* namesLook = new QTimer(window_.get());
+    QObject::connect(namesLook, &QTimer::timeout, window_.get(), [this] { names_.refresh(); });
+    namesLook->start(1000);
     skin::SkinMenu* menu = window_->systemMenu();
     auto* console = new QAction(QStringLiteral("Traffic console..."), menu);
     menu->insertAction(menu->actions().value(0), console);
     QObject::connect(console, &QAction::triggered, window_.get(), [this] { openTrafficConsole(); });
+    auto* names = new QAction(QStringLiteral("Names..."), menu);
+    menu->insertAction(menu->actions().value(1), names);
+    QObject::connect(names, &QAction::triggered, window_.get(), [this] { openNames(); });
 }
 
 console::TrafficConsoleWindow& Program::openTrafficConsole() {
@@ -84,12 +105,30 @@ console::TrafficConsoleWindow& Program::openTrafficConsole() {
     return *trafficConsole_;
 }
 
+NamesDialog& Program::openNames() {
+    if (!namesDialog_) namesDialog_ = new NamesDialog(namesEditor_, window_.get());
+    namesEditor_.open();
+    return *namesDialog_;
+}
+
 PageWidgetFactory Program::wired(PageWidgetFactory pages) {
     return [this, pages = std::move(pages)](PageId id, Page& page, QWidget* parent) {
         std::unique_ptr<PageWidget> widget = pages(id, page, parent);
-        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get()))
+        if (auto* general = qobject_cast<GeneralPageWidget*>(widget.get())) {
             QObject::connect(general, &GeneralPageWidget::configRequested, general,
                              [this, general] { openNetworkConfig(general->logic().selectedMac()); });
+            general->setNames(names_.names());
+            names_.onChange([this, shown = QPointer<GeneralPageWidget>(general)] {
+                if (shown) shown->setNames(names_.names());
+            });
+        }
+        if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get())) {
+            QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
+            matrix->setNames(names_.names());
+            names_.onChange([this, shown = QPointer<MatrixPageWidget>(matrix)] {
+                if (shown) shown->setNames(names_.names());
+            });
+        }
         if (auto* firmware = qobject_cast<FirmwarePageWidget*>(widget.get());
             firmware && !options_.scrambleKey.empty())
             firmware->logic().setKeyText(options_.scrambleKey);

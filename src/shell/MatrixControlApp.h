@@ -6,6 +6,8 @@
 #include "console/TrafficLog.h"
 #include "discovery/NetworkConfig.h"
 #include "link/LinkState.h"
+#include "names/NamesBook.h"
+#include "names/NamesEditor.h"
 #include "page/AppContext.h"
 #include "page/PageSet.h"
 #include "page/PageWidget.h"
@@ -24,6 +26,7 @@ class QApplication;
 
 namespace tessaroute {
 
+class NamesDialog;
 class NetworkConfigDialog;
 namespace console {
 class TrafficConsoleWindow;
@@ -55,6 +58,10 @@ class Program {
     console::TrafficLog& traffic() { return traffic_; }
     // Opens the traffic console, made at the first "Traffic console..." and kept.
     console::TrafficConsoleWindow& openTrafficConsole();
+    // The names of the matrix the program talks to now.
+    NamesBook& names() { return names_; }
+    // Opens the names dialog, made at the first "Names..." and kept.
+    NamesDialog& openNames();
 
   private:
     // The pages as the main window makes them, with "Config..." of the General page wired here.
@@ -74,9 +81,12 @@ class Program {
     std::unique_ptr<Settings> settings_;
     NetworkConfig netConfig_;
     console::TrafficLog traffic_;
+    NamesBook names_;
+    NamesEditor namesEditor_;
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<MainWindow> window_;
+    NamesDialog* namesDialog_ = nullptr;                       // a child window of window_
     NetworkConfigDialog* netConfigDialog_ = nullptr;           // a child window of window_
     console::TrafficConsoleWindow* trafficConsole_ = nullptr;  // a child window of window_
 };

@@ -4,13 +4,19 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
 
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
-#include "system/ProgramDriver.h"
+#include "matrix/InputButton.h"
+#include "matrix/MatrixPageWidget.h"
+#include "matrix/OutputGroup.h"
+#include "names/NamesDialog.h"
+#include "skin/GradientButton.h"
 #include "skin/SkinMenu.h"
+#include "system/ProgramDriver.h"
 
 namespace tessaroute {
 namespace {
@@ -123,6 +129,44 @@ TEST_F(ProgramTest, SerialLinkStatusBeepAndRouting) {
     click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Status")));
     EXPECT_TRUE(
         waitFor([&] { return lineText(QStringLiteral("OUTH")) == QStringLiteral("HDMI OUTH: Connect"); }));
+}
+
+TEST_F(ProgramTest, NamesFromTheMenuAndTheMatrixPageAreKeptPerMatrix) {
+    start();
+    program->state().mode = LinkMode::Tcp;
+    program->state().matrixAddress = "192.168.1.10";
+    QAction* openNames = nullptr;
+    for (QAction* action : program->window().systemMenu()->actions())
+        if (action->text() == QStringLiteral("Names...")) openNames = action;
+    ASSERT_TRUE(openNames);
+    openNames->trigger();
+    auto* dialog = program->window().findChild<NamesDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    dialog->inputEdit(3)->setText(QStringLiteral("Laptop"));
+    click(dialog->okButton());
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Kept in the program's settings, under this matrix only.
+    program.reset();
+    start();
+    program->state().mode = LinkMode::Tcp;
+    program->state().matrixAddress = "192.168.1.10";
+    clickLabel(PageId::Matrix);
+    auto* matrix = dynamic_cast<MatrixPageWidget*>(page(PageId::Matrix));
+    ASSERT_TRUE(matrix);
+    click(matrix->namesButton());
+    dialog = program->window().findChild<NamesDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->inputEdit(3)->text(), QStringLiteral("Laptop"));
+    click(dialog->cancelButton());
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QStringLiteral("Input 3: Laptop"));
+    program->state().matrixAddress = "192.168.1.11";
+    program->openNames();
+    EXPECT_EQ(dialog->inputEdit(3)->text(), QString());
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QString());
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {

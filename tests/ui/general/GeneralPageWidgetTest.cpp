@@ -140,6 +140,31 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     EXPECT_EQ(in1->text(), "");
 }
 
+// A name follows the line's own text in a colour of its own; the line's text is unchanged.
+TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesAfterTheirTexts) {
+    find<QPushButton>("Connect")->click();
+    find<QPushButton>("Status")->click();
+    clock.advance(200);
+    answerEverySerialQuery();
+    MatrixNames names;
+    names.inputs[0] = "<PC>";
+    names.outputs[0] = "Projector";
+    static_cast<GeneralPageWidget&>(*widget).setNames(names);
+    auto* in1 = find<QLabel>("IN1");
+    EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect (<PC>)");
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect <span style=\"color: #ffd678;\">&lt;PC&gt;</span>");
+    EXPECT_TRUE(in1->styleSheet().contains("#00ff00")) << "the text keeps its colour";
+    // A long name is cut to the line's width; the description has it whole.
+    EXPECT_TRUE(find<QLabel>("OUTA")->text().endsWith(QStringLiteral("\u2026</span>")));
+    EXPECT_EQ(find<QLabel>("OUTA")->accessibleDescription(), "HDMI OUTA: Connect (Projector)");
+    EXPECT_EQ(find<QLabel>("IN2")->text(), "HDMI IN2: Disconnect") << "no name, no change";
+    EXPECT_EQ(find<QLabel>("IN2")->accessibleDescription(), "HDMI IN2: Disconnect");
+
+    static_cast<GeneralPageWidget&>(*widget).setNames({});
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
+    EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect");
+}
+
 // Both switches are check boxes with a tick (not radio-like discs), IR below beep; after a lost link
 // they show the setting as unknown until the matrix reports it again.
 TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {

@@ -73,6 +73,47 @@ TEST_F(MatrixWidgetTest, AClickLeavesTheCheckMarkToTheConfirmation) {
     EXPECT_EQ(serial->writtenHex().back(), "A5 5B 02 03 06 00 02 00 00 00 00 00 F3");
 }
 
+// Names join the numbers in the title, the tooltips and the descriptions; without them the texts
+// are the plain ones.
+TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
+    InputButton* three = widget->group(2)->inputButton(3);
+    three->click();
+    confirm(2);
+    OutputGroup* b = widget->group(2);
+    const auto plain = [&] {
+        EXPECT_EQ(b->title(), "OUTPUT B");
+        EXPECT_EQ(three->toolTip(), "");
+        EXPECT_EQ(three->accessibleDescription(), "");
+        EXPECT_EQ(b->display()->accessibleDescription(), "3");
+    };
+    plain();
+
+    MatrixNames names;
+    names.inputs[2] = "Laptop";
+    names.outputs[1] = "TV";
+    widget->setNames(names);
+    EXPECT_EQ(b->title(), "OUTPUT B TV");
+    EXPECT_EQ(widget->group(1)->title(), "OUTPUT A");
+    EXPECT_EQ(three->toolTip(), "Input 3: Laptop");
+    EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop");
+    EXPECT_EQ(b->inputButton(4)->accessibleDescription(), "") << "input 4 has no name";
+    EXPECT_EQ(b->display()->accessibleDescription(), "Laptop (input 3)");
+    EXPECT_EQ(b->display()->text(), "3") << "the display keeps its digits";
+
+    // A long name is elided to the group's width; a click still says it waits.
+    names.outputs[1] = "Projector in the big hall";
+    widget->setNames(names);
+    EXPECT_TRUE(b->title().startsWith("OUTPUT B P"));
+    EXPECT_TRUE(b->title().endsWith(QChar(0x2026))) << b->title().toStdString();
+    EXPECT_EQ(b->toolTip(), "OUTPUT B Projector in the big hall");
+    b->inputButton(3)->click();
+    EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop, waiting for the matrix");
+    confirm(2);
+
+    widget->setNames({});
+    plain();
+}
+
 TEST_F(MatrixWidgetTest, GroupsSitOnTheDialogUnitGrid) {
     EXPECT_EQ(widget->sizeHint().height(), 472);
     EXPECT_GE(widget->sizeHint().width(), 576);

@@ -97,7 +97,7 @@ TEST_F(KeyboardTest, TabMovesThroughTheControlsInReadingOrder) {
     std::reverse(backwards.begin(), backwards.end());
     EXPECT_EQ(tabThrough(window->captionIcon(), 14, true), names(QStringList{"Menu"} + backwards));
 
-    // The Matrix page row by row: outputs A to D, "Presets" and "Refresh" at the end of that row,
+    // The Matrix page row by row: outputs A to D, "Presets", "Refresh" and "Names..." at the end of that row,
     // then E to H.
     window->pageLabel(PageId::Matrix)->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
@@ -109,9 +109,10 @@ TEST_F(KeyboardTest, TabMovesThroughTheControlsInReadingOrder) {
         matrix << output + " step down" << output + " step up";
         if (k == 4)
             matrix << "Presets"
-                   << "Refresh";
+                   << "Refresh"
+                   << "Names...";
     }
-    EXPECT_EQ(tabThrough(window->captionIcon(), 7 + 82), names(kCaption + matrix + QStringList{"Menu"}));
+    EXPECT_EQ(tabThrough(window->captionIcon(), 7 + 83), names(kCaption + matrix + QStringList{"Menu"}));
 }
 
 TEST_F(KeyboardTest, SpacePressesTheButtonTheBoxOrTheTabTheKeyboardIsOn) {

@@ -58,6 +58,27 @@ TEST(FrameNames, NameTheFramesOfEachDirection) {
     EXPECT_EQ(console::frameMeaning(kReceived, Bytes{0x00, 0x11}), "");
 }
 
+// With names the routes say which source goes to which display; unnamed ports keep their numbers.
+TEST(FrameNames, RoutesUseThePortNames) {
+    MatrixNames names;
+    names.inputs[2] = "Laptop";
+    names.outputs[1] = "Projector";
+    const NamedFrame kFrames[] = {
+        {kSent, {0x02, 0x03, 0x03, 0x00, 0x02}, "route Laptop (3) to Projector (B)"},
+        {kSent, {0x02, 0x03, 0x04, 0x00, 0x02}, "route input 4 to Projector (B)"},
+        {kSent, {0x02, 0x03, 0x03, 0x00, 0x01}, "route Laptop (3) to output A"},
+        {kSent, {0x02, 0x01, 0x02}, "route query of Projector (B)"},
+        {kReceived, {0x02, 0x01, 0x02, 0x00, 0x03}, "route of Projector (B): Laptop (3)"},
+        {kReceived, {0x02, 0x03, 0x00, 0x00, 0x02}, "route to Projector (B) confirmed"},
+        {kReceived, {0x01, 0x04, 0x03, 0x00, 0x00}, "status of IN3: connected"},
+    };
+    for (const NamedFrame& f : kFrames) {
+        const CommandFrame frame = CommandFrame::build(f.payload);
+        SCOPED_TRACE(toHex(frame.view()));
+        EXPECT_EQ(console::frameMeaning(f.direction, frame.view(), names), f.meaning);
+    }
+}
+
 class TrafficLogTest : public ::testing::Test {
   protected:
     std::int64_t now = 0;
@@ -81,6 +102,13 @@ TEST_F(TrafficLogTest, LinesCarryTheTimeDirectionHexAndMeaning) {
             "13:04:05.067  sent      A5 5B 02 03 03 00 02 00 00 00 00 00 F6  route input 3 to output B",
             "13:04:05.079  received  A5 5B 02 03 00 00 02 00 00 00 00 00 F9  route to output B confirmed"}));
     EXPECT_TRUE(log.lines(PageId::General).empty()) << "each page has its own record";
+    // Names given later name the lines from then on.
+    MatrixNames names;
+    names.inputs[2] = "Laptop";
+    log.setNames(&names);
+    log.onTraffic(PageId::Matrix, kSent, CommandFrame::build({0x02, 0x03, 0x03, 0x00, 0x02}).view());
+    EXPECT_EQ(log.lines(PageId::Matrix).back().meaning, "route Laptop (3) to output B");
+    EXPECT_EQ(log.lines(PageId::Matrix).front().meaning, "route input 3 to output B");
     // The day wraps at midnight.
     now = 24LL * 3600 * 1000 + 1;
     log.onTraffic(PageId::Edid, kSent, Bytes{0x01});

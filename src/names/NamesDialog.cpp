@@ -1,0 +1,108 @@
+#include "names/NamesDialog.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace tessaroute {
+
+namespace {
+
+QString portTitle(bool input, int number) {
+    return input ? QStringLiteral("Input %1").arg(number)
+                 : QStringLiteral("Output %1").arg(QChar('A' + number - 1));
+}
+
+}  // namespace
+
+NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::Dialog), logic_(logic) {
+    setWindowTitle(QLatin1String(kCaption));
+    auto* grid = new QGridLayout;
+    for (const bool input : {true, false}) {
+        auto& edits = input ? inputs_ : outputs_;
+        const int column = input ? 0 : 2;
+        for (int i = 1; i <= MatrixNames::kPorts; ++i) {
+            auto* edit = new QLineEdit(this);
+            edit->setMaxLength(static_cast<int>(MatrixNames::kMaxLength));
+            edit->setAccessibleName(QStringLiteral("Name of ") + QString::fromStdString(portLabel(input, i)));
+            auto* label = new QLabel(portTitle(input, i), this);
+            label->setBuddy(edit);
+            grid->addWidget(label, i - 1, column);
+            grid->addWidget(edit, i - 1, column + 1);
+            connect(edit, &QLineEdit::textChanged, this, [this, input, i](const QString& text) {
+                if (input)
+                    logic_.setInput(i, text.toStdString());
+                else
+                    logic_.setOutput(i, text.toStdString());
+            });
+            edits[static_cast<std::size_t>(i - 1)] = edit;
+        }
+    }
+    notice_ = new QLabel(this);
+    notice_->setWordWrap(true);
+    notice_->setAccessibleName(QStringLiteral("Names notice"));
+    export_ = new QPushButton(QStringLiteral("Export..."), this);
+    import_ = new QPushButton(QStringLiteral("Import..."), this);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    ok_->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(export_);
+    buttons->addWidget(import_);
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(notice_);
+    layout->addLayout(buttons);
+
+    connect(ok_, &QPushButton::clicked, this, [this] { logic_.ok(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { logic_.cancel(); });
+    connect(export_, &QPushButton::clicked, this, [this] { logic_.exportFile(); });
+    connect(import_, &QPushButton::clicked, this, [this] { logic_.importFile(); });
+    logic_.changed = [this] { render(); };
+    render();
+}
+
+// The editor may answer a file chooser after the window is gone.
+NamesDialog::~NamesDialog() {
+    logic_.changed = nullptr;
+}
+
+void NamesDialog::closeEvent(QCloseEvent* event) {
+    // The window's close box is Cancel.
+    event->ignore();
+    logic_.cancel();
+}
+
+void NamesDialog::render() {
+    const MatrixNames& edits = logic_.edits();
+    for (int i = 1; i <= MatrixNames::kPorts; ++i) {
+        for (const bool input : {true, false}) {
+            QLineEdit* edit = input ? inputEdit(i) : outputEdit(i);
+            const QString text = QString::fromStdString(input ? edits.input(i) : edits.output(i));
+            if (edit->text() != text) {
+                const QSignalBlocker quiet(edit);
+                edit->setText(text);
+            }
+        }
+    }
+    notice_->setText(QString::fromStdString(logic_.notice()));
+    notice_->setVisible(!logic_.notice().empty());
+    if (logic_.isOpen()) {
+        show();
+        raise();
+        activateWindow();
+    } else {
+        hide();
+    }
+}
+
+}  // namespace tessaroute
