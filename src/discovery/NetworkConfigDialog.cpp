@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 
 #include "skin/Colours.h"
+#include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
@@ -20,12 +21,8 @@ namespace tessaroute {
 
 namespace {
 
-constexpr int du(int units) {
-    return units * NetworkConfigDialog::kPixelsPerUnit;
-}
-QRect duRect(int x, int y, int w, int h) {
-    return {du(x), du(y), du(w), du(h)};
-}
+using skin::du;
+using skin::duRect;
 
 const QColor kTitleBackground{0x1E, 0x8F, 0xE1};
 constexpr int kCornerRadius = 5;

@@ -27,7 +27,6 @@ class NetworkConfigDialog : public QWidget {
   public:
     using Group = NetConfigEdits::Group;
 
-    static constexpr int kPixelsPerUnit = 2;
     static constexpr int kWidthUnits = 188;
     // The mask and gateway rows push the MAC row and the buttons down by this much.
     static constexpr int kExtraRowsUnits = 62;

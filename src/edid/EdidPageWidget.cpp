@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
@@ -17,12 +18,8 @@ namespace tessaroute {
 
 namespace {
 
-constexpr int du(int units) {
-    return units * EdidPageWidget::kPixelsPerUnit;
-}
-QRect duRect(int x, int y, int w, int h) {
-    return {du(x), du(y), du(w), du(h)};
-}
+using skin::du;
+using skin::duRect;
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }

@@ -16,7 +16,6 @@ namespace tessaroute {
 class EdidPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    static constexpr int kPixelsPerUnit = 2;
     static constexpr int kWidthUnits = 286;
     static constexpr int kHeightUnits = 239;
 

@@ -201,7 +201,8 @@ TEST_F(KeyboardTest, TheMenuAndTheAboutBoxTakeEnterAndEscape) {
     // The menu key opens it too, wherever the keyboard is: the platform asks the control the
     // keyboard is on for its menu, and the page passes the request up.
     QWidget* status = control(PageId::General, "Status");
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, status->rect().center());
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, status->rect().center(),
+                              status->mapToGlobal(status->rect().center()));
     QApplication::sendEvent(status, &request);
     EXPECT_TRUE(window->systemMenu()->isVisible());
     press(Qt::Key_Escape);

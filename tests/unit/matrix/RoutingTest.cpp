@@ -506,7 +506,9 @@ TEST_P(RoutingOnBothLinks, RefreshRereadsEveryRouteAndClearsTheStaleMark) {
     for (int k = 1; k <= 8; ++k) {
         m.fromMatrix(MatrixHarness::routeQueryReply(k, static_cast<std::uint8_t>(9 - k)));
         EXPECT_FALSE(page.output(k).stale);
-        if (k < 8) EXPECT_TRUE(page.output(k + 1).stale);
+        if (k < 8) {
+            EXPECT_TRUE(page.output(k + 1).stale);
+        }
     }
     EXPECT_EQ(m.checks(), (Checks{8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_FALSE(page.routeBusy());
