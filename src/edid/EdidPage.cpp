@@ -401,13 +401,11 @@ void EdidPage::onCopyOneDone(const CommandFrame& frame) {
     busy_ = false;
     popups().busy.close();
     closePleaseWait();
+    const bool copied = frame[kEdidResultByte] == kEdidSuccess;
+    // The label reads the input back even when another notice keeps the result's notice away.
+    if (copied) sendStatusQuery(inputNumber(copyTarget_));
     if (popups().notice.shown()) return;
-    if (frame[kEdidResultByte] == kEdidSuccess) {
-        sendStatusQuery(inputNumber(copyTarget_));
-        showNotice(kCopySucceeded);
-    } else {
-        showNotice(kCopyFailed);
-    }
+    showNotice(copied ? kCopySucceeded : kCopyFailed);
 }
 
 void EdidPage::onDownloadReady(bool all) {

@@ -189,6 +189,19 @@ TEST_P(EdidOnBothLinks, CopyToOneInputReportsTheMatrixResult) {
     }
 }
 
+TEST_P(EdidOnBothLinks, ACopyConfirmedUnderAnotherNoticeStillReadsItsInputBack) {
+    page.selectCopyTarget(4);
+    page.clickCopy();
+    h.fromMatrix({0x01, 0x05, 0x01, 0x00, 0x00});
+    h.fromMatrix(EdidHarness::prepareDone());
+    h.popups.notice.show("Matrix is in standby mode!");
+    h.clearWire();
+    h.fromMatrix({0x03, 0x04, 0x00, 0x00, 0x05});
+    EXPECT_EQ(h.popups.notice.visibleText(), "Matrix is in standby mode!") << "the open notice stays";
+    EXPECT_EQ(h.wire(), Wire{EdidHarness::statusQuery(5)});
+    EXPECT_FALSE(page.busy());
+}
+
 TEST_P(EdidOnBothLinks, NoAnswerResendsOnceThenTimeOut) {
     page.selectSetTarget(0);
     page.clickSet();
