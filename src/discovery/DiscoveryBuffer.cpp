@@ -1,7 +1,8 @@
 #include "discovery/DiscoveryBuffer.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "discovery/NetConfigEdits.h"
 
 namespace tessaroute {
 
@@ -31,11 +32,9 @@ std::optional<DiscoveryAnswer> DiscoveryBuffer::evaluate() {
 
     if (answer[kMarkerOffset] != kMarker1 || answer[kMarkerOffset + 1] != kMarker2) return std::nullopt;
     DiscoveryAnswer out;
-    char text[4];
-    for (std::size_t i = 0; i < 6; ++i) {
-        std::snprintf(text, sizeof text, "%02X", answer[kMacOffset + i]);
-        out.mac += text;
-    }
+    MacAddress mac{};
+    std::copy_n(answer.begin() + kMacOffset, mac.size(), mac.begin());
+    out.mac = macText(mac);
     for (std::size_t i = 0; i < 4; ++i) {
         if (i > 0) out.ip += '.';
         out.ip += std::to_string(answer[kIpOffset + i]);

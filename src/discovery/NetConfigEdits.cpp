@@ -148,6 +148,16 @@ bool parseMacText(std::string_view text, MacAddress& out) {
     return true;
 }
 
+std::string macText(const MacAddress& mac) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t b : mac) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
 std::array<std::string, 4> derivedGateway(const std::array<std::string, 4>& address) {
     return {address[0], address[1], address[2], "1"};
 }

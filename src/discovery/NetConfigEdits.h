@@ -50,6 +50,8 @@ NetConfigCheck checkEdits(const NetConfigEdits& edits, AddressMode mode);
 
 // Twelve hexadecimal digits as six bytes; false for anything else.
 bool parseMacText(std::string_view text, MacAddress& out);
+// Six bytes as twelve upper-case hexadecimal digits, as the search reports a MAC.
+std::string macText(const MacAddress& mac);
 
 // The gateway the address suggests: its first three octets, then 1.
 std::array<std::string, 4> derivedGateway(const std::array<std::string, 4>& address);

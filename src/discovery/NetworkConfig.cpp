@@ -75,6 +75,8 @@ void NetworkConfig::okClicked() {
         record_.writeAuto(target, check.values.mac);
     else
         record_.writeStatic(target, check.values.address, check.values.mac);
+    sentFromMac_ = macText(target);
+    sentToMac_ = macText(check.values.mac);
     send();
     hide();
     mainWindow_.notify(Notification::Configure, kConfigurationSent);
@@ -97,7 +99,9 @@ void NetworkConfig::onReadable() {
     answer_.append(datagram);
     for (std::uint8_t b : datagram) trace_.receivedCountedByte(b);
     if (!answer_.ready()) return;
-    if (answer_.evaluate(record_)) mainWindow_.notify(Notification::MatrixConfirmed, kConfigurationConfirmed);
+    if (!answer_.evaluate(record_)) return;
+    if (configured_) configured_(sentFromMac_, sentToMac_);
+    mainWindow_.notify(Notification::MatrixConfirmed, kConfigurationConfirmed);
 }
 
 void NetworkConfig::hide() {

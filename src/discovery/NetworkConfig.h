@@ -59,6 +59,10 @@ class NetworkConfig {
 
     // Called after every change the dialog shows.
     void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Called when the matrix confirms a configuration: the MAC it had and the MAC it has now
+    // (twelve hexadecimal digits each; the two are equal when the MAC was kept).
+    using Configured = std::function<void(const std::string& fromMac, const std::string& toMac)>;
+    void setConfiguredListener(Configured listener) { configured_ = std::move(listener); }
 
   private:
     void fill(const std::string& selectedMac);
@@ -75,6 +79,7 @@ class NetworkConfig {
     MainWindowSink& mainWindow_;
     std::unique_ptr<Timers> timers_;
     std::function<void()> observer_;
+    Configured configured_;
 
     bool created_ = false;
     bool shown_ = false;
@@ -82,6 +87,9 @@ class NetworkConfig {
     NetConfigEdits edits_;
     std::string selectedMac_;
     NetConfigRecord record_;
+    // The configuration in flight: the matrix it targets and the MAC it gives.
+    std::string sentFromMac_;
+    std::string sentToMac_;
     NetConfigAnswer answer_;
     TracePane trace_;
 };

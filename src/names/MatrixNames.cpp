@@ -97,15 +97,39 @@ std::optional<std::string> namesProblem(const MatrixNames& names) {
 }
 
 std::string namesKey(const MatrixIdentity& identity) {
-    if (!identity.mac.empty())
-        return std::string(stored::kNamesGroup) + "/mac-" + keyPart(lowered(identity.mac));
-    if (identity.tcp)
-        return identity.address.empty()
-                   ? std::string()
-                   : std::string(stored::kNamesGroup) + "/ip-" + keyPart(identity.address);
-    return identity.comEntry.empty()
-               ? std::string()
-               : std::string(stored::kNamesGroup) + "/com-" + keyPart(identity.comEntry);
+    const std::string group = stored::kNamesGroup;
+    if (!identity.tcp)
+        return identity.comEntry.empty() ? std::string() : group + "/com-" + keyPart(identity.comEntry);
+    if (!identity.mac.empty()) return group + "/mac-" + keyPart(lowered(identity.mac));
+    return identity.address.empty() ? std::string() : group + "/ip-" + keyPart(identity.address);
+}
+
+namespace {
+
+bool isMacText(const std::string& text) {
+    if (text.size() != 12) return false;
+    for (unsigned char c : text)
+        if (!std::isxdigit(c)) return false;
+    return true;
+}
+
+std::string addressKey(const std::string& address) {
+    return namesKey({"", true, address, ""});
+}
+
+}  // namespace
+
+std::string namesKeyIn(const Settings& settings, const MatrixIdentity& identity) {
+    if (!identity.tcp || !identity.mac.empty() || identity.address.empty()) return namesKey(identity);
+    const auto seen = settings.value(stored::macSeenKey(addressKey(identity.address)));
+    if (!seen || !isMacText(*seen)) return namesKey(identity);
+    return namesKey({*seen, true, identity.address, ""});
+}
+
+void rememberMacAt(Settings& settings, const std::string& address, const std::string& mac) {
+    if (address.empty() || !isMacText(mac)) return;
+    const std::string key = stored::macSeenKey(addressKey(address));
+    if (settings.value(key) != lowered(mac)) settings.setValue(key, lowered(mac));
 }
 
 MatrixNames loadNames(const Settings& settings, const std::string& key) {

@@ -34,8 +34,9 @@ std::optional<std::string> nameProblem(const std::string& name);
 // The first problem of a whole set (a bad name, or a name used twice on one side), naming the port.
 std::optional<std::string> namesProblem(const MatrixNames& names);
 
-// Which matrix the names belong to. The MAC wins because a changed network configuration keeps it;
-// without one the typed address (TCP) or the COM entry (serial) tells matrices apart.
+// Which matrix the names belong to. On TCP the MAC wins because a changed network configuration
+// keeps the names with it; without one the typed address tells matrices apart. A serial link is
+// its COM entry: the search says nothing of which matrix is on the port.
 struct MatrixIdentity {
     std::string mac;       // from the search, 12 hex digits; empty when not known
     bool tcp = true;       // the link mode
@@ -43,9 +44,16 @@ struct MatrixIdentity {
     std::string comEntry;  // "COM3"
 };
 
-// The settings group of one matrix's names ("names/mac-0011AABBCCDD"), empty when nothing names
+// The settings group of one matrix's names ("names/mac-0011aabbccdd"), empty when nothing names
 // the matrix.
 std::string namesKey(const MatrixIdentity& identity);
+
+// The same, with what the settings remember: a TCP matrix known only by its address is the one
+// whose MAC a search last saw there. The command line knows no more than the address.
+std::string namesKeyIn(const Settings& settings, const MatrixIdentity& identity);
+
+// Remembers that a search saw the matrix `mac` at `address` (writes only a change).
+void rememberMacAt(Settings& settings, const std::string& address, const std::string& mac);
 
 // Stored names that no longer fit (too long, a number, a repeat) are dropped, not shown.
 MatrixNames loadNames(const Settings& settings, const std::string& key);

@@ -1,5 +1,7 @@
 #include "names/NamesBook.h"
 
+#include <cctype>
+
 #include "link/LinkState.h"
 #include "page/Settings.h"
 
@@ -8,8 +10,26 @@ namespace tessaroute {
 NamesBook::NamesBook(Settings& settings, Identify identify)
     : settings_(settings), identify_(std::move(identify)) {}
 
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+MatrixIdentity byMac(const std::string& mac) {
+    return {mac, true, "", ""};
+}
+
+}  // namespace
+
 void NamesBook::refresh() {
-    const std::string key = namesKey(identify_());
+    MatrixIdentity identity = identify_();
+    for (auto moved = movedMacs_.find(lowered(identity.mac)); moved != movedMacs_.end();
+         moved = movedMacs_.find(identity.mac))
+        identity.mac = moved->second;
+    if (identity.tcp && !identity.mac.empty() && !identity.address.empty()) adoptAddressNames(identity);
+    const std::string key = namesKeyIn(settings_, identity);
     MatrixNames names = loadNames(settings_, key);
     const bool changed = names != names_;
     key_ = key;
@@ -26,6 +46,33 @@ std::optional<std::string> NamesBook::store(const MatrixNames& names) {
     names_ = names;
     if (changed) tell();
     return std::nullopt;
+}
+
+void NamesBook::adoptAddressNames(const MatrixIdentity& identity) {
+    rememberMacAt(settings_, identity.address, identity.mac);
+    const std::string addressKey = namesKey({"", true, identity.address, ""});
+    const MatrixNames typed = loadNames(settings_, addressKey);
+    if (typed.empty()) return;
+    const std::string macKey = namesKey(identity);
+    // Names the matrix already has by its MAC win; the others stay where they were.
+    if (!loadNames(settings_, macKey).empty()) return;
+    storeNames(settings_, macKey, typed);
+    // Left under the address they would name whatever matrix takes that address next.
+    storeNames(settings_, addressKey, MatrixNames{});
+}
+
+void NamesBook::moveMac(const std::string& fromMac, const std::string& toMac) {
+    const std::string from = lowered(fromMac);
+    const std::string to = lowered(toMac);
+    if (from.empty() || to.empty() || from == to) return;
+    const MatrixNames names = loadNames(settings_, namesKey(byMac(from)));
+    if (!names.empty()) {
+        storeNames(settings_, namesKey(byMac(to)), names);
+        storeNames(settings_, namesKey(byMac(from)), MatrixNames{});
+    }
+    movedMacs_.erase(to);  // a MAC given back is the matrix's own again
+    movedMacs_[from] = to;
+    refresh();
 }
 
 void NamesBook::tell() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,13 +31,20 @@ class NamesBook {
     std::optional<std::string> store(const MatrixNames& names);
     void onChange(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
+    // The matrix `fromMac` now answers as `toMac` (a network configuration it confirmed): its names
+    // move with it, and the search's stale selection keeps finding them until the next search.
+    void moveMac(const std::string& fromMac, const std::string& toMac);
+
   private:
     void tell();
+    // A matrix found at an address it was named under before the search takes those names over.
+    void adoptAddressNames(const MatrixIdentity& identity);
 
     Settings& settings_;
     Identify identify_;
     std::string key_;
     MatrixNames names_;
+    std::map<std::string, std::string> movedMacs_;  // lower-case MAC before -> after
     std::vector<std::function<void()>> listeners_;
 };
 

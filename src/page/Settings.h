@@ -49,6 +49,10 @@ inline constexpr const char* kNamesGroup = "names";
 inline std::string portNameKey(const std::string& matrix, bool input, int number) {
     return matrix + "/" + (input ? "input" : "output") + std::to_string(number);
 }
+// "names/ip-192.168.1.10/mac": the MAC a search last saw at that address ("0011aabbccdd").
+inline std::string macSeenKey(const std::string& addressMatrix) {
+    return addressMatrix + "/mac";
+}
 }  // namespace stored
 
 }  // namespace tessaroute

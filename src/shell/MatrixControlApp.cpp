@@ -82,6 +82,8 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
     files_.setDialogParent(window_.get());
     names_.refresh();
     traffic_.setNames(&names_.names());
+    netConfig_.setConfiguredListener(
+        [this](const std::string& fromMac, const std::string& toMac) { names_.moveMac(fromMac, toMac); });
     // The address, the COM port and the search result change in different places with no common
     // signal; a look each second keeps the shown names with the matrix.
     auto* namesLook = new QTimer(window_.get());

@@ -312,5 +312,39 @@ TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItTh
     EXPECT_TRUE(waitFor([&] { return !popup.shown(); }));
 }
 
+TEST_F(ProgramTest, ANewMacFromAConfigTakesTheMatrixNamesAlong) {
+    ASSERT_TRUE(broadcastTarget().isLoopback());
+    device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    device.state().ip = {127, 0, 3, 21};
+    ASSERT_TRUE(sim.listenUdp()) << sim.errorString().toStdString();
+    start();
+    click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
+    auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
+    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
+    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.21")) >= 0; }));
+    program->names().refresh();
+    MatrixNames names;
+    names.inputs[2] = "Laptop";
+    ASSERT_FALSE(program->names().store(names));
+
+    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Config...")));
+    NetworkConfigDialog* dialog = program->networkConfigDialog();
+    ASSERT_TRUE(dialog);
+    auto* macByte6 = control<QLineEdit>(dialog, QStringLiteral("MAC byte 6"));
+    macByte6->selectAll();
+    QTest::keyClicks(macByte6, QStringLiteral("60"));
+    click(control<QAbstractButton>(dialog, QStringLiteral("OK")));
+
+    ConfigurePopup& popup = program->logic().configurePopup();
+    ASSERT_TRUE(waitFor([&] { return popup.text() == ConfigurePopup::kSucceededText; }));
+    EXPECT_EQ(device.state().mac[5], 0x60);
+    EXPECT_EQ(program->names().names(), names);
+    // The follow-up search selects the matrix by its new MAC, and the names are still its own.
+    ASSERT_TRUE(waitFor([&] { return !popup.shown(); }, 8000));
+    program->names().refresh();
+    EXPECT_EQ(program->names().key(), "names/mac-0a1b2c3d4e60");
+    EXPECT_EQ(program->names().names(), names);
+}
+
 }  // namespace
 }  // namespace tessaroute

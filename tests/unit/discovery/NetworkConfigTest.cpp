@@ -185,16 +185,23 @@ TEST_F(NetworkConfigTest, ASocketThatCannotBeBoundIsReportedAndTheFlowGoesOn) {
 }
 
 TEST_F(NetworkConfigTest, OnlyAnAnswerWithStatus00Confirms) {
-    openOn("192.168.1.20");
+    std::vector<std::pair<std::string, std::string>> configured;
+    config.setConfiguredListener(
+        [&](const std::string& from, const std::string& to) { configured.emplace_back(from, to); });
+    openOn("192.168.1.20", "0011AABBCCDD");
     config.selectStaticIp();
     config.setText(Group::Address, 3, "50");
+    setMac("00 11 aa bb cc 60");
     config.okClicked();
 
     socket.receive(sent());  // the program's own broadcast
     socket.receive(answerWith(0x01));
     EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 0);
+    EXPECT_TRUE(configured.empty());
     socket.receive(answerWith(0x00));
     EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 1);
+    EXPECT_EQ(configured,
+              (std::vector<std::pair<std::string, std::string>>{{"0011AABBCCDD", "0011AABBCC60"}}));
     EXPECT_EQ(config.answer().size(), 0u);
     EXPECT_NE(config.trace().received().find("C0 A8 01 32"), std::string::npos);
 }

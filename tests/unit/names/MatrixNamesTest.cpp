@@ -83,7 +83,7 @@ TEST(MatrixNames, SettingsKeyRules) {
     const Case kCases[] = {
         {"found by search, TCP", {"0011AABBCCDD", true, "192.168.1.10", "COM3"}, "names/mac-0011aabbccdd"},
         {"found by search, other address", {"0011aabbccdd", true, "10.0.0.9", ""}, "names/mac-0011aabbccdd"},
-        {"found by search, serial", {"0011AABBCCDD", false, "", "COM3"}, "names/mac-0011aabbccdd"},
+        {"found by search, now serial", {"0011AABBCCDD", false, "", "COM3"}, "names/com-COM3"},
         {"second matrix by search", {"0011AABBCCDE", true, "192.168.1.10", ""}, "names/mac-0011aabbccde"},
         {"typed address", {"", true, "192.168.1.10", "COM3"}, "names/ip-192.168.1.10"},
         {"second typed address", {"", true, "192.168.1.11", "COM3"}, "names/ip-192.168.1.11"},
@@ -95,6 +95,30 @@ TEST(MatrixNames, SettingsKeyRules) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(namesKey(c.identity), c.key);
+    }
+}
+
+TEST(MatrixNames, AnAddressFindsTheMacASearchSawThere) {
+    MemorySettings settings;
+    rememberMacAt(settings, "192.168.1.10", "0011AABBCCDD");
+    rememberMacAt(settings, "192.168.1.12", "not a mac");
+    settings.setValue("names/ip-192.168.1.13/mac", "0011aabbcc");
+    struct Case {
+        const char* what;
+        MatrixIdentity identity;
+        const char* key;
+    };
+    const Case kCases[] = {
+        {"address seen with a MAC", {"", true, "192.168.1.10", ""}, "names/mac-0011aabbccdd"},
+        {"address never seen", {"", true, "192.168.1.11", ""}, "names/ip-192.168.1.11"},
+        {"nothing was remembered", {"", true, "192.168.1.12", ""}, "names/ip-192.168.1.12"},
+        {"a remembered value that is no MAC", {"", true, "192.168.1.13", ""}, "names/ip-192.168.1.13"},
+        {"a MAC found now wins", {"0011AABBCCDE", true, "192.168.1.10", ""}, "names/mac-0011aabbccde"},
+        {"serial", {"", false, "192.168.1.10", "COM2"}, "names/com-COM2"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(namesKeyIn(settings, c.identity), c.key);
     }
 }
 

@@ -62,9 +62,14 @@ TEST_F(NamesRig, OkRefusesABadFieldAndStaysOpen) {
     EXPECT_TRUE(settings.values.empty());
 }
 
+MatrixNames named(int input, const char* name) {
+    MatrixNames names;
+    names.inputs[static_cast<std::size_t>(input - 1)] = name;
+    return names;
+}
+
 TEST_F(NamesRig, TheNamesFollowTheMatrix) {
-    MatrixNames first;
-    first.inputs[0] = "Camera";
+    const MatrixNames first = named(1, "Camera");
     ASSERT_FALSE(book.store(first));
     state.matrixAddress = "192.168.1.11";
     book.refresh();
@@ -72,14 +77,71 @@ TEST_F(NamesRig, TheNamesFollowTheMatrix) {
     state.matrixAddress = "192.168.1.10";
     book.refresh();
     EXPECT_EQ(book.names(), first);
-    // Found by the search: the MAC keys them from now on, whatever the address.
+
+    // The search finds the matrix at that address: its MAC takes the names over and keys them from
+    // now on, whatever the address, and the address alone finds them again.
     mac = "0011AABBCCDD";
     book.refresh();
-    EXPECT_TRUE(book.names().empty());
-    ASSERT_FALSE(book.store(first));
+    EXPECT_EQ(book.names(), first);
+    EXPECT_EQ(book.key(), "names/mac-0011aabbccdd");
+    EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/input1"), "");
+    EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/mac"), "0011aabbccdd");
     state.matrixAddress = "10.0.0.5";
     book.refresh();
     EXPECT_EQ(book.names(), first);
+    mac.clear();
+    state.matrixAddress = "192.168.1.10";
+    book.refresh();
+    EXPECT_EQ(book.names(), first);
+
+    // A serial link is the matrix on that COM port, whichever the search chose.
+    mac = "0011AABBCCDD";
+    state.mode = LinkMode::Serial;
+    state.comPortNumber = 3;
+    book.refresh();
+    EXPECT_TRUE(book.names().empty());
+    EXPECT_EQ(book.key(), "names/com-COM3");
+}
+
+TEST_F(NamesRig, NamesTheMacAlreadyHasWinOverTheAddress) {
+    ASSERT_FALSE(book.store(named(2, "Typed")));
+    settings.values["names/mac-0011aabbccdd/input2"] = "Searched";
+    mac = "0011AABBCCDD";
+    book.refresh();
+    EXPECT_EQ(book.names(), named(2, "Searched"));
+    EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/input2"), "Typed");
+}
+
+TEST_F(NamesRig, AConfiguredMacTakesTheNamesAlong) {
+    mac = "0011AABBCCDD";
+    book.refresh();
+    ASSERT_FALSE(book.store(named(3, "Laptop")));
+    const int changesBefore = bookChanges;
+
+    book.moveMac("0011AABBCCDD", "0011AABBCC60");
+    // The search still selects the old MAC until it runs again; the names stay on show.
+    EXPECT_EQ(book.names(), named(3, "Laptop"));
+    EXPECT_EQ(book.key(), "names/mac-0011aabbcc60");
+    EXPECT_EQ(bookChanges, changesBefore);
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbcc60/input3"), "Laptop");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbccdd/input3"), "");
+    mac = "0011AABBCC60";
+    book.refresh();
+    EXPECT_EQ(book.names(), named(3, "Laptop"));
+
+    // Changed again, and then back to the first MAC: each step finds the one matrix's names.
+    book.moveMac("0011aabbcc60", "0011AABBCC61");
+    book.moveMac("0011AABBCC61", "0011AABBCCDD");
+    for (const char* selected : {"0011AABBCCDD", "0011AABBCC60", "0011AABBCC61"}) {
+        SCOPED_TRACE(selected);
+        mac = selected;
+        book.refresh();
+        EXPECT_EQ(book.key(), "names/mac-0011aabbccdd");
+        EXPECT_EQ(book.names(), named(3, "Laptop"));
+    }
+    // A configuration that keeps the MAC moves nothing.
+    book.moveMac("0011AABBCCDD", "0011aabbccdd");
+    EXPECT_EQ(book.names(), named(3, "Laptop"));
 }
 
 TEST_F(NamesRig, NothingIsStoredWithoutAMatrix) {
