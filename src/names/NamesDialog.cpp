@@ -97,6 +97,13 @@ void NamesDialog::render() {
     notice_->setText(QString::fromStdString(logic_.notice()));
     notice_->setVisible(!logic_.notice().empty());
     if (logic_.isOpen()) {
+        // Over the main window the first time, as the configuration dialog opens; then where the
+        // operator left it. A window manager may not place a new top-level window at all.
+        if (!placed_ && parentWidget()) {
+            placed_ = true;
+            adjustSize();
+            move(parentWidget()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
         show();
         raise();
         activateWindow();

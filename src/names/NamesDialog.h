@@ -36,6 +36,7 @@ class NamesDialog : public QWidget {
     void render();
 
     NamesEditor& logic_;
+    bool placed_ = false;
     std::array<QLineEdit*, MatrixNames::kPorts> inputs_{};
     std::array<QLineEdit*, MatrixNames::kPorts> outputs_{};
     QLabel* notice_ = nullptr;

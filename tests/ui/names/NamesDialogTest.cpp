@@ -60,6 +60,20 @@ TEST_F(NamesDialogTest, OpensModelessAndOkStores) {
     EXPECT_EQ(book.names().input(3), "Laptop");
 }
 
+TEST_F(NamesDialogTest, OpensOverTheMainWindowThenWhereTheOperatorLeftIt) {
+    QWidget owner;
+    owner.setGeometry(300, 200, 660, 550);
+    owner.show();
+    NamesDialog owned{editor, &owner};
+    editor.open();
+    // Centres of odd sizes round apart by a pixel.
+    EXPECT_LE((owned.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    editor.cancel();
+    owned.move(20, 30);
+    editor.open();
+    EXPECT_EQ(owned.pos(), QPoint(20, 30));
+}
+
 TEST_F(NamesDialogTest, ABadNameIsNamedAndNothingStored) {
     editor.open();
     dialog.outputEdit(4)->setText(QStringLiteral("d"));
