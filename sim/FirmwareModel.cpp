@@ -1,9 +1,11 @@
 #include "sim/FirmwareModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "firmware/FirmwareImage.h"
 #include "link/Protocol.h"
+#include "sim/MatrixDevice.h"
 
 namespace tessaroute::sim {
 
@@ -100,12 +102,15 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
     const auto p = static_cast<std::uint8_t>(e.part);
     const auto k = static_cast<std::uint8_t>(e.block);
     out.delayMs = timing_.blockMs;
-    const bool lose = e.block == faults_.loseAck && !ackLost_;
-    if (lose)
-        ackLost_ = true;
-    else
-        out.replies.push_back(
-            frameBytes({kFirmwareGroup, p, kStepAnswered, 0x00, 0x00, 0x01, 0x01, 0x00, k}));
+    out.held = e.block == faults_.holdAck;
+    const bool lose =
+        e.block == faults_.silentAck || (e.block == faults_.loseAck && !std::exchange(ackLost_, true));
+    if (!lose) {
+        Bytes ack = frameBytes({kFirmwareGroup, p, kStepAnswered, 0x00, 0x00, 0x01, 0x01, 0x00, k});
+        if (e.block == faults_.corruptAck && !std::exchange(ackCorrupted_, true))
+            ack = corruptChecksum(std::move(ack));
+        out.replies.push_back(std::move(ack));
+    }
     if (e.final) {
         Output written = partWritten(e.part, nowMs + timing_.blockMs);
         out.replies.insert(out.replies.end(), written.replies.begin(), written.replies.end());

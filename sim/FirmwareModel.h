@@ -17,6 +17,9 @@ struct FirmwareFaults {
     bool refusePart1 = false;    // the part 1 start is answered 20 01 44
     bool refusePart2 = false;    // the part 2 start is answered 20 02 44
     int loseAck = -1;            // the first acknowledgement of this block is lost
+    int silentAck = -1;          // no acknowledgement of this block ever goes out
+    int corruptAck = -1;         // the first acknowledgement of this block has a wrong 8-bit sum
+    int holdAck = -1;            // the answers to this block wait for SimServer::releaseHeld()
     bool neverReturn = false;    // after a part is written the matrix never answers again
     int standbyAt = -1;          // this block's data frame is answered with the standby notice
     int vanishAt = -1;           // at this block's data frame the link closes and the matrix goes dead
@@ -47,6 +50,7 @@ class FirmwareModel {
         bool closeConnection = false;
         std::size_t rawFollows = 0;            // a data frame of this size comes next
         std::optional<std::int64_t> wakeAtMs;  // poll() has something then
+        bool held = false;                     // the replies wait for SimServer::releaseHeld()
     };
 
     FirmwareFaults& faults() { return faults_; }
@@ -96,6 +100,7 @@ class FirmwareModel {
     std::int64_t rebootUntil_ = 0;
     bool gone_ = false;
     bool ackLost_ = false;
+    bool ackCorrupted_ = false;
     bool standbySent_ = false;
     bool linkClosePending_ = false;
     std::array<Bytes, 3> received_;

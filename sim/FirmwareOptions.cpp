@@ -12,6 +12,9 @@ struct BlockOption {
 
 constexpr BlockOption kBlockOptions[] = {
     {"fw-lose-ack", "Lose the first acknowledgement of firmware block N.", &FirmwareFaults::loseAck},
+    {"fw-silent-ack", "Never acknowledge firmware block N.", &FirmwareFaults::silentAck},
+    {"fw-corrupt-ack", "Give the first acknowledgement of firmware block N a wrong checksum.",
+     &FirmwareFaults::corruptAck},
     {"fw-standby-at", "Answer the data of firmware block N with the standby notice.",
      &FirmwareFaults::standbyAt},
     {"fw-vanish-at", "Close the link at firmware block N and never answer again.", &FirmwareFaults::vanishAt},

@@ -67,6 +67,7 @@ void MatrixDevice::clearFaults() {
     faults_.clear();
     firstDropped_.clear();
     firstCorrupted_.clear();
+    firmware_.faults() = {};
 }
 
 Bytes MatrixDevice::standbyNotice() {
@@ -181,7 +182,7 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
     if (bytes.size() == protocol::kEdidDataBlockSize) return handleBlock(bytes);
     if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) {
         auto data = firmware_.receiveData(bytes, now_);
-        return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs};
+        return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs, data.held};
     }
     if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
     if (CommandFrame::checksum(bytes.first(12)) != bytes[12]) return response;

@@ -85,6 +85,7 @@ class MatrixDevice {
     // Faults of one key, created on first use; several keys may match one frame, and their
     // faults add up (the most specific key's delay wins).
     Faults& faults(const FaultKey& key) { return faults_[key]; }
+    // Every fault ends, the firmware model's too.
     void clearFaults();
     // The generator behind the chance faults.
     void seedFaults(std::uint32_t seed) { random_.seed(seed); }

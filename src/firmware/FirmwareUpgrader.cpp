@@ -211,6 +211,9 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             break;
         case UpgradeReply::BlockReceived:
             if (!sendingBlocks() || reply->part != markerOfPart(currentPart_).blockPart) return false;
+            // The matrix takes the bytes after a header as that block's data, so nothing may come
+            // between them: an acknowledgement in the gap (a repeated one) is let go.
+            if (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap) return false;
             onBlockReceived(currentPart_, reply->block);
             break;
         case UpgradeReply::PartWritten:
@@ -233,6 +236,7 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
     timers_.stop(kFirstDataTimer);
     timers_.stop(kDataTimer);
     const std::size_t next = std::size_t{k} + 1;
+    const bool again = static_cast<int>(next) == blockNumber_;
     blockNumber_ = static_cast<int>(next);
     if (next > lastBlock(plan().dataLength)) {
         phase_ = Phase::AwaitWritten;
@@ -240,7 +244,8 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
     }
     sendBlockHeader(next);
     preparationStage_ = 0;
-    prepareBlock(next);
+    // A block sent once more is ready already, and its bytes were counted.
+    if (!again) prepareBlock(next);
     phase_ = Phase::BlockGap;
     timers_.start(kDataTimer, kDataDelayMs);
 }

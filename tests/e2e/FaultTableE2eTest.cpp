@@ -89,6 +89,7 @@ constexpr const char* kComLost = "The COM link was lost: upgrade stopped\r\n";
 constexpr const char* kTcpLost = "The matrix closed the TCP link: upgrade stopped\r\n";
 constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
 constexpr const char* kRebootFailed = "Write to Part_2.1.0.0 failed\r\n";
+constexpr const char* kBlockFailed = "Upgrading Part_2.1.0.0 failed\r\n";
 constexpr int kRebootQueries = kRebootGuard.waits;
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
@@ -184,14 +185,22 @@ constexpr Row kRows[] = {
     {kTcp, EdidDownload, SlowUnder, kDownloaded, 1},
     {kTcp, EdidDownload, SlowOver, kDownloaded, 2},
     // A lost acknowledgement is made good by the resend of the block, its data frame included. The
-    // firmware page tests no checksum on either link. A failed step ends the upgrade once its
-    // "Time out!" has closed.
+    // firmware page tests no checksum on either link, so a corrupted acknowledgement counts. A
+    // failed step ends the upgrade once its "Time out!" has closed.
     {kSerial, FirmwareBlock, Vanish, kComGone, 1, nullptr, 1, kComLost},
     {kSerial, FirmwareBlock, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kSerial, FirmwareBlock, Silence, kTimeOut, 2, nullptr, 2, kBlockFailed},
     {kSerial, FirmwareBlock, DropFirst, nullptr, 2, nullptr, 2, kUpgraded},
+    {kSerial, FirmwareBlock, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
+    {kSerial, FirmwareBlock, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
+    {kSerial, FirmwareBlock, SlowOver, nullptr, 2, nullptr, 2, kUpgraded},
     {kTcp, FirmwareBlock, Vanish, kTcpGone, 1, nullptr, 1, kTcpLost},
     {kTcp, FirmwareBlock, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
+    {kTcp, FirmwareBlock, Silence, kTimeOut, 2, nullptr, 2, kBlockFailed},
     {kTcp, FirmwareBlock, DropFirst, nullptr, 2, nullptr, 2, kUpgraded},
+    {kTcp, FirmwareBlock, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
+    {kTcp, FirmwareBlock, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
+    {kTcp, FirmwareBlock, SlowOver, nullptr, 2, nullptr, 2, kUpgraded},
     {kSerial, RebootWait, Vanish, kComGone, 1, nullptr, 1, kComLost},
     {kSerial, RebootWait, Standby, kStandby, 1, nullptr, 1, kStandbyLine},
     {kSerial, RebootWait, Silence, kTimeOut, kRebootQueries, nullptr, 1, kRebootFailed},
@@ -301,7 +310,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         }
         rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
         ASSERT_TRUE(waitFor([&] { return !firmwarePage().deviceLine().empty(); }));
-        const Bytes plain = markedPart(2, partData(3 * firmware::kBlockSize + 100));
+        partBytes_ = partData(3 * firmware::kBlockSize + 100);
+        const Bytes plain = markedPart(2, partBytes_);
         rig.files.contents["/fw/table.fw"] = firmwareFile(plain);
         rig.files.openAnswer = "/fw/table.fw";
         firmwarePage().openFileClicked();
@@ -309,11 +319,12 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         faultedBefore_ = rig.simReceivedCount(hexOf(spec.faulted));
     }
 
+    // The firmware model's fault for each of the table's, by the order of Fault.
     void injectBlockFault() {
-        sim::FirmwareFaults& f = rig.device.firmware().faults();
-        if (row().fault == Vanish) f.vanishAt = kFaultedBlock;
-        if (row().fault == Standby) f.standbyAt = kFaultedBlock;
-        if (row().fault == DropFirst) f.loseAck = kFaultedBlock;
+        using F = sim::FirmwareFaults;
+        static constexpr int F::*kFields[] = {&F::vanishAt,   &F::standbyAt, &F::silentAck, &F::loseAck,
+                                              &F::corruptAck, &F::holdAck,   &F::holdAck};
+        rig.device.firmware().faults().*kFields[static_cast<int>(row().fault)] = kFaultedBlock;
     }
 
     void injectFault() {
@@ -429,7 +440,15 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         };
         ASSERT_TRUE(stepUntil(seen([&] { return faultedReceived() >= 1; }), 10, 2000))
             << firmwarePage().messages();
-        if (row().fault == SlowUnder || row().fault == SlowOver) releaseAfterFirstWait();
+        if (row().fault == SlowUnder || row().fault == SlowOver) {
+            // A block's first wait starts with its data frame, a fixed gap after the header.
+            if (row().exchange == FirmwareBlock) {
+                ASSERT_TRUE(
+                    stepUntil([&] { return firmwarePage().timers().isRunning(firmware::kBlockTimer); }, 1,
+                              firmware::kDataDelayMs));
+            }
+            releaseAfterFirstWait();
+        }
         if (HasFatalFailure()) return;
         // The reboot wait runs out after eight queries, 24 s; then the notice closes.
         check(stepUntil(seen([&] { return idle(); }), 100, 600), "still busy: " + firmwarePage().messages());
@@ -490,6 +509,7 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
 
     E2eRig rig;
     int faultedBefore_ = 0;
+    Bytes partBytes_;         // the data of the firmware rows' part 2
     std::string noticeSeen_;  // the last notice the firmware rows saw
     std::ostringstream misses_;
 };
@@ -549,6 +569,12 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
         check(firmwarePage().messages().ends_with(row().line),
               "\"Messages\" ends \"" + firmwarePage().messages() + "\", expected \"" + row().line + "\"");
     if (firmwareRow()) check(rig.logic.pageButtonsEnabled(), "the page buttons stay disabled");
+    if (firmwareRow() && row().line == kUpgraded) {
+        const Bytes& held = rig.device.firmware().received(2);
+        check(held.size() >= partBytes_.size() &&
+                  std::equal(partBytes_.begin(), partBytes_.end(), held.begin()),
+              "the matrix holds another part 2 than the file's");
+    }
 
     if (row().exchange == EdidDownload && row().notice == kDownloaded)
         check(rig.device.edid().input(4).source == sim::InputEdid::Source::Downloaded,

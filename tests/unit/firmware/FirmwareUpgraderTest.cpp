@@ -247,32 +247,68 @@ TEST(FirmwareUpgrade, AnotherDeviceTypeKeepsTheRebootWaitGoingUntil24Seconds) {
     EXPECT_TRUE(rig.endedIdle());
 }
 
-TEST(FirmwareUpgrade, AnAcknowledgementMayCarryAnyByte6AndNamesTheBlockBeforeTheNext) {
-    UpgraderRig rig;
-    rig.matrix.loseFrom = [](ByteView) { return true; };  // the test answers by hand
-    rig.run(markedPart(2, partData(900)));
-    auto reply = [&](std::initializer_list<std::uint8_t> payload) {
-        rig.port.receive(CommandFrame::build(payload));
-    };
-    reply({0x20, 0x02, 0xAA});
-    rig.clock.advance(200);
-    ASSERT_EQ(rig.port.written.back().size(), BlockDataFrame::kSize);
-
-    for (std::uint8_t byte6 : {std::uint8_t{0x00}, std::uint8_t{0x5A}, std::uint8_t{0xFF}}) {
-        SCOPED_TRACE(int{byte6});
-        const std::size_t before = rig.port.written.size();
-        reply({0x20, 0x02, 0x00, 0x00, byte6, 0x01, 0x01, 0x00, 0x00});  // block 0, again and again
-        EXPECT_EQ(rig.writes(before), std::vector<std::string>{toHex(blockHeader(0x02, 1, false).view())});
-        EXPECT_EQ(rig.upgrader.blockNumber(), 1);
+// The upgrader against a matrix that the test answers by hand: part 2 of 900 bytes, accepted,
+// block 0's data frame sent.
+class HandAnswered : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rig.matrix.loseFrom = [](ByteView) { return true; };
+        rig.run(markedPart(2, partData(900)));
+        reply({0x20, 0x02, 0xAA});
+        rig.clock.advance(200);
+        ASSERT_EQ(rig.port.written.back(), dataOf(0));
     }
-    // The header's data frame after 100 ms, once.
+    void reply(std::initializer_list<std::uint8_t> payload) {
+        rig.port.receive(CommandFrame::build(payload));
+    }
+    void ack(std::size_t k, std::uint8_t byte6 = 0x00) {
+        reply({0x20, 0x02, 0x00, 0x00, byte6, 0x01, 0x01, 0x00, static_cast<std::uint8_t>(k)});
+    }
+    static std::string headerOf(std::size_t k) {
+        return toHex(blockHeader(0x02, static_cast<std::uint8_t>(k), usesFinalHeader(k, kLastBlock)).view());
+    }
+    Bytes dataOf(std::size_t k) const {
+        const BlockDataFrame frame = image.dataFrame(2, k);
+        return Bytes(frame.bytes.begin(), frame.bytes.end());
+    }
+
+    static constexpr std::size_t kLastBlock = 3;
+    const FirmwareImage image{markedPart(2, partData(900))};
+    UpgraderRig rig;
+};
+
+TEST_F(HandAnswered, AnAcknowledgementMayCarryAnyByte6AndNamesTheBlockBeforeTheNext) {
+    constexpr std::uint8_t kByte6[] = {0x00, 0x5A, 0xFF};
+    for (std::size_t k = 0; k < kLastBlock; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t before = rig.port.written.size();
+        ack(k, kByte6[k]);
+        EXPECT_EQ(rig.writes(before), std::vector<std::string>{headerOf(k + 1)});
+        EXPECT_EQ(rig.upgrader.blockNumber(), static_cast<int>(k + 1));
+        // The header's data frame after 100 ms, once.
+        rig.clock.advance(99);
+        EXPECT_EQ(rig.port.written.size(), before + 1);
+        rig.clock.advance(1);
+        ASSERT_EQ(rig.port.written.size(), before + 2);
+        EXPECT_EQ(rig.port.written.back(), dataOf(k + 1));
+    }
+}
+
+// A repeated acknowledgement (a slow matrix answering a block and its resend): in the gap after a
+// header it sends nothing, since the matrix would take a second header as the block's data; once
+// the data frame has gone, the next block goes again, header and data together.
+TEST_F(HandAnswered, ARepeatedAcknowledgementNeverComesBetweenAHeaderAndItsData) {
     const std::size_t before = rig.port.written.size();
-    rig.clock.advance(99);
-    EXPECT_EQ(rig.port.written.size(), before);
-    rig.clock.advance(1);
-    ASSERT_EQ(rig.port.written.size(), before + 1);
-    const BlockDataFrame block1 = FirmwareImage(markedPart(2, partData(900))).dataFrame(2, 1);
-    EXPECT_EQ(rig.port.written.back(), Bytes(block1.bytes.begin(), block1.bytes.end()));
+    ack(0);
+    ack(0);
+    EXPECT_EQ(rig.writes(before), std::vector<std::string>{headerOf(1)});
+    rig.clock.advance(100);
+    ack(0);
+    rig.clock.advance(100);
+    const std::string data1 = toHex(dataOf(1));
+    EXPECT_EQ(rig.writes(before), (std::vector<std::string>{headerOf(1), data1, headerOf(1), data1}));
+    EXPECT_EQ(rig.upgrader.blockNumber(), 1);
+    EXPECT_EQ(rig.upgrader.progressPosition(), 2 * 256 - 1);
 }
 
 TEST(FirmwareUpgrade, ALostAcknowledgementIsRecoveredByTheResend) {

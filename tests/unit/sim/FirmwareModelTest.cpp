@@ -45,6 +45,7 @@ struct Link {
     FrameGatherer gatherer;
     std::int64_t now = 0;
     bool closed = false;
+    bool held = false;  // some replies wait for the server to release them
     std::optional<std::int64_t> wake;
 
     std::vector<std::string> send(ByteView bytes) {
@@ -56,6 +57,7 @@ struct Link {
             if (r.rawFollows) gatherer.expectRaw(r.rawFollows);
             if (r.wakeAtMs) wake = r.wakeAtMs;
             closed |= r.closeConnection;
+            held |= r.held;
             for (const auto& reply : r.replies) replies.push_back(toHex(reply));
         }
         return replies;
@@ -173,16 +175,21 @@ TEST(FirmwareModel, ASingleBlockPartIsWrittenWhenNoFurtherHeaderComes) {
 
 TEST(FirmwareModel, Faults) {
     const FirmwareImage image(markedPart(2, partData(600)));
+    const std::string corruptAck = toHex(corruptChecksum(fromHex(ack(2, 1))));
     struct Case {
         const char* what;
         FirmwareFaults faults;
         Replies block1;       // replies to block 1
         Replies block1Again;  // to its resend
-        bool closed;
+        bool closed = false;
+        bool held = false;  // block 1's replies wait; block 0's do not
     };
     const Case kCases[] = {
-        {"lost acknowledgement", {.loseAck = 1}, {}, {ack(2, 1)}, false},
-        {"standby mid-transfer", {.standbyAt = 1}, {kStandby}, {}, false},
+        {"lost acknowledgement", {.loseAck = 1}, {}, {ack(2, 1)}},
+        {"silent acknowledgement", {.silentAck = 1}, {}, {}},
+        {"corrupted acknowledgement", {.corruptAck = 1}, {corruptAck}, {ack(2, 1)}},
+        {"held acknowledgement", {.holdAck = 1}, {ack(2, 1)}, {ack(2, 1)}, false, true},
+        {"standby mid-transfer", {.standbyAt = 1}, {kStandby}, {}},
         {"vanish mid-transfer", {.vanishAt = 1}, {}, {}, true},
     };
     for (const auto& c : kCases) {
@@ -191,10 +198,17 @@ TEST(FirmwareModel, Faults) {
         link.device.firmware().faults() = c.faults;
         EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
         EXPECT_EQ(link.block(image, 2, 0x02, 0, 2), Replies{ack(2, 0)});
+        EXPECT_FALSE(link.held);
         EXPECT_EQ(link.block(image, 2, 0x02, 1, 2), c.block1);
         link.now += 7000;
         EXPECT_EQ(link.block(image, 2, 0x02, 1, 2), c.block1Again);
         EXPECT_EQ(link.closed, c.closed);
+        EXPECT_EQ(link.held, c.held);
+        // A faulted block is still written, and the part goes on to its end.
+        if (c.closed || c.faults.standbyAt >= 0) continue;
+        EXPECT_EQ(link.block(image, 2, 0x02, 2, 2), (Replies{ack(2, 2), written(2)}));
+        const auto want = image.bytes().subspan(2, 600);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), link.device.firmware().received(2).begin()));
     }
 }
 
