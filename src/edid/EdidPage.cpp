@@ -83,9 +83,10 @@ void EdidPage::onPageLabelClicked(PageId target) {
 
 void EdidPage::takeOver() {
     // Over TCP the first query goes out even on a link not yet up: it is lost, as the notice says.
-    if (linkTakenOver() || state().tcp()) {
-        kind_ = Kind::StatusChain;
-        sendStatusQuery(1);
+    // An operation started before entry already runs on the link: opening the port again would
+    // throw its answer in flight away.
+    if (exchangeInFlight() || linkTakenOver() || state().tcp()) {
+        readAllInputs();
         if (state().tcp()) receiveSuppressed_ = false;
     }
     changed();
@@ -223,6 +224,8 @@ void EdidPage::clickDownload() {
 
 void EdidPage::clickStatus() {
     if (startOperation(Kind::StatusRefresh, false)) {
+        // The refresh reads every input itself.
+        dropChain();
         runProgress(kGettingStatus);
         steps_.start(static_cast<int>(statusStep(1)));
         busy_ = true;
@@ -390,8 +393,7 @@ void EdidPage::onAllInputsDone(Step step) {
     busy_ = false;
     postIdle();
     popups().busy.close();
-    kind_ = Kind::StatusChain;
-    sendStatusQuery(1);
+    readAllInputs();
     closePleaseWait();
 }
 
@@ -441,8 +443,7 @@ void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
     } else if (result == kEdidSuccess) {
         popups().busy.close();
         if (all) {
-            kind_ = Kind::StatusChain;
-            sendStatusQuery(1);
+            readAllInputs();
         } else if (!allInputs(downloadTarget_)) {
             sendStatusQuery(inputNumber(downloadTarget_));
         }
@@ -458,27 +459,63 @@ void EdidPage::onLinkLost(LinkLoss) {
     steps_.stopAll();
     timers().stop(kDataBlockDelayTimer);
     busy_ = false;
+    dropChain();
     changed();
 }
 
 void EdidPage::onStandby() {
     enterStandby();
     busy_ = false;
+    // A matrix in standby gives no status.
+    dropChain();
 }
 
 void EdidPage::onInputStatus(const CommandFrame& frame) {
     const int n = frame[kEdidStatusInputByte];
-    steps_.answered(static_cast<int>(statusStep(n)));
+    const int step = static_cast<int>(statusStep(n));
+    // Only the answer its running query waits for moves a refresh on or ends it: a late answer of
+    // the chain would start a second run of queries beside it, and an answer about input 8 would
+    // end another operation's busy state.
+    const bool refreshAnswered =
+        kind_ == Kind::StatusRefresh && steps_.stage(step) != GuardedExchange::Stage::Idle;
+    steps_.answered(step);
     labels_[static_cast<std::size_t>(n - 1)] = edidStatusName(frame[kEdidStatusCodeByte]);
+    if (n == chainAwaited_) {
+        chainAwaited_ = 0;
+        if (n < kInputs) sendChainQuery(n + 1);
+    }
+    if (!refreshAnswered) return;
     if (n < kInputs) {
-        if (kind_ == Kind::StatusChain)
-            sendStatusQuery(n + 1);
-        else if (kind_ == Kind::StatusRefresh)
-            steps_.start(static_cast<int>(statusStep(n + 1)));
+        steps_.start(static_cast<int>(statusStep(n + 1)));
     } else {
         stopProgress();
         busy_ = false;
+        dropChain();
     }
+}
+
+void EdidPage::readAllInputs() {
+    dropChain();
+    sendChainQuery(1);
+}
+
+// The chain's queries are unguarded and go one at a time, so one sent while an operation runs
+// would land between its frames: between a download's announce and its data block it becomes
+// part of the block. The next query therefore waits until the operation has ended (settle()).
+void EdidPage::sendChainQuery(int input) {
+    if (exchangeInFlight()) {
+        chainHeld_ = input;
+        return;
+    }
+    chainHeld_ = 0;
+    chainAwaited_ = input;
+    kind_ = Kind::StatusChain;
+    sendStatusQuery(input);
+}
+
+void EdidPage::dropChain() {
+    chainAwaited_ = 0;
+    chainHeld_ = 0;
 }
 
 // ---- Time-outs and endings -----------------------------------------------------------------
@@ -542,13 +579,15 @@ bool EdidPage::operationTimersRunning() const {
 }
 
 // An operation whose steps all ended without an answer that ends it (a kind changed under it by a
-// status pass or page entry) would keep the progress popup open and the page busy for good.
+// refresh) would keep the progress popup open and the page busy for good. A chain query held back
+// for the operation goes once it has ended, however it ended.
 void EdidPage::settle() {
     if ((busy_ || timers().isRunning(kProgressTimer)) && !operationTimersRunning()) {
         stopProgress();
         if (busy_) postIdle();
         busy_ = false;
     }
+    if (chainHeld_ != 0 && !exchangeInFlight()) sendChainQuery(chainHeld_);
 }
 
 // ---- Files ---------------------------------------------------------------------------------

@@ -26,7 +26,9 @@ namespace tessaroute {
 //   Download:  Prepare -> DownloadOne | DownloadAll -> ready: announce, 200 ms, data block
 //              -> DataBlock (the result) -> status
 //   Status:    Status1 -> Status2 ... -> Status8 (StatusRefresh guards each query; the
-//              StatusChain after an all-inputs change and at page entry sends them unguarded)
+//              StatusChain after an all-inputs change and at page entry sends them unguarded,
+//              each on the answer to the one before, and holds its next query while an
+//              operation runs: see sendChainQuery())
 // A guarded step resends once with the current selections, then ends the operation with
 // "Time out!"; a StandbyNotice ends every step.
 class EdidPage : public PageBase {
@@ -118,6 +120,9 @@ class EdidPage : public PageBase {
     void onDownloadResult(const CommandFrame& frame, bool all);
     void onStandby();
     void onInputStatus(const CommandFrame& frame);
+    void readAllInputs();
+    void sendChainQuery(int input);
+    void dropChain();
     void sendDataBlock();
 
     // Steps 1 to 4 of an operation's start: false when it must not start.
@@ -150,6 +155,10 @@ class EdidPage : public PageBase {
     OperationKind kind_ = OperationKind::None;
     bool busy_ = false;
     bool receiveSuppressed_ = false;
+    // The status chain: the input whose answer it waits for, and the query it holds back until
+    // the running operation ends (0: none).
+    int chainAwaited_ = 0;
+    int chainHeld_ = 0;
     edid::EdidImage image_;
     edid::EdidDataBlock dataBlock_{};
     std::string acceptedPath_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "e2e/E2eRig.h"
 #include "edid/EdidCommands.h"
 #include "edid/EdidImage.h"
@@ -129,6 +132,145 @@ TEST_P(EdidE2e, AFailedDownloadAndAnUnansweredSetEndInTheirNotices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EdidE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp), linkName);
+
+// An operation the operator starts at about the time of page entry (the take-over 150 ms after the
+// click on the "EDID" label), against the matrix: it does what it was asked, ends in its own
+// notice, and the labels end showing what the matrix holds.
+enum class AtEntry { DownloadAnnounced, SetAllInputs, DefaultOneInput, CopyOneInput, DownloadDuringRead };
+
+struct AtEntryRow {
+    AtEntry what;
+    const char* name;
+    const char* notice;  // nullptr: none
+};
+
+void PrintTo(const AtEntryRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr AtEntryRow kAtEntryRows[] = {
+    {AtEntry::DownloadAnnounced, "DownloadAnnouncedAtEntry", EdidPage::kDownloadSucceeded},
+    {AtEntry::SetAllInputs, "SetAllInputsAtEntry", nullptr},
+    {AtEntry::DefaultOneInput, "DefaultOneInputAtEntry", nullptr},
+    {AtEntry::CopyOneInput, "CopyOneInputAtEntry", EdidPage::kCopySucceeded},
+    {AtEntry::DownloadDuringRead, "DownloadDuringTheEntryRead", EdidPage::kDownloadSucceeded},
+};
+
+class EdidAtEntryE2e : public ::testing::TestWithParam<std::tuple<LinkMode, AtEntryRow>> {
+  protected:
+    void SetUp() override {
+        rig.device.edid().setInput(2, InputEdid{InputEdid::Source::BuiltIn, 10, {}});
+        rig.connectOver(std::get<0>(GetParam()));
+        if (HasFatalFailure()) return;
+        rig.files.contents["/edid/valve.BIN"] = file;
+        rig.files.openAnswer = "/edid/valve.BIN";
+        rig.logic.onPageLabelClicked(PageId::Edid);
+        ASSERT_EQ(rig.host.shown, PageId::Edid);
+        if (rig.state.tcp()) {
+            ASSERT_TRUE(waitFor([&] { return rig.state.socketConnected; }));
+        }
+        page().clickOpenFile();
+        ASSERT_EQ(page().acceptedPath(), "/edid/valve.BIN");
+    }
+    EdidPage& page() { return rig.edid(); }
+    void entry() { rig.clock.advance(MainWindowLogic::kTakeOverDelayMs); }
+    void waitForReady() {
+        const CommandFrame ready = CommandFrame::build({0x03, 0x07, 0xAA, 0x00, 0x00, 0x00});
+        ASSERT_TRUE(waitFor([&] { return E2eRig::pageReceived(page(), ready); }));
+    }
+    bool labelsShowTheMatrix() {
+        for (int n = 1; n <= 8; ++n)
+            if (page().inputLabel(n) != edid::edidStatusName(rig.device.edid().statusCode(n))) return false;
+        return true;
+    }
+
+    const Bytes file = edid::readEdidFile("Valve-VLV91A8-0D0D5252BAC3.bin");
+    E2eRig rig;
+};
+
+TEST_P(EdidAtEntryE2e, TheOperationAndTheEntryReadBothHappen) {
+    const AtEntryRow& row = std::get<1>(GetParam());
+    auto& matrix = rig.device.edid();
+    std::function<bool()> done;
+    switch (row.what) {
+        case AtEntry::DownloadAnnounced:  // entry falls between the data announce and the block
+            page().selectDownloadTarget(3);
+            page().clickDownload();
+            waitForReady();
+            entry();
+            rig.clock.advance(edid::kDataBlockDelayMs - MainWindowLogic::kTakeOverDelayMs);
+            done = [&] { return matrix.input(4) == InputEdid{InputEdid::Source::Downloaded, 0, file}; };
+            break;
+        case AtEntry::SetAllInputs:  // entry before the preparation is answered
+            page().selectMode(14);
+            page().selectSetTarget(edid::kAllInputs);
+            page().clickSet();
+            entry();
+            done = [&] {
+                for (int n = 1; n <= 8; ++n)
+                    if (matrix.input(n) != InputEdid{InputEdid::Source::BuiltIn, 15, {}}) return false;
+                return true;
+            };
+            break;
+        case AtEntry::DefaultOneInput:
+            page().selectMode(edid::kDefaultEdidMode);
+            page().selectSetTarget(1);
+            page().clickSet();
+            entry();
+            done = [&] { return matrix.input(2).source == InputEdid::Source::Default; };
+            break;
+        case AtEntry::CopyOneInput:  // entry before the source's connection is answered
+            page().selectCopySource(1);
+            page().selectCopyTarget(4);
+            page().clickCopy();
+            entry();
+            done = [&] { return matrix.input(5).source == InputEdid::Source::Copied; };
+            break;
+        case AtEntry::DownloadDuringRead:  // the first status query is out when the download starts
+            entry();
+            page().selectDownloadTarget(3);
+            page().clickDownload();
+            waitForReady();
+            rig.clock.advance(edid::kDataBlockDelayMs);
+            done = [&] { return matrix.input(4).source == InputEdid::Source::Downloaded; };
+            break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitFor([&] { return done() && !page().busy() && labelsShowTheMatrix(); }))
+        << "notice: \"" << rig.popups.notice.text() << "\", IN2 shows \"" << page().inputLabel(2) << "\"";
+    if (row.notice)
+        EXPECT_EQ(rig.popups.notice.visibleText(), row.notice);
+    else
+        EXPECT_FALSE(rig.popups.notice.shown()) << rig.popups.notice.text();
+    rig.waitForSimToCatchUp();
+    EXPECT_TRUE(labelsShowTheMatrix());
+    EXPECT_FALSE(page().busy());
+    EXPECT_FALSE(rig.popups.busy.shown());
+    EXPECT_FALSE(page().operationTimersRunning());
+    EXPECT_FALSE(page().timers().isRunning(edid::kProgressTimer));
+    EXPECT_TRUE(rig.logic.pageButtonsEnabled());
+
+    // Every data block followed its announce with nothing between them.
+    edid::EdidImage image;
+    ASSERT_TRUE(image.load(file).accepted);
+    const std::string block = toHex(ByteView(edid::buildEdidDataBlock(image)));
+    const auto received = rig.simReceived();
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        if (received[i].rfind("A5 5B 03 07 56", 0) == 0) {
+            ASSERT_LT(i + 1, received.size());
+            EXPECT_TRUE(received[i + 1] == block) << "after the announce: " << received[i + 1].substr(0, 38);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EdidAtEntryE2e,
+                         ::testing::Combine(::testing::Values(LinkMode::Serial, LinkMode::Tcp),
+                                            ::testing::ValuesIn(kAtEntryRows)),
+                         [](const auto& info) {
+                             const LinkMode mode = std::get<0>(info.param);
+                             return std::string(mode == LinkMode::Tcp ? "Tcp" : "Serial") + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace tessaroute::testing

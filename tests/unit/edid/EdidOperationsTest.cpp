@@ -320,9 +320,11 @@ TEST_P(EdidOnBothLinks, BusyRefusesSetCopyAndDownloadButNotStatus) {
 
 TEST_P(EdidOnBothLinks, AStepLeftWithoutAFollowerDoesNotKeepThePageBusy) {
     page.clickSet();
-    page.takeOver();  // page entry changes the kind while the prepare is out
-    EXPECT_EQ(page.operationKind(), Kind::StatusChain);
+    page.clickStatus();  // the refresh takes the kind over while the prepare is out
+    EXPECT_EQ(page.operationKind(), Kind::StatusRefresh);
     h.fromMatrix(EdidHarness::prepareDone());
+    EXPECT_EQ(h.lastSent(), EdidHarness::statusQuery(1)) << "no Set step follows";
+    for (int n = 1; n <= 8; ++n) h.fromMatrix(EdidHarness::statusReply(n, 0x03));
     EXPECT_FALSE(page.busy());
     EXPECT_FALSE(h.popups.busy.shown());
     EXPECT_FALSE(h.anyExchangeTimer());
