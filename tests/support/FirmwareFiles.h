@@ -19,7 +19,10 @@ inline Bytes partData(std::size_t n, std::uint8_t seed = 1) {
 // A part's marker and its data.
 inline Bytes markedPart(int part, const Bytes& data) {
     const auto& m = firmware::markerOfPart(part);
-    Bytes out{m.first, m.second};
+    Bytes out;
+    out.reserve(data.size() + 2);
+    out.push_back(m.first);
+    out.push_back(m.second);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
