@@ -126,7 +126,8 @@ std::string outputLetter(int output) {
     return std::string(1, static_cast<char>('A' + output - 1));
 }
 
-std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::string>& args) {
+std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::string>& args,
+                                                       const NamesOf& namesOf) {
     Invocation run;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -180,7 +181,8 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
     run.command = entry;
     if (entry->needsLink && run.link.kind == LinkChoice::Kind::None)
         return std::string(entry->name) + " needs a link: --serial COMn|/dev/path or --tcp A.B.C.D";
-    Built built = entry->build(rest);
+    if (namesOf && run.link.kind != LinkChoice::Kind::None) run.names = namesOf(run.link);
+    Built built = entry->build(CommandWords{rest, run.names});
     if (auto* error = std::get_if<std::string>(&built)) return *error + " (usage: " + entry->usage + ")";
     run.task = std::move(std::get<std::unique_ptr<CliTask>>(built));
     return run;
@@ -209,6 +211,14 @@ std::string helpText() {
         "Inputs are 1 to 8, outputs A to H (or 1 to 8). discover broadcasts to TESSAROUTE_BROADCAST\n"
         "(default 255.255.255.255) and needs no link.\n"
         "\n"
+        "Ports named in the program (Names...) may be given by name instead, in any case; quote a\n"
+        "name with blanks. The names are those the program keeps for the matrix the link names:\n"
+        "--tcp by its address, --serial by its COM entry (a device path by the COM entry that leads\n"
+        "to it). Results show a name beside its number, as in \"B (Projector) 3 (Laptop)\" (--json:\n"
+        "an inputName, outputName or name field); an unnamed port's results are as without names.\n"
+        "A word that is neither a number nor a name of its side is refused as bad usage, and so is\n"
+        "a name that spells another port's number (\"03\", or \"IN3\" and \"all\" in EDID commands).\n"
+        "\n"
         "EDID commands take an input as 1 to 8 or IN1 to IN8, or all for every input, and print the\n"
         "EDID the matrix then reports for it. The built-in EDIDs, by code or by name:\n" +
         edidModeHelp() +
@@ -225,10 +235,12 @@ std::string helpText() {
         "  2   time-out: the matrix did not answer\n"
         "  3   the link could not be opened\n"
         "  64  bad usage (nothing was sent)\n"
+        "  70  an internal error of the program\n"
         "  130 stopped by Ctrl-C\n"
         "\n"
         "Examples:\n"
         "  tessaroute-cli --serial COM3 route 3 B\n"
+        "  tessaroute-cli --tcp 192.168.1.50 route Laptop Projector\n"
         "  tessaroute-cli --tcp 192.168.1.50 routes\n"
         "  tessaroute-cli --tcp 192.168.1.50 --json status\n"
         "  tessaroute-cli discover\n"

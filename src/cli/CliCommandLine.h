@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "names/MatrixNames.h"
 
 namespace tessaroute::cli {
 
@@ -25,13 +28,19 @@ class CliTask {
 // A command's words after its name, checked: the task to run, or why the words are wrong.
 using Built = std::variant<std::string, std::unique_ptr<CliTask>>;
 
+// What a command's entry builds its task from.
+struct CommandWords {
+    std::vector<std::string> words;  // after the command's name, its own options among them
+    MatrixNames names;               // of the matrix the link reaches; none without a link
+};
+
 // One entry of the command table. A command is added by one entry (and its task).
 struct CommandSpec {
     const char* name;     // its first word or words: "route", "edid set"
     const char* usage;    // "route I O"
     const char* summary;  // one line of --help
     bool needsLink;
-    Built (*build)(const std::vector<std::string>& words);
+    Built (*build)(const CommandWords& given);
     // The options of its own ("--main"), each with a value; they reach `build` among the words.
     std::vector<std::string> options = {};
 };
@@ -52,12 +61,17 @@ struct Invocation {
     bool json = false;
     bool trace = false;  // every frame on the link to standard error, as the traffic console shows it
     LinkChoice link;
+    MatrixNames names;  // the ones the command's words were read with
     const CommandSpec* command = nullptr;
     std::unique_ptr<CliTask> task;
 };
 
+// The port names the program keeps for the matrix a link reaches.
+using NamesOf = std::function<MatrixNames(const LinkChoice& link)>;
+
 // The arguments after the program name; a usage message when they are wrong (nothing is sent then).
-std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::string>& args);
+std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::string>& args,
+                                                       const NamesOf& namesOf = {});
 
 std::string helpText();
 

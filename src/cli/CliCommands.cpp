@@ -4,6 +4,7 @@
 #include "cli/CliCommandLine.h"
 #include "cli/CliEdid.h"
 #include "cli/CliFirmware.h"
+#include "cli/CliNames.h"
 #include "cli/CliSession.h"
 #include "general/GeneralPage.h"
 #include "link/CommandFrame.h"
@@ -31,11 +32,16 @@ class MatrixRefresh {
     }
 };
 
-Result routeResult(int output, int input) {
+Result routeResult(const MatrixNames& names, int output, int input) {
     const std::string letter = outputLetter(output);
-    return {
-        letter + " " + (input == 0 ? "-" : std::to_string(input)),
+    const std::string inputName = input == 0 ? std::string() : names.input(input);
+    Result result{
+        withName(letter, names.output(output)) + " " +
+            (input == 0 ? "-" : withName(std::to_string(input), inputName)),
         {{"output", letter}, {"input", input == 0 ? Result::Value(std::string("-")) : Result::Value(input)}}};
+    addName(result, "outputName", names.output(output));
+    addName(result, "inputName", inputName);
+    return result;
 }
 
 class RouteTask : public CliTask {
@@ -55,7 +61,7 @@ class RouteTask : public CliTask {
             s.output().message("The matrix did not confirm the route.");
             return kRefused;
         }
-        s.output().result(routeResult(output_, input_));
+        s.output().result(routeResult(s.names(), output_, input_));
         return kDone;
     }
 
@@ -73,7 +79,7 @@ class RoutesTask : public CliTask {
         if (!refresh_.over(s)) return std::nullopt;
         if (s.failure()) return s.failure();
         for (int k = 1; k <= matrix::kOutputs; ++k)
-            s.output().result(routeResult(k, s.matrix().output(k).checkedInput));
+            s.output().result(routeResult(s.names(), k, s.matrix().output(k).checkedInput));
         return kDone;
     }
 
@@ -88,8 +94,16 @@ class StatusTask : public CliTask {
         if (s.failure()) return s.failure();
         if (s.popups().busy.shown()) return std::nullopt;
         const GeneralPage& page = s.general();
-        for (const GeneralPage::PortLine& line : page.portLines())
-            s.output().result({line.text, {{"port", line.name}, {"connected", line.connected}}});
+        for (std::size_t i = 0; i < page.portLines().size(); ++i) {
+            const GeneralPage::PortLine& line = page.portLines()[i];
+            // Inputs first, then outputs; the name follows the line's text, as the page shows it.
+            const int port = static_cast<int>(i % MatrixNames::kPorts) + 1;
+            std::string name = i < MatrixNames::kPorts ? s.names().input(port) : s.names().output(port);
+            if (line.text.empty()) name.clear();
+            Result result{withName(line.text, name), {{"port", line.name}, {"connected", line.connected}}};
+            addName(result, "name", name);
+            s.output().result(result);
+        }
         s.output().result({"Device: " + page.deviceText(), {{"device", page.deviceText()}}});
         s.output().result({"Version: " + page.versionText(), {{"version", page.versionText()}}});
         return kDone;
@@ -166,21 +180,23 @@ class DiscoverTask : public CliTask {
     }
 };
 
-Built noWords(const Words& words, std::unique_ptr<CliTask> task) {
-    if (!words.empty()) return "unexpected " + words[0];
+Built noWords(const CommandWords& given, std::unique_ptr<CliTask> task) {
+    if (!given.words.empty()) return "unexpected " + given.words[0];
     return task;
 }
 
-Built buildRoute(const Words& words) {
+Built buildRoute(const CommandWords& given) {
+    const Words& words = given.words;
     if (words.size() != 2) return std::string("give an input and an output");
-    const auto input = parseInput(words[0]);
-    if (!input) return "input " + words[0] + " is not 1 to 8";
-    const auto output = parseOutput(words[1]);
-    if (!output) return "output " + words[1] + " is not A to H (or 1 to 8)";
-    return std::make_unique<RouteTask>(*input, *output);
+    const auto input = namedPort(given.names, true, words[0], parseInput(words[0]), "1 to 8");
+    if (const auto* error = std::get_if<std::string>(&input)) return *error;
+    const auto output = namedPort(given.names, false, words[1], parseOutput(words[1]), "A to H (or 1 to 8)");
+    if (const auto* error = std::get_if<std::string>(&output)) return *error;
+    return std::make_unique<RouteTask>(std::get<int>(input), std::get<int>(output));
 }
 
-Built buildSwitch(const Words& words, std::uint8_t group) {
+Built buildSwitch(const CommandWords& given, std::uint8_t group) {
+    const Words& words = given.words;
     if (words.size() != 1) return std::string("give on or off");
     const auto on = parseOnOff(words[0]);
     if (!on) return words[0] + " is not on or off";
@@ -193,15 +209,15 @@ const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> kTable = {
         {"route", "route I O", "route input I (1-8) to output O (A-H)", true, buildRoute},
         {"routes", "routes", "the input of each of the eight outputs", true,
-         [](const Words& w) { return noWords(w, std::make_unique<RoutesTask>()); }},
+         [](const CommandWords& w) { return noWords(w, std::make_unique<RoutesTask>()); }},
         {"status", "status", "the sixteen port lines, device and version", true,
-         [](const Words& w) { return noWords(w, std::make_unique<StatusTask>()); }},
+         [](const CommandWords& w) { return noWords(w, std::make_unique<StatusTask>()); }},
         {"beep", "beep on|off", "switch the beeper on or off", true,
-         [](const Words& w) { return buildSwitch(w, protocol::kBeepGroup); }},
+         [](const CommandWords& w) { return buildSwitch(w, protocol::kBeepGroup); }},
         {"ir", "ir on|off", "switch the IR remote control on or off", true,
-         [](const Words& w) { return buildSwitch(w, protocol::kIrGroup); }},
+         [](const CommandWords& w) { return buildSwitch(w, protocol::kIrGroup); }},
         {"discover", "discover", "the matrices that answer the search, with IP and MAC", false,
-         [](const Words& w) { return noWords(w, std::make_unique<DiscoverTask>()); }},
+         [](const CommandWords& w) { return noWords(w, std::make_unique<DiscoverTask>()); }},
         {"edid set", "edid set IN|all EDID", "give inputs a built-in EDID (a code or name below)", true,
          buildEdidSet},
         {"edid default", "edid default IN|all", "give inputs the matrix's default EDID", true,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/CliNames.h"
 #include "cli/CliSession.h"
 #include "edid/EdidCommands.h"
 #include "edid/EdidPage.h"
@@ -95,8 +96,10 @@ class EdidTask : public CliTask {
         for (int n = 1; n <= kInputs; ++n) {
             if (!all && n != request_.target + 1) continue;
             const std::string input = edidTargetItem(n - 1);
-            s.output().result(
-                {input + ": " + page.inputLabel(n), {{"input", input}, {"edid", page.inputLabel(n)}}});
+            Result result{withName(input, s.names().input(n)) + ": " + page.inputLabel(n),
+                          {{"input", input}, {"edid", page.inputLabel(n)}}};
+            addName(result, "name", s.names().input(n));
+            s.output().result(result);
         }
         return kDone;
     }
@@ -155,9 +158,13 @@ class EdidTask : public CliTask {
     std::size_t noticeMark_ = 0;
 };
 
-std::optional<std::string> targetError(const std::string& word) {
-    if (parseEdidTarget(word)) return std::nullopt;
-    return "input " + word + " is not 1 to 8 (or IN1 to IN8) or all";
+// The inputs a word names, by number, "all" or name: the target list's index, or why not.
+std::variant<std::string, int> targetOf(const MatrixNames& names, const std::string& word) {
+    const auto index = parseEdidTarget(word);
+    const auto input = namedPort(names, true, word, index ? std::optional<int>(*index + 1) : std::nullopt,
+                                 "1 to 8 (or IN1 to IN8) or all");
+    if (const auto* error = std::get_if<std::string>(&input)) return *error;
+    return std::get<int>(input) - 1;
 }
 
 // The words from `from` on, joined: an EDID name may come unquoted.
@@ -192,41 +199,49 @@ std::string edidModeHelp() {
     return text;
 }
 
-Built buildEdidSet(const Words& words) {
+Built buildEdidSet(const CommandWords& given) {
+    const Words& words = given.words;
     if (words.size() < 2) return std::string("give an input (or all) and an EDID");
-    if (auto error = targetError(words[0])) return *error;
+    const auto target = targetOf(given.names, words[0]);
+    if (const auto* error = std::get_if<std::string>(&target)) return *error;
     const std::string name = joined(words, 1);
     const auto mode = parseEdidMode(name);
     if (!mode) return "EDID " + name + " is not a code 1 to 15 or a name of the list";
     return std::make_unique<EdidTask>(
-        EdidRequest{.action = Action::Set, .mode = *mode, .target = *parseEdidTarget(words[0])});
+        EdidRequest{.action = Action::Set, .mode = *mode, .target = std::get<int>(target)});
 }
 
-Built buildEdidDefault(const Words& words) {
+Built buildEdidDefault(const CommandWords& given) {
+    const Words& words = given.words;
     if (words.size() != 1) return std::string("give an input (or all)");
-    if (auto error = targetError(words[0])) return *error;
+    const auto target = targetOf(given.names, words[0]);
+    if (const auto* error = std::get_if<std::string>(&target)) return *error;
     return std::make_unique<EdidTask>(
-        EdidRequest{.action = Action::Set, .mode = kDefaultEdidMode, .target = *parseEdidTarget(words[0])});
+        EdidRequest{.action = Action::Set, .mode = kDefaultEdidMode, .target = std::get<int>(target)});
 }
 
-Built buildEdidCopy(const Words& words) {
+Built buildEdidCopy(const CommandWords& given) {
+    const Words& words = given.words;
     if (words.size() != 2) return std::string("give an output and an input (or all)");
-    const auto source = parseOutput(words[0]);
-    if (!source) return "output " + words[0] + " is not A to H (or 1 to 8)";
-    if (auto error = targetError(words[1])) return *error;
-    return std::make_unique<EdidTask>(
-        EdidRequest{.action = Action::Copy, .source = *source - 1, .target = *parseEdidTarget(words[1])});
+    const auto source = namedPort(given.names, false, words[0], parseOutput(words[0]), "A to H (or 1 to 8)");
+    if (const auto* error = std::get_if<std::string>(&source)) return *error;
+    const auto target = targetOf(given.names, words[1]);
+    if (const auto* error = std::get_if<std::string>(&target)) return *error;
+    return std::make_unique<EdidTask>(EdidRequest{
+        .action = Action::Copy, .source = std::get<int>(source) - 1, .target = std::get<int>(target)});
 }
 
-Built buildEdidDownload(const Words& words) {
+Built buildEdidDownload(const CommandWords& given) {
+    const Words& words = given.words;
     if (words.size() != 2) return std::string("give an EDID file and an input (or all)");
-    if (auto error = targetError(words[1])) return *error;
+    const auto target = targetOf(given.names, words[1]);
+    if (const auto* error = std::get_if<std::string>(&target)) return *error;
     return std::make_unique<EdidTask>(
-        EdidRequest{.action = Action::Download, .target = *parseEdidTarget(words[1]), .path = words[0]});
+        EdidRequest{.action = Action::Download, .target = std::get<int>(target), .path = words[0]});
 }
 
-Built buildEdidStatus(const Words& words) {
-    if (!words.empty()) return "unexpected " + words[0];
+Built buildEdidStatus(const CommandWords& given) {
+    if (!given.words.empty()) return "unexpected " + given.words[0];
     return std::make_unique<EdidTask>(EdidRequest{.action = Action::Status});
 }
 

@@ -9,11 +9,12 @@
 namespace tessaroute::cli {
 
 // The "edid" commands: each drives the "EDID" page as the operator would, after its entry.
-Built buildEdidSet(const std::vector<std::string>& words);
-Built buildEdidDefault(const std::vector<std::string>& words);
-Built buildEdidCopy(const std::vector<std::string>& words);
-Built buildEdidDownload(const std::vector<std::string>& words);
-Built buildEdidStatus(const std::vector<std::string>& words);
+// An input word is a number, IN1..IN8, all or an input's name.
+Built buildEdidSet(const CommandWords& given);
+Built buildEdidDefault(const CommandWords& given);
+Built buildEdidCopy(const CommandWords& given);
+Built buildEdidDownload(const CommandWords& given);
+Built buildEdidStatus(const CommandWords& given);
 
 // "1".."8", "IN1".."IN8" or "all": the target list's index (8 for all inputs).
 std::optional<int> parseEdidTarget(const std::string& word);

@@ -12,8 +12,6 @@ namespace tessaroute::cli {
 
 namespace {
 
-using Words = std::vector<std::string>;
-
 // The options in the merger's slot order.
 constexpr std::array<const char*, FirmwareMerger::kSlots> kSlotOptions = {"--main", "--slave", "--ir",
                                                                           "--panel"};
@@ -165,12 +163,12 @@ class UpgradeTask : public CliTask {
 
 std::vector<std::string> fwMergeOptions() {
     std::vector<std::string> options(kSlotOptions.begin(), kSlotOptions.end());
-    options.push_back(kKeyOption);
+    options.emplace_back(kKeyOption);
     return options;
 }
 
-Built buildFwMerge(const Words& words) {
-    auto split = splitOptions(words);
+Built buildFwMerge(const CommandWords& command) {
+    auto split = splitOptions(command.words);
     if (auto* error = std::get_if<std::string>(&split)) return *error;
     const OptionWords& given = std::get<OptionWords>(split);
     if (!given.words.empty()) return "unexpected " + given.words[0];
@@ -195,8 +193,8 @@ Built buildFwMerge(const Words& words) {
     return std::make_unique<MergeTask>(std::move(paths), key.value_or(firmware::kScrambleKey));
 }
 
-Built buildFwUpgrade(const Words& words) {
-    auto split = splitOptions(words);
+Built buildFwUpgrade(const CommandWords& command) {
+    auto split = splitOptions(command.words);
     if (auto* error = std::get_if<std::string>(&split)) return *error;
     const OptionWords& given = std::get<OptionWords>(split);
     if (given.words.size() != 1) return std::string("give one firmware file");

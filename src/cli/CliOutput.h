@@ -14,7 +14,8 @@ enum Exit : int {
     kTimeOut = 2,
     kNoLink = 3,  // the link could not be opened
     kUsage = 64,
-    kInterrupted = 130,  // Ctrl-C
+    kInternalError = 70,  // a fault of the program itself
+    kInterrupted = 130,   // Ctrl-C
 };
 
 // One result line: its text for people, its fields for --json.

@@ -25,10 +25,12 @@ constexpr NoticeExit kNoticeExits[] = {
 
 }  // namespace
 
-CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace)
+CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace,
+                       MatrixNames names)
     : platform_(std::move(platform)),
       output_(output),
       link_(link),
+      names_(std::move(names)),
       probe_(PortInfo{link.portNumber, link.devicePath, {}}),
       files_(platform_.files),
       traffic_(platform_.clock),
@@ -37,6 +39,7 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
                probe_, platform_.discovery, files_,  settings_},
       pages_(context_, programPages(logic_), &traffic_),
       timers_(platform_.timers.create()) {
+    traffic_.setNames(&names_);
     traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
         if (trace) output_.message(std::string(console::TrafficLog::pageName(page)) + "  " + line.text());
         poke();

@@ -15,6 +15,7 @@
 #include "link/SerialPort.h"
 #include "link/TcpLink.h"
 #include "link/Timers.h"
+#include "names/MatrixNames.h"
 #include "page/AppContext.h"
 #include "page/Files.h"
 #include "page/PageSet.h"
@@ -80,7 +81,9 @@ class CliSession : public PageHost {
     // How long the opening reads may take: as long as a status step.
     static constexpr int kSettleMs = 5000;
 
-    CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace);
+    // `names`: the ones the command's words were read with; results and traced frames show them.
+    CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace,
+               MatrixNames names = {});
     ~CliSession() override;
 
     // Opens the link when the command needs one, runs the task and reports its exit code once.
@@ -98,6 +101,7 @@ class CliSession : public PageHost {
     Popups& popups() { return popups_; }
     const console::TrafficLog& traffic() const { return traffic_; }
     CliOutput& output() { return output_; }
+    const MatrixNames& names() const { return names_; }
     // The chooser of the next file-open answers with `path`.
     void giveFile(std::string path) { files_.give(std::move(path)); }
     Files& files() { return files_; }
@@ -140,6 +144,7 @@ class CliSession : public PageHost {
     CliPlatform platform_;
     CliOutput& output_;
     LinkChoice link_;
+    MatrixNames names_;
     OnePortProbe probe_;
     GivenFiles files_;
     // The command line leaves the program's remembered choices alone.

@@ -6,11 +6,16 @@
 #include <csignal>
 #include <cstdio>
 
+#include <exception>
+
 #include "cli/CliCommandLine.h"
+#include "cli/CliNames.h"
 #include "cli/CliSession.h"
+#include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
 #include "platform/QtFileStore.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtSettings.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
 #include "shell/Version.h"
@@ -47,19 +52,33 @@ class StreamOutput : public CliOutput {
     bool json_;
 };
 
-}  // namespace
+// The COM entry that leads to the same device as `path`, as the program's port list names it.
+std::optional<int> comEntryOf(const std::string& path) {
+    const QString device = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    if (device.isEmpty()) return std::nullopt;
+    for (int n = PortProbe::kFirstPort; n <= PortProbe::kLastPort; ++n)
+        if (PortDirectory::canonicalDevice(n) == device) return n;
+    return std::nullopt;
+}
 
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaroute-cli"));
     QCoreApplication::setApplicationVersion(QLatin1String(tessaroute::kVersion));
 
-    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // The names the program keeps, only read: the command line changes none of its settings.
+    const QtSettings settings;
+    const NamesOf namesOf = [&settings](const LinkChoice& link) {
+        const std::optional<int> pathEntry =
+            link.devicePath.empty() ? std::nullopt : comEntryOf(link.devicePath);
+        return loadNames(settings, namesKey(linkIdentity(link, pathEntry)));
+    };
+    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), namesOf);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "tessaroute-cli: %s (see --help)\n", error->c_str());
         return kUsage;
     }
-    Invocation& run = std::get<Invocation>(parsed);
+    auto& run = std::get<Invocation>(parsed);
     if (run.help) {
         std::fputs(helpText().c_str(), stdout);
         return kDone;
@@ -87,7 +106,7 @@ int main(int argc, char** argv) {
                     [&app](std::function<void()> f) {
                         QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
                     }},
-        output, run.link, run.trace);
+        output, run.link, run.trace, run.names);
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
 
     std::signal(SIGINT, onInterrupt);
@@ -99,4 +118,17 @@ int main(int argc, char** argv) {
     });
     interruptPoll.start(kInterruptPollMs);
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaroute-cli: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tessaroute-cli: an unexpected error\n");
+    }
+    return kInternalError;
 }

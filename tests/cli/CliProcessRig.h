@@ -51,13 +51,23 @@ struct CliRun {
     qint64 ms = 0;
 };
 
+// A settings folder that holds nothing, so that no run reads the user's own settings.
+inline QString emptySettingsHome() {
+    static const QTemporaryDir dir;
+    return dir.path();
+}
+
 // `whileRunning` is called once the process has started, with it and what it has written so far
-// (to signal it at some point of its output, for one).
+// (to signal it at some point of its output, for one). `settingsHome` is where the program's
+// settings are (XDG_CONFIG_HOME); by default a folder without any.
 inline CliRun runCli(const QStringList& args, int limitMs = 30000,
-                     const std::function<void(QProcess&, const CliRun&)>& whileRunning = {}) {
+                     const std::function<void(QProcess&, const CliRun&)>& whileRunning = {},
+                     const QString& settingsHome = {}) {
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSAROUTE_BROADCAST"), QStringLiteral("127.255.255.255"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               settingsHome.isEmpty() ? emptySettingsHome() : settingsHome);
     cli.setProcessEnvironment(env);
     CliRun run;
     QObject::connect(&cli, &QProcess::readyReadStandardOutput,
