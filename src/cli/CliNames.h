@@ -10,9 +10,9 @@
 
 namespace tessaroute::cli {
 
-// The matrix a link reaches, as the program keys its names. The program keeps no MAC per typed
-// address, so --tcp goes by the address; --serial by its COM entry, a device path by the entry
-// that leads to it (`pathEntry`, nothing when none does).
+// The matrix a link reaches, as the program keys its names: --tcp by the address (which the
+// settings may lead on to the MAC a search saw there), --serial by its COM entry, a device path by
+// the entry that leads to it (`pathEntry`, nothing when none does).
 MatrixIdentity linkIdentity(const LinkChoice& link, std::optional<int> pathEntry);
 
 // A port by number (`byNumber`: what the word reads as without names, if anything) or by its name,

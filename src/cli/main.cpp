@@ -71,7 +71,7 @@ int runCommandLine(int argc, char** argv) {
     const NamesOf namesOf = [&settings](const LinkChoice& link) {
         const std::optional<int> pathEntry =
             link.devicePath.empty() ? std::nullopt : comEntryOf(link.devicePath);
-        return loadNames(settings, namesKey(linkIdentity(link, pathEntry)));
+        return loadNames(settings, namesKeyIn(settings, linkIdentity(link, pathEntry)));
     };
     auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), namesOf);
     if (const auto* error = std::get_if<std::string>(&parsed)) {

@@ -221,7 +221,7 @@ void FirmwarePage::clearClicked() {
 void FirmwarePage::openFileClicked() {
     if (!openEnabled()) return;
     files_.chooseFileToOpen(kFirmwareFilter,
-                            [this](std::optional<std::string> path) { onFirmwareChosen(path); });
+                            [this](const std::optional<std::string>& path) { onFirmwareChosen(path); });
 }
 
 void FirmwarePage::onFirmwareChosen(const std::optional<std::string>& path) {
@@ -268,8 +268,9 @@ void FirmwarePage::setKeyText(const std::string& text) {
 
 void FirmwarePage::openImageClicked(std::size_t slot) {
     if (slot >= FirmwareMerger::kSlots) return;
-    files_.chooseFileToOpen(slot == FirmwareMerger::kMain ? kMainImageFilter : kImageFilter,
-                            [this, slot](std::optional<std::string> path) { onImageChosen(slot, path); });
+    files_.chooseFileToOpen(
+        slot == FirmwareMerger::kMain ? kMainImageFilter : kImageFilter,
+        [this, slot](const std::optional<std::string>& path) { onImageChosen(slot, path); });
 }
 
 void FirmwarePage::onImageChosen(std::size_t slot, const std::optional<std::string>& path) {

@@ -138,7 +138,7 @@ const NamesCase kNamesCases[] = {
 };
 
 // The program's settings in a folder of the test's own, where the program keeps them on Linux.
-class CliNames : public ::testing::TestWithParam<NamesCase>, protected OwnMatrix {
+class CliNamesRig : public ::testing::Test, protected OwnMatrix {
   protected:
     QTemporaryDir settingsHome;
 
@@ -158,6 +158,8 @@ class CliNames : public ::testing::TestWithParam<NamesCase>, protected OwnMatrix
         return linkArgs(via == Via::Tcp ? Link::Tcp : Link::Serial);
     }
 };
+
+class CliNames : public CliNamesRig, public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(CliNames, PortsAreGivenAndShownByTheNamesTheProgramKeepsForTheMatrix) {
     const NamesCase& c = GetParam();
@@ -187,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(Words, CliNames, ::testing::ValuesIn(kNamesCases),
                          [](const ::testing::TestParamInfo<NamesCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The program keeps names under the MAC once a search found the matrix; the address alone still
+// leads to them through the MAC the search saw there.
+TEST_F(CliNamesRig, AnAddressFindsTheNamesKeptUnderTheMacASearchSawThere) {
+    const std::string mac = "0A1B2C3D4E5F";
+    {
+        QtSettings settings(settingsFile());
+        rememberMacAt(settings, address.toStdString(), mac);
+    }
+    storeFor({mac, true, address.toStdString(), ""}, hallNames());
+    Sim sim = startSim({QStringLiteral("--routes"), QStringLiteral("3,1,4,1,5,2,6,8")});
+    ASSERT_TRUE(sim.started()) << sim.errors();
+    QStringList args = linkArgsVia(Via::Tcp);
+    args << QStringLiteral("route") << QStringLiteral("laptop") << QStringLiteral("Projector");
+    const CliRun run = runCli(args, 30000, {}, settingsHome.path());
+    expectOutcome(run, 0, "B (Projector) 3 (Laptop)\n", "");
+}
 
 }  // namespace
 }  // namespace tessaroute::testing
