@@ -73,6 +73,8 @@ std::optional<std::string> nameProblem(const std::string& name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return "holds a control character";
     if (name.front() == ' ' || name.back() == ' ') return "begins or ends with a blank";
+    // The command line would take it for an option.
+    if (name.front() == '-') return "begins with a dash";
     if (name.size() == 1) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         if ((c >= '1' && c <= '8') || (c >= 'A' && c <= 'H')) return "is a port number or letter";

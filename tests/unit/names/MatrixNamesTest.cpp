@@ -36,6 +36,9 @@ TEST(MatrixNames, NameRules) {
         {"10", true},
         {"Tab\there", false},
         {" Laptop", false},
+        {"-Rear", false},
+        {"-1", false},
+        {"Rear-Left", true},
         {"\xC3", false},
     };
     for (const Case& c : kCases) {
