@@ -43,6 +43,7 @@ class FirmwareMerger {
 
     explicit FirmwareMerger(std::uint8_t scrambleKey = firmware::kScrambleKey) : key_(scrambleKey) {}
     void setScrambleKey(std::uint8_t key) { key_ = key; }
+    std::uint8_t scrambleKey() const { return key_; }
 
     // The slot's file dialog answered with `path`; `contents` is the file as read, nothing when it
     // could not be opened.

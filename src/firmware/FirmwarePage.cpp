@@ -24,6 +24,12 @@ FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& ti
       files_(files),
       upgrader_(timers, *this),
       keyText_(toHex(Bytes{firmware::kScrambleKey})) {
+    // An installer whose files use another key keeps it from run to run.
+    if (const auto key = firmware::parseScrambleKey(settings().value(stored::kFirmwareKey).value_or(""))) {
+        key_ = *key;
+        keyText_ = toHex(Bytes{key_});
+        merger_.setScrambleKey(key_);
+    }
     // Opened quietly here; the take-over step reports a port that does not open.
     if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
 }
@@ -260,6 +266,7 @@ void FirmwarePage::setKeyText(const std::string& text) {
     if (key && *key != key_) {
         key_ = *key;
         merger_.setScrambleKey(key_);
+        settings().setValue(stored::kFirmwareKey, toHex(Bytes{key_}));
         // The file on show is read again with the new key.
         if (!filePath_.empty() && openEnabled()) loadFile();
     }

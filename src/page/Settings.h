@@ -37,6 +37,7 @@ inline constexpr const char* kLinkMode = "link/mode";                // "COM" or
 inline constexpr const char* kComEntry = "link/comEntry";            // "COM3"
 inline constexpr const char* kMatrixAddress = "link/matrixAddress";  // dotted IPv4
 inline constexpr const char* kWindowPosition = "window/position";    // "x,y" of the main window
+inline constexpr const char* kFirmwareKey = "firmware/key";          // scramble key, "C7"
 // Preset rows 1..8: "presets/3/name" and "presets/3/inputs" ("1,2,3,4,5,6,7,8", output 1 first).
 inline constexpr const char* kPresetName = "name";
 inline constexpr const char* kPresetInputs = "inputs";

@@ -170,6 +170,28 @@ TEST_F(FirmwarePageTest, AnotherMakersKeyReadsTheFileAgain) {
     EXPECT_EQ(page.messages().rfind("A4 5B Part_2.1.0.0: 300 data bytes", 0), 0u);
 }
 
+TEST_F(FirmwarePageTest, TheKeyIsKeptForTheNextRun) {
+    page.setKeyText("zz");
+    EXPECT_FALSE(rig.settings.values.count("firmware/key"));
+    page.setKeyText("5a");
+    EXPECT_EQ(rig.settings.values.at("firmware/key"), "5A");
+
+    FirmwarePage next{rig.services(), rig.serial, *rig.timers, files};
+    EXPECT_EQ(next.keyText(), "5A");
+    EXPECT_EQ(next.scrambleKey(), 0x5A);
+    EXPECT_EQ(next.merger().scrambleKey(), 0x5A);
+    const Bytes plain = markedPart(2, partData(300));
+    files.contents["/fw/other.fw"] = firmwareFile(plain, 0x5A);
+    files.openAnswer = "/fw/other.fw";
+    next.openFileClicked();
+    EXPECT_EQ(next.upgrader().image().at(0), 0xA4);
+
+    // A value that is no key is left out: the page starts with its own.
+    rig.settings.values["firmware/key"] = "5A5A";
+    FirmwarePage fresh{rig.services(), rig.serial, *rig.timers, files};
+    EXPECT_EQ(fresh.scrambleKey(), kScrambleKey);
+}
+
 TEST_F(FirmwarePageTest, UpgradeChecksTheLinkFirst) {
     load(markedPart(1, partData(300)));
     rig.serial.presentPorts.clear();
