@@ -30,8 +30,9 @@ FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& ti
         keyText_ = toHex(Bytes{key_});
         merger_.setScrambleKey(key_);
     }
-    // Opened quietly here; the take-over step reports a port that does not open.
-    if (!state().tcp() && state().comPortNumber != 0) link().bindSerial();
+    // Opened quietly here, and only on a COM link the operator has open; the take-over step reports
+    // a port that does not open.
+    if (!state().tcp() && state().comOpen && state().comPortNumber != 0) link().bindSerial();
 }
 
 CommandFrame FirmwarePage::statusQuery(std::uint8_t command) {

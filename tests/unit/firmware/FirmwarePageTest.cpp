@@ -192,6 +192,30 @@ TEST_F(FirmwarePageTest, TheKeyIsKeptForTheNextRun) {
     EXPECT_EQ(fresh.scrambleKey(), kScrambleKey);
 }
 
+TEST(FirmwarePageCreation, OpensThePortOnlyOnAnOpenComLink) {
+    struct Case {
+        LinkMode mode;
+        int comPort;
+        bool comOpen;
+        bool opens;
+    };
+    constexpr Case kCases[] = {{LinkMode::Serial, 3, true, true},
+                               {LinkMode::Serial, 3, false, false},
+                               {LinkMode::Serial, 0, false, false},
+                               {LinkMode::Tcp, 3, true, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << "COM" << c.comPort << (c.comOpen ? " open" : " closed"));
+        PageRig rig;
+        FakeFiles files;
+        rig.state.mode = c.mode;
+        rig.state.comPortNumber = c.comPort;
+        rig.state.comOpen = c.comOpen;
+        FirmwarePage page{rig.services(), rig.serial, *rig.timers, files};
+        EXPECT_EQ(rig.serial.isOpen(), c.opens);
+        EXPECT_FALSE(rig.popups.notice.shown());
+    }
+}
+
 TEST_F(FirmwarePageTest, UpgradeChecksTheLinkFirst) {
     load(markedPart(1, partData(300)));
     rig.serial.presentPorts.clear();
