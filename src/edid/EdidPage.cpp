@@ -83,9 +83,8 @@ void EdidPage::onPageLabelClicked(PageId target) {
 
 void EdidPage::takeOver() {
     // Over TCP the first query goes out even on a link not yet up: it is lost, as the notice says.
-    // An operation started before entry already runs on the link: opening the port again would
-    // throw its answer in flight away.
-    if (exchangeInFlight() || linkTakenOver() || state().tcp()) {
+    // The read of an operation started before entry waits for its end (sendChainQuery()).
+    if (linkTakenOver() || state().tcp()) {
         readAllInputs();
         if (state().tcp()) receiveSuppressed_ = false;
     }

@@ -52,7 +52,9 @@ void FirmwarePage::onPageLabelClicked(PageId target) {
 void FirmwarePage::takeOver() {
     if (linkTakenOver()) {
         querySent_ = true;
-        link().sendRaw(statusQuery(kDeviceTypeQuery).view(), PageLink::Trace::None);
+        // An upgrade started since the switch takes the device answers for itself, and the query's
+        // write would purge an answer of the upgrade's that the serial port has not yet read.
+        if (!upgrader_.running()) link().sendRaw(statusQuery(kDeviceTypeQuery).view(), PageLink::Trace::None);
     }
     changed();
 }

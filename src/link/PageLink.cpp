@@ -17,7 +17,13 @@ void PageLink::sendRaw(ByteView bytes, Trace trace) {
 }
 
 bool PageLink::bindSerial() {
+    sendsWhenChosen_ = sends_;
     return serial_.open(state_.comPortNumber, lineSettings());
+}
+
+void PageLink::serialChosen() {
+    sendsWhenChosen_ = sends_;
+    if (!serialBound()) bindSerial();
 }
 
 void PageLink::connectTcp(TcpClient* client) {

@@ -35,6 +35,13 @@ class PageLink {
     // Bind serial: opens the page's own port on comPortNumber with the shared settings.
     bool bindSerial();
     void releaseSerial() { serial_.shutDown(); }
+    // The page was chosen: its port opens now unless it is open on comPortNumber already, so the
+    // page can be used at once (quietly: the take-over step reports a port that does not open).
+    void serialChosen();
+    // The port is open on comPortNumber.
+    bool serialBound() const { return serial_.isOpen() && serial_.portNumber() == state_.comPortNumber; }
+    // Something went out since the port was bound or the page chosen: its answer may be on its way.
+    bool sentSinceChosen() const { return sends_ != sendsWhenChosen_; }
 
     // Connect for a page: a fresh socket to matrixAddress:8000 whose events reach `client`.
     void connectTcp(TcpClient* client);
@@ -77,6 +84,7 @@ class PageLink {
     std::function<void(int error)> onConnect_;
     std::function<void()> onClose_;
     std::uint64_t sends_ = 0;
+    std::uint64_t sendsWhenChosen_ = 0;
 };
 
 }  // namespace tessaroute

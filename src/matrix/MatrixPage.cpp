@@ -81,12 +81,17 @@ void MatrixPage::takeOver() {
 }
 
 void MatrixPage::onSocketEvent(SocketEvent event, int error) {
+    // The socket the page switch opened for this page is the page's once it connects: a click
+    // before the take-over step has its confirmation read.
+    if (event == SocketEvent::Connect && error == 0) ownsTcpLink_ = true;
     if (link().handleSocketEvent(event, error)) readTcp();
+    settle();
     changed();
 }
 
 void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
     if (auto gathered = link().gatherSerialByte(byte, portNumber)) decode(gathered->frame, Via::Serial);
+    settle();
     changed();
 }
 
@@ -109,6 +114,7 @@ void MatrixPage::onTimer(int id) {
             animateProgress();
             break;
     }
+    settle();
     changed();
 }
 
@@ -142,6 +148,7 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
 void MatrixPage::onStandby() {
     enterStandby();
     routeBusy_ = false;
+    entryReadHeld_ = false;
     for (OutputView& view : outputs_) view.pendingInput = 0;
     resendDone_ = false;
     // A sequence or an output button's switch ends here too; no re-read: the matrix is in standby.
@@ -291,6 +298,7 @@ bool MatrixPage::exchangeInFlight() const {
 
 void MatrixPage::onLinkLost(LinkLoss) {
     routeBusy_ = false;
+    entryReadHeld_ = false;
     resendDone_ = false;
     sequenceIdle_.set();
     pageButtonsDisabled_ = false;
@@ -487,10 +495,33 @@ void MatrixPage::messageBoxClosed() {
 void MatrixPage::startRefresh() {
     if (!linkTakenOver()) return;
     if (state().tcp()) ownsTcpLink_ = true;
+    // What the operator started since the switch goes first. A refresh reads the routes itself. A
+    // switch or a sequence would take the refresh's replies into its own state (the input it
+    // resends) and end the page's busy state under the refresh, so the read waits for its end.
+    if (refreshRunning()) return;
+    if (exchangeInFlight()) {
+        entryReadHeld_ = true;
+        return;
+    }
     beginRefresh();
 }
 
+bool MatrixPage::refreshRunning() const {
+    for (int k = 1; k <= kOutputs; ++k)
+        if (refreshStage(k) != Stage::Idle) return true;
+    return false;
+}
+
+// The entry read held back for an exchange goes once the exchange has ended, however it ended (a
+// sequence's own re-read stands for it); standby and a lost link drop it.
+void MatrixPage::settle() {
+    if (!entryReadHeld_ || exchangeInFlight()) return;
+    entryReadHeld_ = false;
+    rereadRoutes();
+}
+
 void MatrixPage::beginRefresh() {
+    entryReadHeld_ = false;
     singleMode_ = true;
     sendQuery(1, kRefreshFirstQueryMs);
     routeBusy_ = true;

@@ -31,7 +31,9 @@ namespace tessaroute {
 //   Reasking [kRefreshFinalTimeout(k)] --time-out--> ended, "Time out!"
 //   Asking|Reasking --reply for k--> Asking k + 1, or ended after output 8
 // One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
-// keep routeBusy set until they end, and nothing else starts meanwhile.
+// keep routeBusy set until they end, and nothing else starts meanwhile. The refresh of page entry
+// started while an exchange of the operator's runs waits for its end, or is left out when that
+// exchange is a refresh.
 // A StandbyNotice abandons every exchange, a running sequence included; so does a lost link, after
 // which every route shown is stale until it is read again.
 class MatrixPage : public PageBase {
@@ -155,6 +157,8 @@ class MatrixPage : public PageBase {
 
     // Refresh
     void startRefresh();
+    bool refreshRunning() const;
+    void settle();
     bool rereadRoutes();
     void sendQuery(int k, int firstTimeoutMs);
     void refreshFirstTimeout(int k);
@@ -178,6 +182,8 @@ class MatrixPage : public PageBase {
     bool singleMode_ = false;
     bool resendDone_ = false;
     bool ownsTcpLink_ = false;
+    // The refresh of page entry waits for an exchange started before it (see startRefresh()).
+    bool entryReadHeld_ = false;
     // Last 1049 parameter sent was 1: the page buttons are disabled on our account.
     bool pageButtonsDisabled_ = false;
 

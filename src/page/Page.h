@@ -142,6 +142,9 @@ class PageBase : public Page {
     // A TCP connect of the page switch that is still under way is waited for up to 3 s: when it
     // completes, the take-over step runs again (so the step's work belongs after this check); when
     // it fails or does not come, the socket is closed and the notice tells.
+    // The serial port is opened afresh, clear of anything stale, unless the page has used it since
+    // it was chosen: the answer to what went out may be on its way, and a reopen purges it. Entry
+    // work must then not come between an exchange in flight and its answer either.
     bool linkTakenOver() {
         if (state().tcp()) {
             if (state().socketConnected) {
@@ -155,6 +158,8 @@ class PageBase : public Page {
             showNotice(notice::kConnectFailed);
             return false;
         }
+        if (state().comOpen && link().serialBound() && (exchangeInFlight() || link().sentSinceChosen()))
+            return true;
         if (state().comOpen && link().bindSerial()) return true;
         showNotice(notice::kOpenComFailed);
         return false;

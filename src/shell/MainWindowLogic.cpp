@@ -101,6 +101,8 @@ void MainWindowLogic::switchTo(PageId target) {
 
     Page& page = pages_->ensure(target);
     host_->showOnly(target);
+    // A click on the page before its take-over step would otherwise go to a closed port.
+    if (!state_.tcp() && state_.comOpen) page.link().serialChosen();
 
     if (state_.tcp()) {
         if (!state_.linkUp) {

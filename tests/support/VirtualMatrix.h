@@ -2,7 +2,9 @@
 
 // The simulated matrix's device model behind a fake serial port or a fake socket, on the virtual
 // clock: each write the page makes is one frame or one data frame, and the replies come back after
-// the model's delays (at least 1 ms, as over a real link, never inside the write).
+// the model's delays (at least 1 ms, as over a real link, never inside the write). A reply still on
+// its way when the port is closed or opened again (the adapter purges its input on open), or when
+// the socket is replaced by a new connect, never arrives.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +21,8 @@ class VirtualMatrix {
   public:
     VirtualMatrix(VirtualClock& clock, FakeSerialPort& port)
         : VirtualMatrix(
-              clock, [&port](const Bytes& b) { port.receive(b); }, [] {}) {
+              clock, [&port](const Bytes& b) { port.receive(b); }, [] {},
+              [&port] { return port.isOpen() ? port.openCalls : -1; }) {
         port.onWrite = [this](ByteView bytes) { received(bytes); };
         detach_ = [&port] { port.onWrite = nullptr; };
     }
@@ -29,7 +32,8 @@ class VirtualMatrix {
               [&tcp](const Bytes& b) {
                   if (tcp.connected) tcp.receive(b);
               },
-              [&tcp] { tcp.peerCloses(); }) {
+              [&tcp] { tcp.peerCloses(); },
+              [&tcp] { return tcp.connected ? static_cast<int>(tcp.connects.size()) : -1; }) {
         tcp.onSend = [this](ByteView bytes) { received(bytes); };
         detach_ = [&tcp] { tcp.onSend = nullptr; };
     }
@@ -45,8 +49,14 @@ class VirtualMatrix {
 
   private:
     using Deliver = std::function<void(const Bytes&)>;
-    VirtualMatrix(VirtualClock& clock, Deliver deliver, std::function<void()> close)
-        : clock_(clock), deliver_(std::move(deliver)), close_(std::move(close)), timers_(clock.create()) {
+    // Which open port or connection a reply travels on; -1 while there is none.
+    using Channel = std::function<int()>;
+    VirtualMatrix(VirtualClock& clock, Deliver deliver, std::function<void()> close, Channel channel)
+        : clock_(clock),
+          deliver_(std::move(deliver)),
+          close_(std::move(close)),
+          channel_(std::move(channel)),
+          timers_(clock.create()) {
         device.firmware().timing() = sim::FirmwareTiming::atOnce();
         timers_->setHandler([this](int id) { due(id); });
     }
@@ -58,16 +68,18 @@ class VirtualMatrix {
         }
         if (losing) return;
         const sim::Response response = device.handle(bytes, clock_.now());
-        for (const Bytes& reply : response.replies) later(Item{reply, false, false}, response.delayMs);
+        for (const Bytes& reply : response.replies)
+            later(Item{reply, false, false, channel_()}, response.delayMs);
         if (response.wakeAtMs)
-            later(Item{{}, true, false}, static_cast<int>(*response.wakeAtMs - clock_.now()));
-        if (device.firmware().takeLinkClose()) later(Item{{}, false, true}, response.delayMs);
+            later(Item{{}, true, false, channel_()}, static_cast<int>(*response.wakeAtMs - clock_.now()));
+        if (device.firmware().takeLinkClose()) later(Item{{}, false, true, channel_()}, response.delayMs);
     }
 
     struct Item {
         Bytes reply;
         bool poll;
         bool close;
+        int channel;
     };
     void later(Item item, int delayMs) {
         const int id = nextId_++;
@@ -83,9 +95,10 @@ class VirtualMatrix {
         if (item.close) {
             close_();
         } else if (item.poll) {
-            for (const Bytes& reply : device.poll(clock_.now())) later(Item{reply, false, false}, 0);
-            if (device.firmware().takeLinkClose()) later(Item{{}, false, true}, 0);
-        } else if (!losing) {
+            for (const Bytes& reply : device.poll(clock_.now()))
+                later(Item{reply, false, false, channel_()}, 0);
+            if (device.firmware().takeLinkClose()) later(Item{{}, false, true, channel_()}, 0);
+        } else if (!losing && item.channel == channel_()) {
             deliver_(item.reply);
         }
     }
@@ -93,6 +106,7 @@ class VirtualMatrix {
     VirtualClock& clock_;
     Deliver deliver_;
     std::function<void()> close_;
+    Channel channel_;
     std::function<void()> detach_ = [] {};
     std::unique_ptr<Timers> timers_;
     std::map<int, Item> items_;

@@ -253,6 +253,44 @@ TEST_F(FirmwarePageTest, AnUpgradeOverSerialWithTheDeviceAnswerRoutedToTheUpgrad
     EXPECT_EQ(page.progressPosition(), 700);
 }
 
+// An upgrade started after the switch and before the take-over step: the step sends nothing beside
+// it, and over TCP a standby report still ends it.
+TEST_F(FirmwarePageTest, TheTakeOverDuringAnUpgradeLeavesItAlone) {
+    for (const LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
+        PageRig r;
+        r.state.comOpen = true;
+        r.state.comPortNumber = 3;
+        FakeFiles f;
+        FirmwarePage p{r.services(), r.serial, *r.timers, f};
+        if (mode == LinkMode::Tcp) {
+            r.state.mode = LinkMode::Tcp;
+            r.state.linkUp = true;
+            p.link().connectTcp(&p);
+            r.tcp.completeConnect();
+        }
+        f.contents["/fw/new.fw"] = firmwareFile(markedPart(1, partData(700)));
+        f.openAnswer = "/fw/new.fw";
+        p.onPageLabelClicked(PageId::Firmware);
+        p.openFileClicked();
+        p.upgradeClicked();
+        const auto wire = [&] { return mode == LinkMode::Tcp ? r.tcp.sentHex() : r.serial.writtenHex(); };
+        const auto announced = wire();
+        ASSERT_EQ(announced.size(), 1u);
+        const int opens = r.serial.openCalls;
+        p.takeOver();
+        EXPECT_EQ(wire(), announced);
+        EXPECT_EQ(r.serial.openCalls, opens);
+        const CommandFrame standby = frame({0x88, 0x88});
+        if (mode == LinkMode::Tcp)
+            r.tcp.receive(standby);
+        else
+            r.serial.receive(standby);
+        EXPECT_EQ(r.popups.notice.text(), notice::kStandby);
+        EXPECT_FALSE(p.busy());
+    }
+}
+
 TEST_F(FirmwarePageTest, StandbyEndsTheUpgradeWithALine) {
     VirtualMatrix matrix(rig.clock, rig.serial);
     matrix.device.firmware().faults().standbyAt = 1;

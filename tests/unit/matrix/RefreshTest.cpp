@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "unit/matrix/MatrixHarness.h"
 
 namespace tessaroute {
@@ -159,6 +161,86 @@ TEST(RefreshTakeOver, SerialReopensThePortOnTheChosenComNumber) {
     EXPECT_EQ(m.serial.portNumber(), 3);
     EXPECT_EQ(m.serial.lastSettings, (SerialSettings{115200, 'N', 8, 1}));
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeQueryHex(1));
+}
+
+// The take-over step comes while an exchange the operator started after the switch is in flight:
+// the port is left as it is and nothing goes until the exchange has ended, however it ended; then
+// the routes are read once, unless the matrix is in standby or the link is gone. A refresh or a
+// sequence reads them itself.
+TEST_P(RefreshOnBothLinks, AnExchangeStartedBeforeTheTakeOverGoesFirst) {
+    enum class Ends { Confirmed, TimedOut, Standby, LinkLost, Sequence, Refresh };
+    struct Case {
+        const char* name;
+        Ends ends;
+        int reads;  // how often the eight routes are read from the take-over on
+        const char* notice;
+    };
+    const Case kCases[] = {
+        {"switch confirmed", Ends::Confirmed, 1, ""},
+        {"switch timed out", Ends::TimedOut, 1, "Time out!"},
+        {"standby", Ends::Standby, 0, "Matrix is in standby mode!"},
+        {"link lost", Ends::LinkLost, 0, tcp() ? "Connect to Matrix failed!" : "Open COM failed!"},
+        {"port to port", Ends::Sequence, 1, ""},
+        {"refresh", Ends::Refresh, 1, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MatrixHarness h(GetParam());
+        MatrixPage& p = *h.page;
+        if (c.ends == Ends::Sequence)
+            p.selectOutput(MatrixPage::kPortToPort);
+        else if (c.ends == Ends::Refresh)
+            p.clickRefresh();
+        else
+            p.clickInput(3, 7);
+        const auto clicked = h.wire();
+        const int opens = h.serial.openCalls;
+        p.takeOver();
+        EXPECT_EQ(h.wire(), clicked) << "nothing goes beside the exchange";
+        EXPECT_EQ(h.serial.openCalls, opens) << "the port is not opened again";
+        switch (c.ends) {
+            case Ends::Confirmed:
+                h.fromMatrix(MatrixHarness::routeSetReply(3));
+                break;
+            case Ends::TimedOut:
+                h.clock.advance(matrix::kClickFirstTimeoutMs);
+                EXPECT_EQ(h.lastSent(), MatrixHarness::routeSetHex(7, 3)) << "the input clicked";
+                h.clock.advance(matrix::kFinalTimeoutMs);
+                break;
+            case Ends::Standby:
+                h.fromMatrix(MatrixHarness::standby());
+                break;
+            case Ends::LinkLost:
+                p.linkLost(tcp() ? LinkLoss::Tcp : LinkLoss::Serial);
+                break;
+            case Ends::Sequence:
+                for (int k = 1; k <= 8; ++k) h.fromMatrix(MatrixHarness::routeSetReply(k));
+                break;
+            case Ends::Refresh:
+                break;
+        }
+        for (int k = 1; k <= 8; ++k)
+            if (h.lastSent() == MatrixHarness::routeQueryHex(k))
+                h.fromMatrix(MatrixHarness::routeQueryReply(k, 5));
+        const auto wire = h.wire();
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), MatrixHarness::routeQueryHex(1)), c.reads);
+        if (c.reads == 1) {
+            EXPECT_EQ(h.checks(), (Checks{5, 5, 5, 5, 5, 5, 5, 5}));
+        }
+        EXPECT_EQ(h.popups.notice.text(), c.notice);
+        EXPECT_FALSE(p.routeBusy());
+        EXPECT_FALSE(h.popups.busy.shown());
+        if (!h.busyNotifications().empty()) {
+            EXPECT_EQ(h.busyNotifications().back(), 0);
+        }
+        const std::size_t sent = h.sentCount();
+        h.clock.advance(30000);
+        EXPECT_EQ(h.sentCount(), sent) << "nothing more goes";
+        for (int k = 1; k <= 8; ++k) {
+            EXPECT_EQ(p.routeStage(k), MatrixPage::Stage::Idle) << k;
+            EXPECT_EQ(p.refreshStage(k), MatrixPage::Stage::Idle) << k;
+        }
+    }
 }
 
 TEST(RefreshReplies, ADuplicateReplyRunsTheRestTwice) {

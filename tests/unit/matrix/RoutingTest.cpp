@@ -335,6 +335,8 @@ TEST(RoutingOverTcp, CorruptedConfirmationIsAccepted) {
 
 TEST(RoutingOverTcp, DataIsDroppedUntracedWhileTheLinkIsNotOwned) {
     MatrixHarness m(LinkMode::Tcp);
+    m.page->onPageLabelClicked(PageId::Matrix);
+    ASSERT_FALSE(m.page->ownsTcpLink());
     m.page->clickInput(2, 3);
     EXPECT_EQ(m.lastSent(), kRouteSet3To2);
     m.fromMatrix(MatrixHarness::routeSetReply(2));
@@ -351,6 +353,27 @@ TEST(RoutingOverTcp, DataIsDroppedUntracedWhileTheLinkIsNotOwned) {
     EXPECT_FALSE(m.page->ownsTcpLink());
     m.fromMatrix(MatrixHarness::routeQueryReply(1, 4));
     EXPECT_EQ(m.page->output(1).checkedInput, 0);
+}
+
+// The socket a page switch opens for the page is the page's from its connect on: a click before the
+// take-over step has its confirmation read, not resent.
+TEST(RoutingOverTcp, TheSwitchsSocketIsOwnedOnceItConnects) {
+    MatrixHarness m(LinkMode::Tcp, false);
+    m.state.linkUp = true;
+    m.page->onPageLabelClicked(PageId::Matrix);
+    m.page->link().connectTcp(m.page.get());
+    EXPECT_FALSE(m.page->ownsTcpLink());
+    m.tcp.completeConnect(111);
+    EXPECT_FALSE(m.page->ownsTcpLink()) << "refused";
+    m.page->link().connectTcp(m.page.get());
+    m.tcp.completeConnect();
+    EXPECT_TRUE(m.page->ownsTcpLink());
+    m.page->clickInput(2, 3);
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(m.page->output(2).checkedInput, 3);
+    EXPECT_FALSE(m.page->routeBusy());
+    m.clock.advance(10000);
+    EXPECT_EQ(m.wire(), std::vector<std::string>{kRouteSet3To2});
 }
 
 TEST_F(Routing, SerialConfirmationWhoseBytesWrapAroundConfirmsAtOnce) {

@@ -339,6 +339,29 @@ TEST_F(PlaceholderTakeOverTest, SerialBindsThePagePortOnTheComPortNumber) {
     }
 }
 
+// The chosen page can be used from the click on its label on: its port opens then, on every visit.
+// The take-over step opens it afresh, unless something went out on it since the click, whose
+// answer the reopen would throw away.
+TEST_F(PlaceholderTakeOverTest, SerialOpensThePortAtTheSwitchAndReopensItOnlyWhenUnused) {
+    rig.state.comOpen = true;
+    rig.state.comPortNumber = 3;
+    for (const bool used : {false, true, false}) {
+        SCOPED_TRACE(used ? "used before the take-over" : "unused");
+        rig.click(PageId::General);
+        rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        testing::FakeSerialPort& port = rig.serialOf(PageId::Matrix);
+        const int opens = port.openCalls;
+        rig.click(PageId::Matrix);
+        EXPECT_TRUE(port.isOpen());
+        EXPECT_EQ(port.openCalls, opens + 1);
+        if (used) rig.pages.ensure(PageId::Matrix).link().send(CommandFrame::build({0x02, 0x01, 0x01}));
+        rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        EXPECT_TRUE(port.isOpen());
+        EXPECT_EQ(port.openCalls, opens + (used ? 1 : 2));
+        EXPECT_FALSE(rig.popups.notice.shown());
+    }
+}
+
 // The switch's connect may complete long after the 150 ms of the take-over on a routed network:
 // the take-over waits for it up to 3 s.
 TEST_F(PlaceholderTakeOverTest, TcpWaitsForTheSwitchsConnectUpToThreeSeconds) {
