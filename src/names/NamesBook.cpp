@@ -1,7 +1,5 @@
 #include "names/NamesBook.h"
 
-#include <cctype>
-
 #include "link/LinkState.h"
 #include "page/Settings.h"
 
@@ -12,21 +10,17 @@ NamesBook::NamesBook(Settings& settings, Identify identify)
 
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-MatrixIdentity byMac(const std::string& mac) {
-    return {mac, true, "", ""};
+// The names group of a MAC, which also spells the MAC one way whatever its case.
+std::string macKey(const std::string& mac) {
+    return mac.empty() ? std::string() : namesKey({mac, true, "", ""});
 }
 
 }  // namespace
 
 void NamesBook::refresh() {
     MatrixIdentity identity = identify_();
-    for (auto moved = movedMacs_.find(lowered(identity.mac)); moved != movedMacs_.end();
-         moved = movedMacs_.find(identity.mac))
+    for (auto moved = movedMacs_.find(macKey(identity.mac)); moved != movedMacs_.end();
+         moved = movedMacs_.find(macKey(identity.mac)))
         identity.mac = moved->second;
     if (identity.tcp && !identity.mac.empty() && !identity.address.empty()) adoptAddressNames(identity);
     const std::string key = namesKeyIn(settings_, identity);
@@ -62,16 +56,16 @@ void NamesBook::adoptAddressNames(const MatrixIdentity& identity) {
 }
 
 void NamesBook::moveMac(const std::string& fromMac, const std::string& toMac) {
-    const std::string from = lowered(fromMac);
-    const std::string to = lowered(toMac);
+    const std::string from = macKey(fromMac);
+    const std::string to = macKey(toMac);
     if (from.empty() || to.empty() || from == to) return;
-    const MatrixNames names = loadNames(settings_, namesKey(byMac(from)));
+    const MatrixNames names = loadNames(settings_, from);
     if (!names.empty()) {
-        storeNames(settings_, namesKey(byMac(to)), names);
-        storeNames(settings_, namesKey(byMac(from)), MatrixNames{});
+        storeNames(settings_, to, names);
+        storeNames(settings_, from, MatrixNames{});
     }
     movedMacs_.erase(to);  // a MAC given back is the matrix's own again
-    movedMacs_[from] = to;
+    movedMacs_[from] = toMac;
     refresh();
 }
 

@@ -44,7 +44,7 @@ class NamesBook {
     Identify identify_;
     std::string key_;
     MatrixNames names_;
-    std::map<std::string, std::string> movedMacs_;  // lower-case MAC before -> after
+    std::map<std::string, std::string> movedMacs_;  // names group of the MAC before -> MAC after
     std::vector<std::function<void()>> listeners_;
 };
 

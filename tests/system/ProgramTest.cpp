@@ -64,6 +64,27 @@ struct ProgramTest : ::testing::Test, testing::ProgramDriver {
             },
             [&] { return program->state().linkUp; });
     }
+    // The simulated matrix at 127.0.3.`octet`, found by "Search" in TCP mode: the "Matrix  IP" list.
+    QComboBox* searchFindsTheMatrixAt(std::uint8_t octet) {
+        EXPECT_TRUE(broadcastTarget().isLoopback());
+        device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+        device.state().ip = {127, 0, 3, octet};
+        EXPECT_TRUE(sim.listenUdp()) << sim.errorString().toStdString();
+        start();
+        click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
+        auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
+        click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
+        const QString address = QStringLiteral("127.0.3.%1").arg(octet);
+        EXPECT_TRUE(waitFor([&] { return ip->findText(address) >= 0; }));
+        return ip;
+    }
+    // Typed over what the edit holds, as the operator does.
+    static void retype(QLineEdit* edit, const QString& text) {
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
     // The Matrix page taken over and its eight routes read.
     bool openMatrixPage(const std::array<std::uint8_t, 8>& routes) {
         bool first = true;
@@ -281,15 +302,8 @@ TEST_F(ProgramTest, StartsAtTheLastLinkAndAddressAndConnectsOnlyWhenAsked) {
 }
 
 TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItThere) {
-    ASSERT_TRUE(broadcastTarget().isLoopback());
-    device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-    device.state().ip = {127, 0, 3, 20};
-    ASSERT_TRUE(sim.listenUdp()) << sim.errorString().toStdString();
-    start();
-    click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
-    auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
-    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
-    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.20")) >= 0; }));
+    QComboBox* ip = searchFindsTheMatrixAt(20);
+    if (HasFailure()) return;
 
     click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Config...")));
     NetworkConfigDialog* dialog = program->networkConfigDialog();
@@ -297,9 +311,7 @@ TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItTh
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("MAC byte 6"))->text(), QStringLiteral("5F"));
     click(control<QRadioButton>(dialog, QStringLiteral("Static IP")));
-    auto* octet4 = control<QLineEdit>(dialog, QStringLiteral("IP address octet 4"));
-    octet4->selectAll();
-    QTest::keyClicks(octet4, QStringLiteral("50"));
+    retype(control<QLineEdit>(dialog, QStringLiteral("IP address octet 4")), QStringLiteral("50"));
     click(control<QAbstractButton>(dialog, QStringLiteral("OK")));
     EXPECT_FALSE(dialog->isVisible());
 
@@ -313,15 +325,8 @@ TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItTh
 }
 
 TEST_F(ProgramTest, ANewMacFromAConfigTakesTheMatrixNamesAlong) {
-    ASSERT_TRUE(broadcastTarget().isLoopback());
-    device.state().mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-    device.state().ip = {127, 0, 3, 21};
-    ASSERT_TRUE(sim.listenUdp()) << sim.errorString().toStdString();
-    start();
-    click(control<QRadioButton>(page(PageId::General), QStringLiteral("TCP Control Mode")));
-    auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
-    click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
-    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.21")) >= 0; }));
+    searchFindsTheMatrixAt(21);
+    if (HasFailure()) return;
     program->names().refresh();
     MatrixNames names;
     names.inputs[2] = "Laptop";
@@ -330,9 +335,7 @@ TEST_F(ProgramTest, ANewMacFromAConfigTakesTheMatrixNamesAlong) {
     click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Config...")));
     NetworkConfigDialog* dialog = program->networkConfigDialog();
     ASSERT_TRUE(dialog);
-    auto* macByte6 = control<QLineEdit>(dialog, QStringLiteral("MAC byte 6"));
-    macByte6->selectAll();
-    QTest::keyClicks(macByte6, QStringLiteral("60"));
+    retype(control<QLineEdit>(dialog, QStringLiteral("MAC byte 6")), QStringLiteral("60"));
     click(control<QAbstractButton>(dialog, QStringLiteral("OK")));
 
     ConfigurePopup& popup = program->logic().configurePopup();
