@@ -540,7 +540,10 @@ void MatrixPage::sendQuery(int k, int firstTimeoutMs) {
 }
 
 void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
-    if (via == Via::Tcp || k == kOutputs) closeBusyPopup();
+    // A second answer that comes after the refresh has ended, while a switch or a sequence is under
+    // way, is shown but must not change the input that exchange resends, nor end it.
+    const bool late = refreshStage(k) == Stage::Idle && routeBusy_ && !refreshRunning();
+    if (!late && (via == Via::Tcp || k == kOutputs)) closeBusyPopup();
     timers().stop(kRefreshFirstTimeout(k));
     timers().stop(kRefreshFinalTimeout(k));
     outputs_[k - 1].display =
@@ -548,10 +551,11 @@ void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
     outputs_[k - 1].stale = false;
     const bool valid = isPort(reported);
     if (valid) {
-        pendingInput_ = reported;
+        if (!late) pendingInput_ = reported;
         showRoute(k, reported);
         currentInput_[k - 1] = reported;
     }
+    if (late) return;
     if (k < kOutputs) {
         if (valid && via == Via::Tcp && k <= 3) setPageButtonsBusy(routeBusy_);
         sendQuery(k + 1, kRefreshLaterQueryMs);

@@ -253,6 +253,34 @@ TEST(RefreshReplies, ADuplicateReplyRunsTheRestTwice) {
                                         MatrixHarness::routeQueryHex(2)}));
 }
 
+// Output 8's query answered just after its resend went, so its second answer comes after the
+// refresh has ended, while the operator's switch of output B waits for its confirmation.
+TEST(RefreshReplies, ALateSecondAnswerLeavesTheSwitchUnderWayAlone) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
+        MatrixHarness m(mode);
+        m.page->takeOver();
+        for (int k = 1; k <= 7; ++k) m.fromMatrix(MatrixHarness::routeQueryReply(k, 1));
+        m.clock.advance(5000);  // output 8's query goes again
+        m.fromMatrix(MatrixHarness::routeQueryReply(8, 1));
+        ASSERT_FALSE(m.page->routeBusy());
+
+        m.page->clickInput(2, 5);
+        ASSERT_TRUE(m.page->routeBusy());
+        const std::size_t sent = m.sentCount();
+        m.fromMatrix(MatrixHarness::routeQueryReply(8, 1));  // the answer to the resend
+        EXPECT_TRUE(m.page->routeBusy()) << "the switch still waits for its confirmation";
+        EXPECT_EQ(m.sentCount(), sent);
+        m.clock.advance(3000);  // the switch's first time-out resends what the operator chose
+        EXPECT_EQ(m.wire().back(), MatrixHarness::routeSetHex(5, 2));
+        m.fromMatrix(MatrixHarness::routeSetReply(2));
+        EXPECT_EQ(m.page->output(2).display, "5");
+        EXPECT_EQ(m.page->output(2).checkedInput, 5);
+        EXPECT_EQ(m.displays()[7], "1");
+        EXPECT_FALSE(m.page->routeBusy());
+    }
+}
+
 TEST(RefreshOverTcp, StartsWhenTheSwitchsConnectCompletesLate) {
     MatrixHarness m(LinkMode::Tcp, false);
     m.state.linkUp = true;
