@@ -95,7 +95,12 @@ void NamesDialog::render() {
         }
     }
     notice_->setText(QString::fromStdString(logic_.notice()));
-    notice_->setVisible(!logic_.notice().empty());
+    const bool noticeShown = !logic_.notice().empty();
+    if (notice_->isVisibleTo(this) != noticeShown) {
+        notice_->setVisible(noticeShown);
+        // Fit the window to the notice line coming or going, rather than spreading the rows.
+        adjustSize();
+    }
     if (logic_.isOpen()) {
         // Over the main window the first time, as the configuration dialog opens; then where the
         // operator left it. A window manager may not place a new top-level window at all.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,27 @@ TEST_F(NamesDialogTest, ABadNameIsNamedAndNothingStored) {
     EXPECT_EQ(dialog.noticeLabel()->text(),
               QStringLiteral("The name of output D is a port number or letter."));
     EXPECT_TRUE(settings.values.empty());
+}
+
+TEST_F(NamesDialogTest, TheWindowFitsTheNoticeLineAndShrinksBackWhenItGoes) {
+    const std::string bad = R"({"zones": []})";
+    files.contents["/site/bad.json"] = Bytes(bad.begin(), bad.end());
+    const std::string good = R"({"inputs": ["Lectern"]})";
+    files.contents["/site/good.json"] = Bytes(good.begin(), good.end());
+    editor.open();
+    QCoreApplication::processEvents();
+    const int plain = dialog.height();
+
+    files.openAnswer = "/site/bad.json";
+    dialog.importButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_GT(dialog.height(), plain);
+
+    files.openAnswer = "/site/good.json";
+    dialog.importButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.noticeLabel()->isVisible());
+    EXPECT_EQ(dialog.height(), plain) << "the rows would spread over the notice's place";
 }
 
 TEST_F(NamesDialogTest, ImportFillsTheEditsAndARefusalKeepsThem) {
