@@ -26,8 +26,15 @@ class TracePane {
     void receivedLine(ByteView bytes);
     void sent(ByteView bytes);
 
-    void clearReceived() { received_ = {}; }
-    void clearSent() { sent_ = {}; }
+    // A cleared pane starts a fresh line, so its next 13 bytes make a whole one.
+    void clearReceived() {
+        received_ = {};
+        receivedCount_ = 0;
+    }
+    void clearSent() {
+        sent_ = {};
+        sentCount_ = 0;
+    }
 
     const std::string& received() const { return received_.text; }
     const std::string& sentText() const { return sent_.text; }

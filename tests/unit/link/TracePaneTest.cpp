@@ -31,6 +31,18 @@ TEST(TracePane, CountedReceivedBytesBreakEveryThirteen) {
     EXPECT_EQ(pane.received(), "00 01 02 03 04 05 06 07 08 09 0A 0B 0C \r\n0D ");
 }
 
+TEST(TracePane, AClearedPaneStartsAWholeLine) {
+    TracePane pane;
+    pane.sent(Bytes(5, 0xFF));
+    for (int i = 0; i < 5; ++i) pane.receivedCountedByte(0xEE);
+    pane.clearSent();
+    pane.clearReceived();
+    pane.sent(Bytes(13, 0x80));
+    for (int i = 0; i < 13; ++i) pane.receivedCountedByte(0x01);
+    EXPECT_EQ(pane.sentText(), "80 80 80 80 80 80 80 80 80 80 80 80 80 \r\n");
+    EXPECT_EQ(pane.received(), "01 01 01 01 01 01 01 01 01 01 01 01 01 \r\n");
+}
+
 TEST(TracePane, ReceivedLineWritesAFrameAndBreak) {
     TracePane pane;
     pane.receivedLine(CommandFrame::build({0x02, 0x01, 0x01}).view());
