@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzPageRig.h"
 #include "edid/EdidPage.h"
-#include "support/Fakes.h"
 
 using namespace tessaroute;
 using namespace tessaroute::testing;
@@ -30,63 +30,20 @@ Bytes validEdid(std::size_t size) {
     return bytes;
 }
 
-class Input {
-  public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    std::uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    ByteView take(std::size_t n) {
-        n = std::min(n, size_ - at_);
-        const ByteView out(data_ + at_, n);
-        at_ += n;
-        return out;
-    }
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-struct Rig : PageRig {
-    explicit Rig(bool tcpMode) {
-        state.activePage = PageId::Edid;
-        if (tcpMode) {
-            state.mode = LinkMode::Tcp;
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = true;
-        } else {
-            state.comOpen = true;
-            state.comPortNumber = 3;
-        }
-        page = std::make_unique<EdidPage>(services(), serial, *timers, files);
-        if (tcpMode) connect();
-    }
-    void connect() {
-        page->link().connectTcp(page.get());
-        tcp.completeConnect(0);
-    }
-    void receive(ByteView bytes) {
-        if (state.tcp())
-            tcp.receive(bytes);
-        else
-            serial.receive(bytes);
-    }
+struct Rig : FuzzPageRig<EdidPage> {
+    explicit Rig(bool tcpMode) : FuzzPageRig(tcpMode, PageId::Edid) {}
     // Busy, or the popup or its animation up, only while a timer will end the operation.
     void checkNotStuck() const {
         if (page->busy() || popups.busy.shown() || timers->isRunning(edid::kProgressTimer))
             CHECK(page->operationTimersRunning());
     }
-
-    FakeFiles files;
-    std::unique_ptr<EdidPage> page;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    Input in(data, size);
+    FuzzInput in(data, size);
     Rig rig(in.next() & 0x01);
     EdidPage& page = *rig.page;
     static constexpr std::uint8_t kGroups[] = {0x01, 0x03, 0x88};

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
+#include "FuzzPageRig.h"
 #include "firmware/FirmwarePage.h"
 #include "firmware/FirmwareTimers.h"
 #include "link/Protocol.h"
-#include "support/Fakes.h"
 #include "support/FirmwareFiles.h"
 
 using namespace tessaroute;
@@ -21,51 +20,8 @@ using namespace tessaroute::testing;
 
 namespace {
 
-class Input {
-  public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool more() const { return at_ < size_; }
-    std::uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    ByteView take(std::size_t n) {
-        n = std::min(n, size_ - at_);
-        const ByteView out(data_ + at_, n);
-        at_ += n;
-        return out;
-    }
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-struct Rig : PageRig {
-    explicit Rig(bool tcpMode) {
-        state.activePage = PageId::Firmware;
-        if (tcpMode) {
-            state.mode = LinkMode::Tcp;
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = true;
-        } else {
-            state.comOpen = true;
-            state.comPortNumber = 3;
-        }
-        page = std::make_unique<FirmwarePage>(services(), serial, *timers, files);
-        if (tcpMode)
-            connect();
-        else
-            page->link().bindSerial();
-    }
-    void connect() {
-        page->link().connectTcp(page.get());
-        tcp.completeConnect(0);
-    }
-    void receive(ByteView bytes) {
-        if (state.tcp())
-            tcp.receive(bytes);
-        else
-            serial.receive(bytes);
-    }
+struct Rig : FuzzPageRig<FirmwarePage> {
+    explicit Rig(bool tcpMode) : FuzzPageRig(tcpMode, PageId::Firmware) {}
     bool upgradeTimerRunning() const {
         for (int id = firmware::kPreparationDelayTimer; id <= firmware::kFirstBlockTimer + 1; ++id)
             if (timers->isRunning(id)) return true;
@@ -77,9 +33,6 @@ struct Rig : PageRig {
             CHECK(upgradeTimerRunning() ||
                   (popups.notice.shown() && timers->isRunning(firmware::kNoticeTimer)));
     }
-
-    FakeFiles files;
-    std::unique_ptr<FirmwarePage> page;
 };
 
 // Small parts, so that an upgrade's blocks come and go within the input's reach.
@@ -97,7 +50,7 @@ Bytes smallFirmware(int parts, std::uint8_t sizes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    Input in(data, size);
+    FuzzInput in(data, size);
     Rig rig(in.next() & 0x01);
     FirmwarePage& page = *rig.page;
     using namespace protocol;
