@@ -25,9 +25,19 @@ std::string timeOfDay(std::int64_t ms) {
 
 std::string TrafficLine::text() const {
     std::string line = timeOfDay(ms);
-    line += direction == TrafficDirection::Sent ? "  sent      " : "  received  ";
+    switch (direction) {
+        case TrafficDirection::Sent:
+            line += "  sent      ";
+            break;
+        case TrafficDirection::Received:
+            line += "  received  ";
+            break;
+        case TrafficDirection::Event:
+            line += "  event     ";
+            break;
+    }
     line += toHex(bytes);
-    if (!meaning.empty()) line += "  " + meaning;
+    if (!meaning.empty()) line += (bytes.empty() ? "" : "  ") + meaning;
     return line;
 }
 
@@ -45,6 +55,19 @@ void TrafficLog::onTraffic(PageId page, TrafficDirection direction, ByteView byt
         return;
     }
     for (std::uint8_t byte : bytes) receive(page, byte);
+}
+
+void TrafficLog::onUnexpected(PageId page, ByteView frame) {
+    flushStray(page);
+    std::string meaning = "unexpected: ";
+    const std::string known =
+        names_ ? frameMeaning(TrafficDirection::Received, frame, *names_) : frameMeaning(TrafficDirection::Received, frame);
+    meaning += known.empty() ? toHex(frame) : known;
+    PageRecord& record = pageOf(page);
+    record.lines.push_back(TrafficLine{clock_(), TrafficDirection::Event, {}, std::move(meaning)});
+    ++record.added;
+    while (record.lines.size() > maxLines_) record.lines.pop_front();
+    if (observer_) observer_(page, record.lines.back());
 }
 
 void TrafficLog::receive(PageId page, std::uint8_t byte) {

@@ -39,6 +39,8 @@ class TrafficLog : public LinkTraffic {
     explicit TrafficLog(Clock clock, std::size_t maxLines = kMaxLines);
 
     void onTraffic(PageId page, TrafficDirection direction, ByteView bytes) override;
+    // An event line: "unexpected: route input 3 to output B".
+    void onUnexpected(PageId page, ByteView frame) override;
 
     const std::deque<TrafficLine>& lines(PageId page) const { return pageOf(page).lines; }
     // Lines ever added to the page, the dropped ones and the cleared ones included.

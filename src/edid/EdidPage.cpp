@@ -54,7 +54,7 @@ std::string fileName(const std::string& path) {
 
 EdidPage::EdidPage(PageServices services, SerialPort& serial, Timers& timers, Files& files)
     // The status refresh guards its queries on timers 70 to 85: a standby report stops them too.
-    : PageBase(services, serial, timers, kNoticeTimer,
+    : PageBase(PageId::Edid, services, serial, timers, kNoticeTimer,
                {kPageTimers, {kPageTimers.last + 1, kLastStatusTimer}}),
       files_(files),
       guards_(timers),
@@ -64,7 +64,7 @@ EdidPage::EdidPage(PageServices services, SerialPort& serial, Timers& timers, Fi
     // The page is built when its tab is first chosen, which suppresses TCP frames until page entry.
     receiveSuppressed_ = true;
     windowCreated();
-    if (!state().tcp() && state().comOpen && state().comPortNumber != 0) link().bindSerial();
+    openPortIfComOpen();
 }
 
 void EdidPage::changed() {

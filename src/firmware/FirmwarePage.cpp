@@ -20,7 +20,7 @@ bool isFirmwareName(const std::string& path) {
 }  // namespace
 
 FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& timers, Files& files)
-    : PageBase(services, serial, timers, kNoticeTimer),
+    : PageBase(PageId::Firmware, services, serial, timers, kNoticeTimer),
       files_(files),
       upgrader_(timers, *this),
       keyText_(toHex(Bytes{firmware::kScrambleKey})) {
@@ -32,7 +32,7 @@ FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& ti
     }
     // Opened quietly here, and only on a COM link the operator has open; the take-over step reports
     // a port that does not open.
-    if (!state().tcp() && state().comOpen && state().comPortNumber != 0) link().bindSerial();
+    openPortIfComOpen();
 }
 
 CommandFrame FirmwarePage::statusQuery(std::uint8_t command) {

@@ -78,7 +78,7 @@ int stepOf(const CommandFrame& frame) {
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
                          DiscoverySocket& discovery)
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
-    : PageBase(services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
+    : PageBase(PageId::General, services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
       search_(discovery),
       status_(timers, statusGuards()),

@@ -29,7 +29,7 @@ bool isRouteQueryReply(const CommandFrame& f) {
 }  // namespace
 
 MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers)
-    : PageBase(services, serial, timers, kNoticeTimer), guards_(timers) {
+    : PageBase(PageId::Matrix, services, serial, timers, kNoticeTimer), guards_(timers) {
     currentInput_.fill(1);
     sequenceIdle_.set();
     presetList_.fillRow(selectedRow_, presets_);
@@ -38,7 +38,7 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
     selectedRowName_ = presetList_.cell(selectedRow_, 0);
     // Opened quietly here, and only on a COM link the operator has open; the take-over step
     // reports a port that does not open.
-    if (!state().tcp() && state().comOpen) link().bindSerial();
+    openPortIfComOpen();
 }
 
 CommandFrame MatrixPage::routeSet(int input, int output) {

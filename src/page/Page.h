@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "link/LinkState.h"
+#include "link/LinkTraffic.h"
 #include "link/PageLink.h"
 #include "link/TcpLink.h"
 #include "link/Timers.h"
 #include "page/ConnectWait.h"
 #include "page/NoticeTexts.h"
+#include "page/Outcome.h"
 #include "page/Popups.h"
 #include "page/Settings.h"
 #include "page/TimedNotice.h"
@@ -33,6 +35,8 @@ class MainWindowSink {
   public:
     virtual ~MainWindowSink() = default;
     virtual void notify(Notification notification, int parameter) = 0;
+    // An operation of a page ended: how, and with what.
+    virtual void outcome(const Outcome& outcome) { (void)outcome; }
 };
 
 // What every page gets from the application.
@@ -42,11 +46,14 @@ struct PageServices {
     Popups& popups;
     MainWindowSink& mainWindow;
     Settings& settings;
+    // Sees the frames a page received while nothing waited for them (nullptr: nobody).
+    LinkTraffic* traffic = nullptr;
 };
 
 // A page as the main window sees it during a page switch.
 class Page : public TcpClient {
   public:
+    virtual PageId pageId() const = 0;
     // Called on every created page when any page label is clicked, before the switch.
     virtual void onPageLabelClicked(PageId target) { (void)target; }
     // The take-over step, 150 ms after the switch to this page (and once more when a TCP connect
@@ -78,15 +85,19 @@ class PageBase : public Page {
     static constexpr int kTakeOverWaitTimer = 95;
 
     // `exchangeTimers`: every timer a standby report must stop, those outside 1 to 79 included.
-    PageBase(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId,
+    PageBase(PageId id, PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId,
              std::vector<TimerSpan> exchangeTimers = {kPageTimers})
-        : services_(services),
+        : id_(id),
+          services_(services),
           link_(services.state, services.tcp, serial),
           timers_(timers),
           notice_(services.popups.notice, timers, noticeTimerId),
           exchangeTimers_(std::move(exchangeTimers)),
           takeOverWait_(timers, kTakeOverWaitTimer) {
-        serial.setByteHandler([this](std::uint8_t byte, int port) { onSerialByte(byte, port); });
+        // A page that is not the active one never acts on what the link brings.
+        serial.setByteHandler([this](std::uint8_t byte, int port) {
+            if (active()) onSerialByte(byte, port);
+        });
         timers.setHandler([this](int id) {
             if (!takeOverWait_.onTimer(id)) onTimer(id);
         });
@@ -94,6 +105,9 @@ class PageBase : public Page {
         link_.setCloseHandler([this] { tcpClosed(); });
     }
 
+    PageId pageId() const override { return id_; }
+    // The page the operator (or the command line) works on: the only one that acts on frames.
+    bool active() const { return services_.state.activePage == id_; }
     PageLink& link() override { return link_; }
     const PageLink& link() const { return link_; }
     Timers& timers() { return timers_; }
@@ -126,6 +140,30 @@ class PageBase : public Page {
     }
 
   protected:
+    // The link this page's operations go on is there: the socket in TCP mode, the page's own port
+    // open in serial mode. Otherwise the notice says which is missing and the operation is not
+    // started.
+    bool linkReadyOrNotice() {
+        if (linkReady()) return true;
+        showNotice(state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed);
+        return false;
+    }
+    bool linkReady() const { return state().tcp() ? state().socketConnected : link_.serial().isOpen(); }
+    // A page built while the COM link is open can be used at once: its own port opens now.
+    void openPortIfComOpen() {
+        if (!state().tcp() && state().comOpen && state().comPortNumber != 0) link_.bindSerial();
+    }
+    // A frame arrived that no step of the page waits for: it is shown as unexpected, nothing else.
+    void unexpected(const CommandFrame& frame) {
+        if (services_.traffic) services_.traffic->onUnexpected(id_, frame.view());
+    }
+    // The operation ended: whoever listens (the command line, the server, the event lines) learns
+    // how.
+    void publish(Outcome outcome) {
+        outcome.page = id_;
+        services_.mainWindow.outcome(outcome);
+    }
+
     // The page's own part of a lost link, on the link it uses; see linkLost().
     virtual void onLinkLost(LinkLoss loss) { (void)loss; }
     // An exchange of the page waits for an answer.
@@ -193,6 +231,7 @@ class PageBase : public Page {
         showNotice(notice::kConnectFailed);
     }
 
+    PageId id_;
     PageServices services_;
     PageLink link_;
     Timers& timers_;

@@ -24,7 +24,7 @@ Page& PageSet::ensure(PageId id) {
         }
         s.timers = context_.timers.create();
         TcpLink& tcp = s.tcp ? *s.tcp : context_.tcp;
-        s.page = builders_[indexOf(id)](PageParts{context_, *s.serial, *s.timers, tcp});
+        s.page = builders_[indexOf(id)](PageParts{context_, *s.serial, *s.timers, tcp, traffic_});
     }
     return *s.page;
 }

@@ -22,9 +22,10 @@ struct PageParts {
     SerialPort& serial;
     Timers& timers;
     TcpLink& tcp;
+    LinkTraffic* traffic = nullptr;
 
     PageServices services() const {
-        return {context.state, tcp, context.popups, context.mainWindow, context.settings};
+        return {context.state, tcp, context.popups, context.mainWindow, context.settings, traffic};
     }
 };
 

@@ -2,8 +2,9 @@
 
 namespace tessaroute {
 
-PlaceholderPage::PlaceholderPage(PageServices services, SerialPort& serial, Timers& timers, int noticeTimerId)
-    : PageBase(services, serial, timers, noticeTimerId) {}
+PlaceholderPage::PlaceholderPage(PageId id, PageServices services, SerialPort& serial, Timers& timers,
+                                 int noticeTimerId)
+    : PageBase(id, services, serial, timers, noticeTimerId) {}
 
 void PlaceholderPage::takeOver() {
     ++takeOvers_;
@@ -28,8 +29,8 @@ PageSet::Entries placeholderPages() {
     for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware}) {
         // The "Matrix" page's notice closes on its timer 59.
         const int noticeTimer = id == PageId::Matrix ? 59 : PlaceholderPage::kNoticeTimer;
-        entries.push_back({id, [noticeTimer](const PageParts& parts) -> std::unique_ptr<Page> {
-                               return std::make_unique<PlaceholderPage>(parts.services(), parts.serial,
+        entries.push_back({id, [id, noticeTimer](const PageParts& parts) -> std::unique_ptr<Page> {
+                               return std::make_unique<PlaceholderPage>(id, parts.services(), parts.serial,
                                                                         parts.timers, noticeTimer);
                            }});
     }

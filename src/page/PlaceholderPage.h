@@ -13,7 +13,7 @@ class PlaceholderPage : public PageBase {
   public:
     static constexpr int kNoticeTimer = 55;
 
-    PlaceholderPage(PageServices services, SerialPort& serial, Timers& timers,
+    PlaceholderPage(PageId id, PageServices services, SerialPort& serial, Timers& timers,
                     int noticeTimerId = kNoticeTimer);
 
     void takeOver() override;

@@ -138,6 +138,10 @@ void MainWindowLogic::notify(Notification notification, int parameter) {
     }
 }
 
+void MainWindowLogic::outcome(const Outcome& outcome) {
+    for (const auto& observer : outcomeObservers_) observer(outcome);
+}
+
 void MainWindowLogic::onTimer(int id) {
     // Every main-window timer is a one-shot.
     timers_->stop(id);

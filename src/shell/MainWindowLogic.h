@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "general/GeneralControl.h"
 #include "link/LinkState.h"
@@ -74,6 +75,12 @@ class MainWindowLogic : public MainWindowSink {
     void switchTo(PageId target);
 
     void notify(Notification notification, int parameter) override;
+    void outcome(const Outcome& outcome) override;
+    // Told of every page's outcomes, in the order they come; returns nothing to remove: observers
+    // live as long as the logic.
+    void addOutcomeObserver(std::function<void(const Outcome&)> observer) {
+        outcomeObservers_.push_back(std::move(observer));
+    }
 
     bool selected(PageId page) const { return selected_ == page; }
     PageId selectedPage() const { return selected_; }
@@ -128,6 +135,7 @@ class MainWindowLogic : public MainWindowSink {
     bool pageButtonsEnabled_ = true;
     std::string closeQuestion_;
     std::function<void()> observer_;
+    std::vector<std::function<void(const Outcome&)>> outcomeObservers_;
 };
 
 }  // namespace tessaroute

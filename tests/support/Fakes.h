@@ -217,7 +217,9 @@ class RecordingMainWindow : public MainWindowSink {
     void notify(Notification notification, int parameter) override {
         notifications.emplace_back(static_cast<int>(notification), parameter);
     }
+    void outcome(const Outcome& outcome) override { outcomes.push_back(outcome); }
     std::vector<std::pair<int, int>> notifications;
+    std::vector<Outcome> outcomes;
 };
 
 // Files in memory; the choosers answer at once with the path a test has set (nothing: cancelled).
@@ -265,6 +267,9 @@ class FakeSettings : public Settings {
 // What every page test builds its page on: fakes for the links and the main window, the shared
 // state and popups, and the page's timers on one virtual clock.
 struct PageRig {
+    // The page the rig is for is the active one: only that page acts on frames.
+    explicit PageRig(PageId page = PageId::General) { state.activePage = page; }
+
     VirtualClock clock;
     LinkState state;
     FakeTcpLink tcp;

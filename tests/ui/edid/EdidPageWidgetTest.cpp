@@ -17,6 +17,7 @@ namespace {
 
 struct EdidPageWidgetTest : ::testing::Test, AppRig {
     EdidPageWidgetTest() {
+        state.activePage = PageId::Edid;
         state.comOpen = true;
         state.comPortNumber = 3;
         makeWidget();

@@ -45,7 +45,7 @@ class FirmwarePageTest : public ::testing::Test {
         return rig.mainWindow.notifications.empty() ? std::pair{-1, -1} : rig.mainWindow.notifications.back();
     }
 
-    PageRig rig;
+    PageRig rig{PageId::Firmware};
     FakeFiles files;
     FirmwarePage page{rig.services(), rig.serial, *rig.timers, files};
 };
@@ -109,7 +109,7 @@ TEST_F(FirmwarePageTest, ChoosingAFileByItsEnding) {
                                {"/fw/a.fwx", false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        PageRig r;
+        PageRig r{PageId::Firmware};
         FakeFiles f;
         FirmwarePage p{r.services(), r.serial, *r.timers, f};
         f.contents[c.path] = firmwareFile(markedPart(1, partData(300)));
@@ -205,7 +205,7 @@ TEST(FirmwarePageCreation, OpensThePortOnlyOnAnOpenComLink) {
                                {LinkMode::Tcp, 3, true, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(::testing::Message() << "COM" << c.comPort << (c.comOpen ? " open" : " closed"));
-        PageRig rig;
+        PageRig rig{PageId::Firmware};
         FakeFiles files;
         rig.state.mode = c.mode;
         rig.state.comPortNumber = c.comPort;
@@ -258,7 +258,7 @@ TEST_F(FirmwarePageTest, AnUpgradeOverSerialWithTheDeviceAnswerRoutedToTheUpgrad
 TEST_F(FirmwarePageTest, TheTakeOverDuringAnUpgradeLeavesItAlone) {
     for (const LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
         SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
-        PageRig r;
+        PageRig r{PageId::Firmware};
         r.state.comOpen = true;
         r.state.comPortNumber = 3;
         FakeFiles f;
@@ -363,7 +363,7 @@ TEST_F(FirmwarePageTest, TheLinkLostMidTransferEndsTheUpgradeAtOnce) {
     }
     {
         SCOPED_TRACE("serial");
-        PageRig r;
+        PageRig r{PageId::Firmware};
         r.state.comOpen = true;
         r.state.comPortNumber = 3;
         FakeFiles f;

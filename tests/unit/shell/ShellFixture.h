@@ -20,6 +20,7 @@ class FakePage : public Page, public GeneralControl {
   public:
     FakePage(PageId id, LinkState& state, TcpLink& tcp) : id(id), link_(state, tcp, serial) {}
 
+    PageId pageId() const override { return id; }
     void onPageLabelClicked(PageId target) override { labelClicks.push_back(target); }
     void takeOver() override { ++takeOvers; }
     bool busy() const override { return isBusy; }
