@@ -46,6 +46,8 @@ class VirtualMatrix {
     std::function<bool(ByteView)> loseFrom;
     bool losing = false;
     std::int64_t lostAt = -1;
+    // Requests it holds for are answered twice, the copy 1 ms after the answer (a doubled reply).
+    std::function<bool(ByteView)> answerTwice;
 
   private:
     using Deliver = std::function<void(const Bytes&)>;
@@ -68,8 +70,11 @@ class VirtualMatrix {
         }
         if (losing) return;
         const sim::Response response = device.handle(bytes, clock_.now());
-        for (const Bytes& reply : response.replies)
+        const bool twice = answerTwice && answerTwice(bytes);
+        for (const Bytes& reply : response.replies) {
             later(Item{reply, false, false, channel_()}, response.delayMs);
+            if (twice) later(Item{reply, false, false, channel_()}, std::max(1, response.delayMs) + 1);
+        }
         if (response.wakeAtMs)
             later(Item{{}, true, false, channel_()}, static_cast<int>(*response.wakeAtMs - clock_.now()));
         if (device.firmware().takeLinkClose()) later(Item{{}, false, true, channel_()}, response.delayMs);

@@ -16,7 +16,7 @@
 #include "matrix/MatrixPage.h"
 #include "shell/PageHost.h"
 #include "support/FirmwareFiles.h"
-#include "support/VirtualMatrix.h"
+#include "support/ProgramRig.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -25,75 +25,7 @@ namespace {
 // label clicked again while it shows), or was shown before, left and chosen again.
 enum class Visit { Built, Again };
 
-struct Host : PageHost {
-    void showOnly(PageId id) override { shown = id; }
-    PageId shown = PageId::General;
-};
-
-// The program on fakes, with the link opened on "General" and a simulated matrix behind each
-// page's port (serial) or behind the socket (TCP).
-struct EntryRig : AppRig {
-    explicit EntryRig(LinkMode mode) : mode(mode) {
-        logic.attach(pages, host);
-        GeneralPage& general = pages.get<GeneralPage>(PageId::General);
-        if (tcp()) {
-            tcpMatrix = std::make_unique<VirtualMatrix>(clock, AppRig::tcp);
-            general.selectTcpMode();
-            general.enterMatrixAddress("127.0.0.1");
-            general.tcpConnectClicked();
-            AppRig::tcp.completeConnect();
-        } else {
-            device(PageId::General);
-            probe.present = {3};
-            clock.advance(GeneralPage::kPortProbeMs);
-            general.selectPort(0);
-            general.comConnectClicked();
-        }
-        clock.advance(1000);
-    }
-
-    bool tcp() const { return mode == LinkMode::Tcp; }
-    // The matrix behind the page's link.
-    sim::MatrixDevice& device(PageId id) {
-        if (tcp()) return tcpMatrix->device;
-        auto* port = static_cast<FakeSerialPort*>(&pages.ensure(id).link().serial());
-        auto& matrix = serialMatrices[port];
-        if (!matrix) matrix = std::make_unique<VirtualMatrix>(clock, *port);
-        return matrix->device;
-    }
-    // A click on the page's label; the switch's connect completes at once.
-    void choose(PageId id) {
-        logic.onPageLabelClicked(id);
-        if (tcp()) AppRig::tcp.completeConnect();
-        device(id);
-    }
-    // Everything the page put on its link, in order (over TCP, every page's).
-    std::vector<std::string> wire(PageId id) {
-        if (tcp()) return AppRig::tcp.sentHex();
-        return static_cast<FakeSerialPort&>(pages.ensure(id).link().serial()).writtenHex();
-    }
-    // The timers of the pages and the main window that still run; the port probe may.
-    std::vector<int> runningTimers() {
-        std::vector<int> out = clock.runningIds(logic.timers());
-        for (PageId id : MainWindowLogic::kPages)
-            if (auto* page = dynamic_cast<PageBase*>(pages.created(id)))
-                for (int timer : clock.runningIds(page->timers()))
-                    if (id != PageId::General || timer != GeneralPage::kPortProbeTimer) out.push_back(timer);
-        return out;
-    }
-
-    GeneralPage& general() { return pages.get<GeneralPage>(PageId::General); }
-    MatrixPage& matrix() { return pages.get<MatrixPage>(PageId::Matrix); }
-    EdidPage& edid() { return pages.get<EdidPage>(PageId::Edid); }
-    FirmwarePage& firmware() { return pages.get<FirmwarePage>(PageId::Firmware); }
-
-    LinkMode mode;
-    Host host;
-    std::unique_ptr<VirtualMatrix> tcpMatrix;
-    std::map<FakeSerialPort*, std::unique_ptr<VirtualMatrix>> serialMatrices;
-};
-
-bool routesShown(EntryRig& r) {
+bool routesShown(ProgramRig& r) {
     const auto& routes = r.device(PageId::Matrix).state().routes;
     for (int k = 1; k <= 8; ++k) {
         const MatrixPage::OutputView& view = r.matrix().output(k);
@@ -108,48 +40,48 @@ struct Row {
     int actAtMs;          // after the label click; the take-over step runs at 150 ms
     const char* slowKey;  // the matrix takes slowMs to answer this command (nullptr: 1 ms)
     int slowMs;
-    void (*prepare)(EntryRig&);  // the matrix as it stands, before the click on the label
-    void (*act)(EntryRig&);
+    void (*prepare)(ProgramRig&);  // the matrix as it stands, before the click on the label
+    void (*act)(ProgramRig&);
     // The matrix did what the operator asked, and the page shows what the matrix holds.
-    bool (*done)(EntryRig&);
+    bool (*done)(ProgramRig&);
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-void noPreparation(EntryRig&) {}
+void noPreparation(ProgramRig&) {}
 
 const Row kRows[] = {
     {"RouteAnsweredAfterTheTakeOver", PageId::Matrix, 120, "02:03", 60,
-     [](EntryRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
-     [](EntryRig& r) { r.matrix().clickInput(3, 7); },
-     [](EntryRig& r) { return r.device(PageId::Matrix).state().routes[2] == 7 && routesShown(r); }},
+     [](ProgramRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
+     [](ProgramRig& r) { r.matrix().clickInput(3, 7); },
+     [](ProgramRig& r) { return r.device(PageId::Matrix).state().routes[2] == 7 && routesShown(r); }},
     {"RouteAnsweredBeforeTheTakeOver", PageId::Matrix, 100, nullptr, 0,
-     [](EntryRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
-     [](EntryRig& r) { r.matrix().clickInput(3, 7); },
-     [](EntryRig& r) { return r.device(PageId::Matrix).state().routes[2] == 7 && routesShown(r); }},
+     [](ProgramRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
+     [](ProgramRig& r) { r.matrix().clickInput(3, 7); },
+     [](ProgramRig& r) { return r.device(PageId::Matrix).state().routes[2] == 7 && routesShown(r); }},
     {"PortToPort", PageId::Matrix, 100, "02:03", 30,
-     [](EntryRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
-     [](EntryRig& r) { r.matrix().selectOutput(MatrixPage::kPortToPort); },
-     [](EntryRig& r) {
+     [](ProgramRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
+     [](ProgramRig& r) { r.matrix().selectOutput(MatrixPage::kPortToPort); },
+     [](ProgramRig& r) {
          return r.device(PageId::Matrix).state().routes ==
                     std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8} &&
                 routesShown(r);
      }},
     {"Refresh", PageId::Matrix, 100, "02:01", 20,
-     [](EntryRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
-     [](EntryRig& r) { r.matrix().clickRefresh(); }, [](EntryRig& r) { return routesShown(r); }},
-    {"Beep", PageId::General, 120, "06:01", 40, noPreparation, [](EntryRig& r) { r.general().beepClicked(); },
-     [](EntryRig& r) {
+     [](ProgramRig& r) { r.device(PageId::Matrix).state().routes = {3, 1, 4, 1, 5, 2, 6, 8}; },
+     [](ProgramRig& r) { r.matrix().clickRefresh(); }, [](ProgramRig& r) { return routesShown(r); }},
+    {"Beep", PageId::General, 120, "06:01", 40, noPreparation, [](ProgramRig& r) { r.general().beepClicked(); },
+     [](ProgramRig& r) {
          return !r.device(PageId::General).state().beepOn && r.general().beepKnown() &&
                 !r.general().beepChecked();
      }},
     // The IR setting changed on the matrix's front panel; over TCP "Status" reads no switches.
     {"Status", PageId::General, 120, "01:0A", 40,
-     [](EntryRig& r) { r.device(PageId::General).state().irOn = false; },
-     [](EntryRig& r) { r.general().statusClicked(); },
-     [](EntryRig& r) {
+     [](ProgramRig& r) { r.device(PageId::General).state().irOn = false; },
+     [](ProgramRig& r) { r.general().statusClicked(); },
+     [](ProgramRig& r) {
          const auto& lines = r.general().portLines();
          const bool linesShown =
              std::all_of(lines.begin(), lines.end(), [](const auto& line) { return !line.text.empty(); });
@@ -157,15 +89,15 @@ const Row kRows[] = {
                 (r.tcp() || r.general().irChecked() == r.device(PageId::General).state().irOn);
      }},
     {"EdidDefault", PageId::Edid, 100, nullptr, 0,
-     [](EntryRig& r) {
+     [](ProgramRig& r) {
          r.device(PageId::Edid).edid().setInput(2, sim::InputEdid{sim::InputEdid::Source::BuiltIn, 10, {}});
      },
-     [](EntryRig& r) {
+     [](ProgramRig& r) {
          r.edid().selectMode(edid::kDefaultEdidMode);
          r.edid().selectSetTarget(1);
          r.edid().clickSet();
      },
-     [](EntryRig& r) {
+     [](ProgramRig& r) {
          const auto& matrix = r.device(PageId::Edid).edid();
          if (matrix.input(2).source != sim::InputEdid::Source::Default) return false;
          for (int n = 1; n <= 8; ++n)
@@ -174,15 +106,15 @@ const Row kRows[] = {
      }},
     // Its acceptance arrives 1 ms later, as the take-over step runs.
     {"FirmwareUpgrade", PageId::Firmware, 149, nullptr, 0,
-     [](EntryRig& r) {
+     [](ProgramRig& r) {
          r.files.contents["/fw/a.fw"] = firmwareFile(markedPart(1, partData(700)));
          r.files.openAnswer = "/fw/a.fw";
      },
-     [](EntryRig& r) {
+     [](ProgramRig& r) {
          r.firmware().openFileClicked();
          r.firmware().upgradeClicked();
      },
-     [](EntryRig& r) { return r.firmware().messages().ends_with("Firmware upgrade Successfully\r\n"); }},
+     [](ProgramRig& r) { return r.firmware().messages().ends_with("Firmware upgrade Successfully\r\n"); }},
 };
 
 class BeforeTakeOver : public ::testing::TestWithParam<std::tuple<LinkMode, Visit, Row>> {
@@ -193,7 +125,7 @@ class BeforeTakeOver : public ::testing::TestWithParam<std::tuple<LinkMode, Visi
 };
 
 TEST_P(BeforeTakeOver, GoesOnceAndThePageShowsTheMatrix) {
-    EntryRig r(mode());
+    ProgramRig r(mode());
     const PageId page = row().page;
     const PageId elsewhere = page == PageId::General ? PageId::Edid : PageId::General;
     if (visit() == Visit::Again) {
