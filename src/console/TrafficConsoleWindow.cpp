@@ -76,7 +76,17 @@ void TrafficConsoleWindow::append(PageId page, const TrafficLine& line) {
         view->document()->characterCount() > 1 && blocksBefore >= view->maximumBlockCount();
 
     QTextCharFormat format;
-    format.setForeground(line.direction == TrafficDirection::Sent ? sentColour() : receivedColour());
+    switch (line.direction) {
+        case TrafficDirection::Sent:
+            format.setForeground(sentColour());
+            break;
+        case TrafficDirection::Received:
+            format.setForeground(receivedColour());
+            break;
+        case TrafficDirection::Event:
+            format.setForeground(eventColour());
+            break;
+    }
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     if (view->document()->characterCount() > 1) cursor.insertBlock();

@@ -22,6 +22,8 @@ class TrafficConsoleWindow : public QWidget {
     static constexpr const char* kTitle = "Traffic console";
     static QColor sentColour() { return QColor(0, 64, 160); }
     static QColor receivedColour() { return QColor(0, 120, 40); }
+    // The program's own lines: frames nobody waited for, outcomes.
+    static QColor eventColour() { return QColor(150, 80, 0); }
 
     TrafficConsoleWindow(TrafficLog& log, Files& files, QWidget* parent = nullptr);
     ~TrafficConsoleWindow() override;

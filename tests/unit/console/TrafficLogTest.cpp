@@ -115,6 +115,18 @@ TEST_F(TrafficLogTest, LinesCarryTheTimeDirectionHexAndMeaning) {
     EXPECT_EQ(texts(PageId::Edid), (std::vector<std::string>{"00:00:00.001  sent      01"}));
 }
 
+TEST_F(TrafficLogTest, AFrameNoStepWaitedForGetsAnEventLineAfterItsOwn) {
+    now = ((13 * 60 + 4) * 60 + 5) * 1000 + 67;
+    const CommandFrame late = CommandFrame::build({0x02, 0x03, 0x00, 0x00, 0x02});
+    log.onTraffic(PageId::Matrix, kReceived, late.view());
+    log.onUnexpected(PageId::Matrix, late.view());
+    EXPECT_EQ(texts(PageId::Matrix),
+              (std::vector<std::string>{
+                  "13:04:05.067  received  A5 5B 02 03 00 00 02 00 00 00 00 00 F9  route to output B confirmed",
+                  "13:04:05.067  event     unexpected: route to output B confirmed"}));
+    EXPECT_EQ(log.added(PageId::Matrix), 2u);
+}
+
 TEST_F(TrafficLogTest, ReceivedBytesAreCutIntoFramesWhateverTheChunks) {
     const CommandFrame standby = CommandFrame::build({0x88, 0x88});
     const CommandFrame beep = CommandFrame::build({0x01, 0x0B, 0x00, 0x00, 0x00});
