@@ -8,6 +8,7 @@ constexpr std::size_t kTraceLine = 13;
 
 bool MatrixSearch::start(std::function<void()> onReadable) {
     found_.clear();
+    foundIps_.clear();
     buffer_.clear();
     socket_.close();
     if (!socket_.bind(kPort)) return false;
@@ -26,8 +27,14 @@ std::optional<DiscoveryAnswer> MatrixSearch::read(TracePane& trace) {
     }
     if (!buffer_.ready()) return std::nullopt;
     auto answer = buffer_.evaluate();
+    if (!answer) return answer;
+    // A matrix answering again, or a flood of answers, is one entry; the list stays bounded.
+    for (std::size_t i = 0; i < found_.size(); ++i)
+        if (found_[i] == answer->mac && foundIps_[i] == answer->ip) return std::nullopt;
+    if (found_.size() >= kMaxFound) return std::nullopt;
     // The selection is the page's to make: a later answer never moves it.
-    if (answer) found_.push_back(answer->mac);
+    found_.push_back(answer->mac);
+    foundIps_.push_back(answer->ip);
     return answer;
 }
 

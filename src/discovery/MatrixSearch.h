@@ -16,6 +16,8 @@ namespace tessaroute {
 class MatrixSearch {
   public:
     static constexpr std::uint16_t kPort = 30600;
+    // More matrices than any one network segment holds in practice.
+    static constexpr std::size_t kMaxFound = 64;
 
     explicit MatrixSearch(DiscoverySocket& socket) : socket_(socket) {}
 
@@ -25,7 +27,8 @@ class MatrixSearch {
 
     // One read event: the datagram goes into the buffer and, byte by byte, into the received
     // trace. Returns the matrix an evaluation found; its MAC is then in the found list, and the
-    // selection is left as it was.
+    // selection is left as it was. A matrix already found (same MAC and address) is not returned
+    // again, nor any past kMaxFound.
     std::optional<DiscoveryAnswer> read(TracePane& trace);
 
     // The matrix at `index` of the found list becomes the selected one (none when out of range).
@@ -40,6 +43,7 @@ class MatrixSearch {
     DiscoverySocket& socket_;
     DiscoveryBuffer buffer_;
     std::vector<std::string> found_;
+    std::vector<std::string> foundIps_;
     std::string selectedMac_;
 };
 

@@ -111,6 +111,25 @@ TEST_F(MatrixSearchTest, TwoMatricesInAnswerOrderAndSelectingTheSecond) {
     EXPECT_EQ(page->selectedMac(), "001122AABBCC");
 }
 
+// One matrix answering over and over (or a flood of answers) is listed once; the list is bounded.
+TEST_F(MatrixSearchTest, AMatrixAnsweringAgainIsListedOnceAndTheListIsBounded) {
+    page->search();
+    discovery.receive({0x61});
+    for (int i = 0; i < 500; ++i) discovery.receive(kFirst);
+    EXPECT_EQ(page->matrixIpEntries(), std::vector<std::string>{"192.168.1.50"});
+    EXPECT_EQ(page->matrixSearch().foundMacs(), std::vector<std::string>{"001122AABBCC"});
+    EXPECT_EQ(found(), 1);
+    // The same MAC at another address is another entry (a matrix given a new address meanwhile).
+    discovery.receive(answer({0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}, {192, 168, 1, 60}));
+    EXPECT_EQ(page->matrixIpEntries().size(), 2u);
+    for (int n = 0; n < 300; ++n)
+        discovery.receive(answer({0x02, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(n >> 8),
+                                  static_cast<std::uint8_t>(n)},
+                                 {10, 0, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)}));
+    EXPECT_EQ(page->matrixIpEntries().size(), MatrixSearch::kMaxFound);
+    EXPECT_EQ(page->matrixSearch().foundMacs().size(), MatrixSearch::kMaxFound);
+}
+
 TEST_F(MatrixSearchTest, AnswerWithoutTheMarkerIsDroppedWithTheBuffer) {
     page->search();
     discovery.receive(answer({1, 2, 3, 4, 5, 6}, {10, 0, 0, 1}, 0x00));
@@ -199,8 +218,7 @@ TEST_F(MatrixSearchTest, LaterAnswersOnlyAddToTheListAndLeaveTheChosenMatrixAndI
     // Another PC searching, or the first matrix answering twice.
     discovery.receive(answer({7, 7, 7, 7, 7, 7}, {10, 0, 0, 3}));
     discovery.receive(kFirst);
-    EXPECT_EQ(page->matrixIpEntries(),
-              (std::vector<std::string>{"192.168.1.50", "192.168.1.51", "10.0.0.3", "192.168.1.50"}));
+    EXPECT_EQ(page->matrixIpEntries(), (std::vector<std::string>{"192.168.1.50", "192.168.1.51", "10.0.0.3"}));
     EXPECT_EQ(page->matrixIpSelection(), 1);
     EXPECT_EQ(page->matrixIpText(), "192.168.1.51");
     EXPECT_EQ(state.matrixAddress, "192.168.1.51");
