@@ -34,6 +34,8 @@ const char* operationName(Operation operation) {
             return "network configuration";
         case Operation::Search:
             return "search";
+        case Operation::Connect:
+            return "connect";
     }
     return "operation";
 }

@@ -23,6 +23,7 @@ enum class Operation {
     FirmwareUpgrade,
     Configuration,  // the network configuration sent by UDP
     Search,         // the UDP search for matrices
+    Connect,        // the link opened on the "General" page
 };
 
 // How it ended.
@@ -34,6 +35,9 @@ enum class OutcomeKind {
     Standby,      // the matrix reported standby
     NotSent,      // refused before anything was sent (`detail` says why)
 };
+
+// The reason of a NotSent outcome when the link the operation needs is not open.
+inline constexpr const char* kLinkNotOpen = "the link is not open";
 
 // The one result of one operation, published by the page that ran it.
 struct Outcome {
