@@ -59,6 +59,10 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
         if (id == kLimitTimer) limitReached_ = true;
         poke();
     });
+    logic_.addOutcomeObserver([this](const Outcome& outcome) {
+        outcomes_.push_back(outcome);
+        poke();
+    });
     logic_.attach(pages_, *this);
     general().setChangeCallback([this] { poke(); });
 }
@@ -89,6 +93,29 @@ FirmwarePage& CliSession::firmware() {
     auto& page = pages_.get<FirmwarePage>(PageId::Firmware);
     page.setChangeHandler([this] { poke(); });
     return page;
+}
+
+const Outcome* CliSession::outcomeOf(Operation operation, std::size_t since) const {
+    for (std::size_t i = since; i < outcomes_.size(); ++i)
+        if (outcomes_[i].operation == operation) return &outcomes_[i];
+    return nullptr;
+}
+
+int CliSession::exitCode(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case OutcomeKind::Done:
+            return kDone;
+        case OutcomeKind::Refused:
+        case OutcomeKind::Standby:
+            return kRefused;
+        case OutcomeKind::TimedOut:
+            return kTimeOut;
+        case OutcomeKind::LinkLost:
+            return kNoLink;
+        case OutcomeKind::NotSent:
+            return outcome.detail == kLinkNotOpen ? kNoLink : kRefused;
+    }
+    return kRefused;
 }
 
 bool CliSession::interrupt() {

@@ -116,6 +116,12 @@ class CliSession : public PageHost {
     // ever had.
     bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
     bool receivedFrame(PageId page, std::uint64_t since, const std::function<bool(ByteView)>& match) const;
+    // Every outcome the pages have published since the session was made, in order.
+    const std::vector<Outcome>& outcomes() const { return outcomes_; }
+    // The first outcome of `operation` after the first `since` outcomes; nullptr while none.
+    const Outcome* outcomeOf(Operation operation, std::size_t since = 0) const;
+    // The exit code an outcome ends a command with.
+    static int exitCode(const Outcome& outcome);
     // The notices shown since the run started, in order.
     const std::vector<std::string>& notices() const { return notices_; }
     // The link is open and its opening reads (IR, then beep setting) have been answered.
@@ -167,6 +173,7 @@ class CliSession : public PageHost {
     bool interrupted_ = false;
     std::string noticeText_;
     std::vector<std::string> notices_;
+    std::vector<Outcome> outcomes_;
     std::optional<int> failure_;
     // Cleared when the session goes, so that a posted look finds nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
