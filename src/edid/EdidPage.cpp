@@ -434,7 +434,7 @@ void EdidPage::onPrepareDone() {
 
 void EdidPage::onConnection(const CommandFrame& frame) {
     if (frame[protocol::kValueByte] == kNoDisplay) {
-        stopProgress();
+        progress_.stop();
         showNotice(edidCopySourceItem(copySource_) + " is not connected" + "!");
         end(operation_, OutcomeKind::Refused, "no display on " + edidCopySourceItem(copySource_));
         return;
@@ -493,15 +493,13 @@ void EdidPage::sendDataBlock() {
 }
 
 void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
-    timers().stop(kProgressTimer);
+    progress_.stop();
     busy_ = false;
     const std::uint8_t result = frame[kEdidResultByte];
     if (result == kEdidFailure) {
-        popups().busy.close();
         end(operation_, OutcomeKind::Refused);
         showNotice(kDownloadFailed);
     } else if (result == kEdidSuccess) {
-        popups().busy.close();
         end(operation_, OutcomeKind::Done);
         if (all) {
             readAllInputs();
@@ -512,7 +510,6 @@ void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
     } else {
         end(operation_, OutcomeKind::Refused, "result " + hexByte(result));
     }
-    popups().busy.close();
     postIdle();
     closePleaseWait();
 }
@@ -554,7 +551,7 @@ void EdidPage::onInputStatus(const CommandFrame& frame, bool refreshStep) {
     if (n < kInputs) {
         steps_.start(static_cast<int>(statusStep(n + 1)));
     } else {
-        stopProgress();
+        progress_.stop();
         busy_ = false;
         dropChain();
         end(refresh_, OutcomeKind::Done, statusDetail());
@@ -627,7 +624,7 @@ void EdidPage::onStepTimedOut(Step step) {
 }
 
 void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
-    stopProgress();
+    progress_.stop();
     busy_ = false;
     end(operation_, kind);
     if (popups().notice.showingPleaseWait()) {
@@ -640,16 +637,12 @@ void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
 }
 
 void EdidPage::shortTimeOut(Step step) {
-    stopProgress();
+    progress_.stop();
     // Left set, it would refuse every operation until a later status pass reached input 8.
     busy_ = false;
     end(inputOf(step) != 0 ? refresh_ : operation_, OutcomeKind::TimedOut);
     showNotice(kTimeOut);
     postIdle();
-}
-
-void EdidPage::stopProgress() {
-    progress_.stop();
 }
 
 void EdidPage::closePleaseWait() {
@@ -684,7 +677,7 @@ void EdidPage::settle() {
     // Its next command was never sent: the refresh took the page over.
     if (operation_ && !mainStepRunning()) end(operation_, OutcomeKind::NotSent, kNotSentReplaced);
     if ((busy_ || progress_.running()) && !operationTimersRunning()) {
-        stopProgress();
+        progress_.stop();
         if (busy_) postIdle();
         busy_ = false;
     }

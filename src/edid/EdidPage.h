@@ -150,7 +150,6 @@ class EdidPage : public PageBase {
     void onStepTimedOut(edid::Step step);
     void fullTimeOut(const char* text, OutcomeKind kind);
     void shortTimeOut(edid::Step step);
-    void stopProgress();
     void closePleaseWait();
     void postIdle();
     void settle();

@@ -122,7 +122,9 @@ TEST_P(EdidAnswers, AnAnswerAfterTheFinalTimeOutChangesNothing) {
         std::vector<std::string> never;  // what must not go out
     };
     const Case cases[] = {
-        {"copy: the display query", [](AnswersRig& t) { t.page.clickCopy(); }, {kConnected},
+        {"copy: the display query",
+         [](AnswersRig& t) { t.page.clickCopy(); },
+         {kConnected},
          {EdidHarness::kPrepare, kCopyOne}},
         {"copy: CopyOne",
          [](AnswersRig& t) {
@@ -130,20 +132,23 @@ TEST_P(EdidAnswers, AnAnswerAfterTheFinalTimeOutChangesNothing) {
              t.h.fromMatrix(kConnected);
              t.h.fromMatrix(EdidHarness::prepareDone());
          },
-         {frameOf({0x03, 0x04, 0x00, 0x00, 0x05})}, {EdidHarness::statusQuery(5)}},
+         {frameOf({0x03, 0x04, 0x00, 0x00, 0x05})},
+         {EdidHarness::statusQuery(5)}},
         {"set: Prepare", [](AnswersRig& t) { t.page.clickSet(); }, {EdidHarness::prepareDone()}, {kSetOne}},
         {"set: SetOne",
          [](AnswersRig& t) {
              t.page.clickSet();
              t.h.fromMatrix(EdidHarness::prepareDone());
          },
-         {frameOf({0x03, 0x02, 0x00, 0x00, 0x03})}, {EdidHarness::statusQuery(3)}},
+         {frameOf({0x03, 0x02, 0x00, 0x00, 0x03})},
+         {EdidHarness::statusQuery(3)}},
         {"download: ready",
          [](AnswersRig& t) {
              t.page.clickDownload();
              t.h.fromMatrix(EdidHarness::prepareDone());
          },
-         {kReadyOne}, {kAnnounceOne}},
+         {kReadyOne},
+         {kAnnounceOne}},
         {"download: result",
          [](AnswersRig& t) {
              t.page.clickDownload();
@@ -151,8 +156,11 @@ TEST_P(EdidAnswers, AnAnswerAfterTheFinalTimeOutChangesNothing) {
              t.h.fromMatrix(kReadyOne);
              t.h.clock.advance(edid::kDataBlockDelayMs);
          },
-         {kResultOne}, {EdidHarness::statusQuery(4)}},
-        {"status refresh: IN1", [](AnswersRig& t) { t.page.clickStatus(); }, {EdidHarness::statusReply(1, 0x0E)},
+         {kResultOne},
+         {EdidHarness::statusQuery(4)}},
+        {"status refresh: IN1",
+         [](AnswersRig& t) { t.page.clickStatus(); },
+         {EdidHarness::statusReply(1, 0x0E)},
          {EdidHarness::statusQuery(2)}},
     };
     for (const Case& c : cases) {
@@ -342,9 +350,17 @@ TEST_P(EdidAnswers, EveryOperationEndsWithOneOutcome) {
              t.h.fromMatrix({0x03, 0x0A, 0x00, 0x00, 0x03});
          },
          Operation::EdidDefault, OutcomeKind::Done, 3, "Default EDID"},
-        {"set, no answer", [](AnswersRig& t) { t.page.clickSet(); t.h.clock.advance(10000); },
+        {"set, no answer",
+         [](AnswersRig& t) {
+             t.page.clickSet();
+             t.h.clock.advance(10000);
+         },
          Operation::EdidSet, OutcomeKind::TimedOut, 3, "DVI 1920X1200"},
-        {"set, standby", [](AnswersRig& t) { t.page.clickSet(); t.h.fromMatrix(EdidHarness::standby()); },
+        {"set, standby",
+         [](AnswersRig& t) {
+             t.page.clickSet();
+             t.h.fromMatrix(EdidHarness::standby());
+         },
          Operation::EdidSet, OutcomeKind::Standby, 3, "DVI 1920X1200"},
         {"set, link lost",
          [tcp](AnswersRig& t) {
@@ -392,7 +408,11 @@ TEST_P(EdidAnswers, EveryOperationEndsWithOneOutcome) {
              t.h.fromMatrix({0x01, 0x05, 0x02, 0x00, 0xFF});
          },
          Operation::EdidCopy, OutcomeKind::Refused, 5, "no display on HDMI OUT B"},
-        {"copy, no answer to the display query", [](AnswersRig& t) { t.page.clickCopy(); t.h.clock.advance(5000); },
+        {"copy, no answer to the display query",
+         [](AnswersRig& t) {
+             t.page.clickCopy();
+             t.h.clock.advance(5000);
+         },
          Operation::EdidCopy, OutcomeKind::TimedOut, 5, "HDMI OUT B"},
         {"download to IN4",
          [&](AnswersRig& t) {
@@ -412,7 +432,11 @@ TEST_P(EdidAnswers, EveryOperationEndsWithOneOutcome) {
              t.h.fromMatrix({0x03, 0x07, 0x01, 0x00, 0x00, 0x01});
          },
          Operation::EdidDownload, OutcomeKind::Refused, 4, "result 01"},
-        {"download, no result", [&](AnswersRig& t) { download(t); t.h.clock.advance(5000); },
+        {"download, no result",
+         [&](AnswersRig& t) {
+             download(t);
+             t.h.clock.advance(5000);
+         },
          Operation::EdidDownload, OutcomeKind::TimedOut, 4, "a.bin"},
         {"status refresh",
          [](AnswersRig& t) {
@@ -420,7 +444,11 @@ TEST_P(EdidAnswers, EveryOperationEndsWithOneOutcome) {
              for (int n = 1; n <= edid::kInputs; ++n) t.h.fromMatrix(EdidHarness::statusReply(n, 0x0E));
          },
          Operation::EdidStatus, OutcomeKind::Done, 0, statusRead},
-        {"status refresh, no answer about IN1", [](AnswersRig& t) { t.page.clickStatus(); t.h.clock.advance(10000); },
+        {"status refresh, no answer about IN1",
+         [](AnswersRig& t) {
+             t.page.clickStatus();
+             t.h.clock.advance(10000);
+         },
          Operation::EdidStatus, OutcomeKind::TimedOut, 0, ""},
         {"the entry read",
          [](AnswersRig& t) {
