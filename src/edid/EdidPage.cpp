@@ -28,21 +28,61 @@ std::uint8_t inputNumber(int target) {
     return static_cast<std::uint8_t>(target + 1);
 }
 
-const char* progressWord(Kind kind) {
-    switch (kind) {
-        case Kind::Set:
-            return EdidPage::kSetting;
-        case Kind::Copy:
-            return EdidPage::kCopying;
-        case Kind::Download:
-            return EdidPage::kDownloading;
-        case Kind::StatusRefresh:
-            return EdidPage::kGettingStatus;
-        case Kind::None:
-        case Kind::StatusChain:
+// Why an operation was not sent.
+constexpr const char* kNotSentBusy = "another operation is under way";
+constexpr const char* kNotSentNoLink = "the link is not ready";
+constexpr const char* kNotSentNoFile = "no EDID file chosen";
+constexpr const char* kNotSentReplaced = "the status read took the page over";
+
+// The outcome's target: input 1..8, 0 for all inputs.
+int targetNumber(int target) {
+    return allInputs(target) ? 0 : target + 1;
+}
+
+// The mode list's DVI items end in a blank that names need not carry.
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string hexByte(std::uint8_t value) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+// The step an answer belongs to; none for the standby report and frames of no kind.
+std::optional<Step> answeredStep(EdidReply reply, const CommandFrame& frame) {
+    switch (reply) {
+        case EdidReply::PrepareDone:
+            return Step::Prepare;
+        case EdidReply::OutputConnection:
+            return Step::Connection;
+        case EdidReply::SetOneDone:
+            return Step::SetOne;
+        case EdidReply::DefaultOneDone:
+            return Step::DefaultOne;
+        case EdidReply::SetAllDone:
+            return Step::SetAll;
+        case EdidReply::DefaultAllDone:
+            return Step::DefaultAll;
+        case EdidReply::CopyAllDone:
+            return Step::CopyAll;
+        case EdidReply::CopyOneDone:
+            return Step::CopyOne;
+        case EdidReply::DownloadOneReady:
+            return Step::DownloadOne;
+        case EdidReply::DownloadAllReady:
+            return Step::DownloadAll;
+        case EdidReply::DownloadOneResult:
+        case EdidReply::DownloadAllResult:
+            return Step::DataBlock;
+        case EdidReply::InputStatus:
+            return statusStep(frame[kEdidStatusInputByte]);
+        case EdidReply::None:
+        case EdidReply::Standby:
             break;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::string fileName(const std::string& path) {
@@ -58,7 +98,8 @@ EdidPage::EdidPage(PageServices services, SerialPort& serial, Timers& timers, Fi
                {kPageTimers, {kPageTimers.last + 1, kLastStatusTimer}}),
       files_(files),
       guards_(timers),
-      steps_(timers, stepGuards()) {
+      steps_(timers, stepGuards()),
+      progress_(services.popups.busy, timers, kProgressTimer) {
     steps_.setHandlers({.send = [this](int step, int) { sendStep(static_cast<Step>(step)); },
                         .timedOut = [this](int step) { onStepTimedOut(static_cast<Step>(step)); }});
     // The page is built when its tab is first chosen, which suppresses TCP frames until page entry.
@@ -78,7 +119,13 @@ void EdidPage::windowCreated() {
 // ---- Page ----------------------------------------------------------------------------------
 
 void EdidPage::onPageLabelClicked(PageId target) {
-    if (target == PageId::Edid) receiveSuppressed_ = true;
+    if (target == PageId::Edid) {
+        receiveSuppressed_ = true;
+        return;
+    }
+    // A page left behind reads nothing more: what it still waits for unguarded no longer counts.
+    steps_.dropUnguarded();
+    dropChain();
 }
 
 void EdidPage::takeOver() {
@@ -93,9 +140,10 @@ void EdidPage::takeOver() {
 
 void EdidPage::onSocketEvent(SocketEvent event, int error) {
     if (link().handleSocketEvent(event, error)) {
+        // Read even when not active, so the socket is drained; only the active page acts on it.
         for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
             link().trace().receivedLine(frame.view());
-            dispatch(frame);
+            if (active()) dispatch(frame);
         }
     }
     settle();
@@ -113,13 +161,10 @@ void EdidPage::onSerialByte(std::uint8_t byte, int portNumber) {
 }
 
 void EdidPage::onTimer(int id) {
-    if (!steps_.onTimer(id)) {
+    if (!steps_.onTimer(id) && !progress_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();
-                break;
-            case kProgressTimer:
-                animateProgress();
                 break;
             case kDataBlockDelayTimer:
                 timers().stop(kDataBlockDelayTimer);
@@ -164,32 +209,35 @@ void EdidPage::selectDownloadTarget(int index) {
 
 // ---- Operations ----------------------------------------------------------------------------
 
-bool EdidPage::startOperation(OperationKind kind, bool refuseWhileBusy) {
+bool EdidPage::startOperation(OperationKind kind, const Pending& what, bool refuseWhileBusy) {
     receiveSuppressed_ = false;
+    std::optional<Pending> refused = what;
     if (refuseWhileBusy && busy_) {
         showNotice(kPleaseWait);
+        end(refused, OutcomeKind::NotSent, kNotSentBusy);
         return false;
     }
     kind_ = kind;
-    if (state().tcp() && !state().socketConnected) {
-        showNotice(kConnectFailed);
+    if (!linkReadyOrNotice()) {
+        end(refused, OutcomeKind::NotSent, kNotSentNoLink);
         return false;
     }
-    if (!state().tcp() && !link().serial().isOpen()) {
-        showNotice(kOpenComFailed);
-        return false;
+    // What was read unguarded before no longer counts; the chain asks its input again afterwards.
+    steps_.dropUnguarded();
+    if (chainAwaited_ != 0) {
+        chainHeld_ = chainAwaited_;
+        chainAwaited_ = 0;
     }
     return true;
 }
 
-void EdidPage::runProgress(const char* word) {
-    popups().busy.setProgressText(progressText(word, 3));
-    timers().start(kProgressTimer, kProgressMs);
-}
-
 void EdidPage::clickSet() {
-    if (startOperation(Kind::Set, true)) {
-        runProgress(kSetting);
+    const bool toDefault = modeIndex_ == kDefaultEdidMode;
+    const Pending what{toDefault ? Operation::EdidDefault : Operation::EdidSet, targetNumber(setTarget_),
+                       trimmed(edidModeItem(modeIndex_))};
+    if (startOperation(Kind::Set, what, true)) {
+        operation_ = what;
+        progress_.start(kSetting, false);
         steps_.start(static_cast<int>(Step::Prepare));
         busy_ = true;
         popups().busy.open();
@@ -198,21 +246,26 @@ void EdidPage::clickSet() {
 }
 
 void EdidPage::clickCopy() {
-    if (startOperation(Kind::Copy, true)) {
+    const Pending what{Operation::EdidCopy, targetNumber(copyTarget_), edidCopySourceItem(copySource_)};
+    if (startOperation(Kind::Copy, what, true)) {
+        operation_ = what;
         // Busy only once the source is known to have a display.
         steps_.start(static_cast<int>(Step::Connection));
-        runProgress(kCopying);
-        popups().busy.open();
+        progress_.start(kCopying);
     }
     changed();
 }
 
 void EdidPage::clickDownload() {
-    if (startOperation(Kind::Download, true)) {
+    const Pending what{Operation::EdidDownload, targetNumber(downloadTarget_), fileName(acceptedPath_)};
+    if (startOperation(Kind::Download, what, true)) {
         if (acceptedPath_.empty()) {
             showNotice(kSelectFile);
+            std::optional<Pending> refused = what;
+            end(refused, OutcomeKind::NotSent, kNotSentNoFile);
         } else {
-            runProgress(kDownloading);
+            operation_ = what;
+            progress_.start(kDownloading, false);
             steps_.start(static_cast<int>(Step::Prepare));
             busy_ = true;
             popups().busy.open();
@@ -222,10 +275,12 @@ void EdidPage::clickDownload() {
 }
 
 void EdidPage::clickStatus() {
-    if (startOperation(Kind::StatusRefresh, false)) {
+    const Pending what{Operation::EdidStatus, 0, {}};
+    if (startOperation(Kind::StatusRefresh, what, false)) {
         // The refresh reads every input itself.
         dropChain();
-        runProgress(kGettingStatus);
+        refresh_ = what;
+        progress_.start(kGettingStatus, false);
         steps_.start(static_cast<int>(statusStep(1)));
         busy_ = true;
         popups().busy.open();
@@ -282,6 +337,12 @@ void EdidPage::sendStatusQuery(int input) {
         link().send(edidFrame(EdidCommand::StatusQuery, {.input = static_cast<std::uint8_t>(input)}));
 }
 
+void EdidPage::readInput(int input) {
+    if (input < 1 || input > kInputs) return;
+    sendStatusQuery(input);
+    steps_.await(static_cast<int>(statusStep(input)));
+}
+
 // ---- Replies -------------------------------------------------------------------------------
 
 EdidReplyContext EdidPage::replyContext() const {
@@ -289,10 +350,24 @@ EdidReplyContext EdidPage::replyContext() const {
 }
 
 void EdidPage::dispatch(const CommandFrame& frame) {
-    if (receiveSuppressed_ && state().tcp()) return;
-    switch (classifyEdidReply(frame.view(), replyContext())) {
-        case EdidReply::None:
-            break;
+    if (receiveSuppressed_ && state().tcp()) {
+        unexpected(frame);
+        return;
+    }
+    const EdidReply reply = classifyEdidReply(frame.view(), replyContext());
+    // The standby report counts whenever it comes.
+    if (reply == EdidReply::Standby) {
+        onStandby();
+        return;
+    }
+    const std::optional<Step> step = answeredStep(reply, frame);
+    // Whether the refresh's own guarded query is answered, not an unguarded read of the same input.
+    const bool refreshStep = step && steps_.stage(static_cast<int>(*step)) != GuardedExchange::Stage::Idle;
+    if (!step || !steps_.take(static_cast<int>(*step))) {
+        unexpected(frame);
+        return;
+    }
+    switch (reply) {
         case EdidReply::PrepareDone:
             onPrepareDone();
             break;
@@ -300,19 +375,13 @@ void EdidPage::dispatch(const CommandFrame& frame) {
             onConnection(frame);
             break;
         case EdidReply::SetOneDone:
-            onSetOneDone(Step::SetOne);
-            break;
         case EdidReply::DefaultOneDone:
-            onSetOneDone(Step::DefaultOne);
+            onSetOneDone();
             break;
         case EdidReply::SetAllDone:
-            onAllInputsDone(Step::SetAll);
-            break;
         case EdidReply::DefaultAllDone:
-            onAllInputsDone(Step::DefaultAll);
-            break;
         case EdidReply::CopyAllDone:
-            onAllInputsDone(Step::CopyAll);
+            onAllInputsDone();
             break;
         case EdidReply::CopyOneDone:
             onCopyOneDone(frame);
@@ -320,26 +389,25 @@ void EdidPage::dispatch(const CommandFrame& frame) {
         case EdidReply::DownloadOneReady:
             onDownloadReady(false);
             break;
-        case EdidReply::DownloadOneResult:
-            onDownloadResult(frame, false);
-            break;
         case EdidReply::DownloadAllReady:
             onDownloadReady(true);
+            break;
+        case EdidReply::DownloadOneResult:
+            onDownloadResult(frame, false);
             break;
         case EdidReply::DownloadAllResult:
             onDownloadResult(frame, true);
             break;
-        case EdidReply::Standby:
-            onStandby();
-            break;
         case EdidReply::InputStatus:
-            onInputStatus(frame);
+            onInputStatus(frame, refreshStep);
+            break;
+        case EdidReply::None:
+        case EdidReply::Standby:
             break;
     }
 }
 
 void EdidPage::onPrepareDone() {
-    steps_.answered(static_cast<int>(Step::Prepare));
     busy_ = false;
     std::optional<Step> next;
     switch (kind_) {
@@ -365,56 +433,49 @@ void EdidPage::onPrepareDone() {
 }
 
 void EdidPage::onConnection(const CommandFrame& frame) {
-    steps_.answered(static_cast<int>(Step::Connection));
     if (frame[protocol::kValueByte] == kNoDisplay) {
-        stopProgress();
+        progress_.stop();
         showNotice(edidCopySourceItem(copySource_) + " is not connected" + "!");
+        end(operation_, OutcomeKind::Refused, "no display on " + edidCopySourceItem(copySource_));
         return;
     }
     steps_.start(static_cast<int>(Step::Prepare));
     busy_ = true;
 }
 
-void EdidPage::onSetOneDone(Step step) {
-    steps_.answered(static_cast<int>(step));
-    timers().stop(kProgressTimer);
+void EdidPage::onSetOneDone() {
+    progress_.stop();
     busy_ = false;
     postIdle();
-    popups().busy.close();
+    end(operation_, OutcomeKind::Done);
     // Only the target's label is read again: the kind stays Set.
-    if (!allInputs(setTarget_)) sendStatusQuery(inputNumber(setTarget_));
+    if (!allInputs(setTarget_)) readInput(inputNumber(setTarget_));
     closePleaseWait();
 }
 
-void EdidPage::onAllInputsDone(Step step) {
-    steps_.answered(static_cast<int>(step));
-    timers().stop(kProgressTimer);
+void EdidPage::onAllInputsDone() {
+    progress_.stop();
     busy_ = false;
     postIdle();
-    popups().busy.close();
+    // The result byte of these answers is not examined: the labels read next tell what took.
+    end(operation_, OutcomeKind::Done);
     readAllInputs();
     closePleaseWait();
 }
 
 void EdidPage::onCopyOneDone(const CommandFrame& frame) {
-    steps_.answered(static_cast<int>(Step::CopyOne));
-    timers().stop(kProgressTimer);
+    progress_.stop();
     busy_ = false;
-    popups().busy.close();
     closePleaseWait();
     const bool copied = frame[kEdidResultByte] == kEdidSuccess;
+    end(operation_, copied ? OutcomeKind::Done : OutcomeKind::Refused);
     // The label reads the input back even when another notice keeps the result's notice away.
-    if (copied) sendStatusQuery(inputNumber(copyTarget_));
+    if (copied) readInput(inputNumber(copyTarget_));
     if (popups().notice.shown()) return;
     showNotice(copied ? kCopySucceeded : kCopyFailed);
 }
 
 void EdidPage::onDownloadReady(bool all) {
-    const int step = static_cast<int>(all ? Step::DownloadAll : Step::DownloadOne);
-    // A second "ready" (to the command and to its resend) must not send the data phase again: the
-    // two blocks would interleave on the wire.
-    if (steps_.stage(step) == GuardedExchange::Stage::Idle) return;
-    steps_.answered(step);
     link().send(edidDataAnnounce(all));
     // The block holds the image as it is now, whatever is chosen during the wait.
     dataBlock_ = buildEdidDataBlock(image_);
@@ -425,30 +486,30 @@ void EdidPage::onDownloadReady(bool all) {
 void EdidPage::sendDataBlock() {
     if (state().tcp() && !state().socketConnected) {
         // Nothing would end the download otherwise.
-        fullTimeOut(kConnectFailed);
+        fullTimeOut(kConnectFailed, OutcomeKind::LinkLost);
         return;
     }
     steps_.start(static_cast<int>(Step::DataBlock));
 }
 
 void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
-    steps_.answered(static_cast<int>(Step::DataBlock));
-    timers().stop(kProgressTimer);
+    progress_.stop();
     busy_ = false;
     const std::uint8_t result = frame[kEdidResultByte];
     if (result == kEdidFailure) {
-        popups().busy.close();
+        end(operation_, OutcomeKind::Refused);
         showNotice(kDownloadFailed);
     } else if (result == kEdidSuccess) {
-        popups().busy.close();
+        end(operation_, OutcomeKind::Done);
         if (all) {
             readAllInputs();
         } else if (!allInputs(downloadTarget_)) {
-            sendStatusQuery(inputNumber(downloadTarget_));
+            readInput(inputNumber(downloadTarget_));
         }
         showNotice(kDownloadSucceeded);
+    } else {
+        end(operation_, OutcomeKind::Refused, "result " + hexByte(result));
     }
-    popups().busy.close();
     postIdle();
     closePleaseWait();
 }
@@ -458,6 +519,7 @@ void EdidPage::onLinkLost(LinkLoss) {
     steps_.stopAll();
     timers().stop(kDataBlockDelayTimer);
     busy_ = false;
+    endAll(OutcomeKind::LinkLost);
     dropChain();
     changed();
 }
@@ -465,31 +527,34 @@ void EdidPage::onLinkLost(LinkLoss) {
 void EdidPage::onStandby() {
     enterStandby();
     busy_ = false;
-    // A matrix in standby gives no status.
+    // Unguarded reads end too: a matrix in standby gives no status.
+    steps_.stopAll();
+    endAll(OutcomeKind::Standby);
     dropChain();
 }
 
-void EdidPage::onInputStatus(const CommandFrame& frame) {
+void EdidPage::onInputStatus(const CommandFrame& frame, bool refreshStep) {
     const int n = frame[kEdidStatusInputByte];
-    const int step = static_cast<int>(statusStep(n));
-    // Only the answer its running query waits for moves a refresh on or ends it: a late answer of
-    // the chain would start a second run of queries beside it, and an answer about input 8 would
-    // end another operation's busy state.
-    const bool refreshAnswered =
-        kind_ == Kind::StatusRefresh && steps_.stage(step) != GuardedExchange::Stage::Idle;
-    steps_.answered(step);
     labels_[static_cast<std::size_t>(n - 1)] = edidStatusName(frame[kEdidStatusCodeByte]);
     if (n == chainAwaited_) {
         chainAwaited_ = 0;
-        if (n < kInputs) sendChainQuery(n + 1);
+        if (n < kInputs) {
+            sendChainQuery(n + 1);
+        } else {
+            std::optional<Pending> chain = Pending{Operation::EdidStatus, 0, {}};
+            end(chain, OutcomeKind::Done, statusDetail());
+        }
     }
-    if (!refreshAnswered) return;
+    // Only the refresh's own query moves it on or ends it: an answer about input 8 read for
+    // another reason must not end another operation's busy state.
+    if (!refreshStep || kind_ != Kind::StatusRefresh) return;
     if (n < kInputs) {
         steps_.start(static_cast<int>(statusStep(n + 1)));
     } else {
-        stopProgress();
+        progress_.stop();
         busy_ = false;
         dropChain();
+        end(refresh_, OutcomeKind::Done, statusDetail());
     }
 }
 
@@ -509,12 +574,43 @@ void EdidPage::sendChainQuery(int input) {
     chainHeld_ = 0;
     chainAwaited_ = input;
     kind_ = Kind::StatusChain;
-    sendStatusQuery(input);
+    readInput(input);
 }
 
 void EdidPage::dropChain() {
+    if (chainAwaited_ != 0) steps_.answered(static_cast<int>(statusStep(chainAwaited_)));
     chainAwaited_ = 0;
     chainHeld_ = 0;
+}
+
+// ---- Outcomes ------------------------------------------------------------------------------
+
+void EdidPage::end(std::optional<Pending>& slot, OutcomeKind kind, std::string detail) {
+    if (!slot) return;
+    Outcome outcome{.operation = slot->operation,
+                    .kind = kind,
+                    .target = slot->target,
+                    .detail = detail.empty() ? slot->detail : std::move(detail)};
+    slot.reset();
+    publish(std::move(outcome));
+}
+
+void EdidPage::endAll(OutcomeKind kind) {
+    end(operation_, kind);
+    end(refresh_, kind);
+    if (chainAwaited_ != 0 || chainHeld_ != 0) {
+        std::optional<Pending> chain = Pending{Operation::EdidStatus, 0, {}};
+        end(chain, kind);
+    }
+}
+
+std::string EdidPage::statusDetail() const {
+    std::string text;
+    for (int n = 1; n <= kInputs; ++n) {
+        if (n > 1) text += "; ";
+        text += edidTargetItem(n - 1) + ": " + inputLabel(n);
+    }
+    return text;
 }
 
 // ---- Time-outs and endings -----------------------------------------------------------------
@@ -522,14 +618,15 @@ void EdidPage::dropChain() {
 void EdidPage::onStepTimedOut(Step step) {
     const auto guard = guardOf(step);
     if (guard && guard->timeOut == TimeOut::Short)
-        shortTimeOut();
+        shortTimeOut(step);
     else
-        fullTimeOut(kTimeOut);
+        fullTimeOut(kTimeOut, OutcomeKind::TimedOut);
 }
 
-void EdidPage::fullTimeOut(const char* text) {
-    stopProgress();
+void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
+    progress_.stop();
     busy_ = false;
+    end(operation_, kind);
     if (popups().notice.showingPleaseWait()) {
         postIdle();
         popups().notice.close();
@@ -539,17 +636,13 @@ void EdidPage::fullTimeOut(const char* text) {
     postIdle();
 }
 
-void EdidPage::shortTimeOut() {
-    stopProgress();
+void EdidPage::shortTimeOut(Step step) {
+    progress_.stop();
     // Left set, it would refuse every operation until a later status pass reached input 8.
     busy_ = false;
+    end(inputOf(step) != 0 ? refresh_ : operation_, OutcomeKind::TimedOut);
     showNotice(kTimeOut);
     postIdle();
-}
-
-void EdidPage::stopProgress() {
-    timers().stop(kProgressTimer);
-    popups().busy.close();
 }
 
 void EdidPage::closePleaseWait() {
@@ -558,13 +651,6 @@ void EdidPage::closePleaseWait() {
 
 void EdidPage::postIdle() {
     notifyMainWindow(Notification::PageBusy, 0);
-}
-
-void EdidPage::animateProgress() {
-    const char* word = progressWord(kind_);
-    if (!word) return;
-    popups().busy.setProgressText(progressText(word, popups().busy.nextDot()));
-    popups().busy.refresh();
 }
 
 std::optional<Step> EdidPage::runningStep() const {
@@ -577,16 +663,25 @@ bool EdidPage::operationTimersRunning() const {
     return runningStep().has_value() || guards_.isRunning(kDataBlockDelayTimer);
 }
 
+bool EdidPage::mainStepRunning() const {
+    for (const StepGuard& g : kStepGuards)
+        if (inputOf(g.step) == 0 && steps_.stage(static_cast<int>(g.step)) != GuardedExchange::Stage::Idle)
+            return true;
+    return guards_.isRunning(kDataBlockDelayTimer);
+}
+
 // An operation whose steps all ended without an answer that ends it (a kind changed under it by a
 // refresh) would keep the progress popup open and the page busy for good. A chain query held back
 // for the operation goes once it has ended, however it ended.
 void EdidPage::settle() {
-    if ((busy_ || timers().isRunning(kProgressTimer)) && !operationTimersRunning()) {
-        stopProgress();
+    // Its next command was never sent: the refresh took the page over.
+    if (operation_ && !mainStepRunning()) end(operation_, OutcomeKind::NotSent, kNotSentReplaced);
+    if ((busy_ || progress_.running()) && !operationTimersRunning()) {
+        progress_.stop();
         if (busy_) postIdle();
         busy_ = false;
     }
-    if (chainHeld_ != 0 && !exchangeInFlight()) sendChainQuery(chainHeld_);
+    if (chainHeld_ != 0 && !exchangeInFlight() && active()) sendChainQuery(chainHeld_);
 }
 
 // ---- Files ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "page/Files.h"
 #include "page/GuardedExchange.h"
 #include "page/Page.h"
+#include "page/ProgressAnimation.h"
 
 namespace tessaroute {
 
@@ -30,7 +31,9 @@ namespace tessaroute {
 //              each on the answer to the one before, and holds its next query while an
 //              operation runs: see sendChainQuery())
 // A guarded step resends once with the current selections, then ends the operation with
-// "Time out!"; a StandbyNotice ends every step.
+// "Time out!"; a StandbyNotice ends every step. An answer acts only while its step waits (the
+// status reads after a Set or download and the StatusChain's queries wait unguarded); any other
+// is traced as unexpected and changes nothing. Each operation ends with one published Outcome.
 class EdidPage : public PageBase {
   public:
     enum class OperationKind : std::uint8_t { None, Set, Copy, Download, StatusChain, StatusRefresh };
@@ -110,34 +113,45 @@ class EdidPage : public PageBase {
     bool exchangeInFlight() const override { return busy_ || operationTimersRunning(); }
 
   private:
+    // An operation under way, as its outcome will name it.
+    struct Pending {
+        Operation operation;
+        int target;  // input 1..8, 0 for all
+        std::string detail;
+    };
+
     void dispatch(const CommandFrame& frame);
     void onPrepareDone();
     void onConnection(const CommandFrame& frame);
-    void onSetOneDone(edid::Step step);
-    void onAllInputsDone(edid::Step step);
+    void onSetOneDone();
+    void onAllInputsDone();
     void onCopyOneDone(const CommandFrame& frame);
     void onDownloadReady(bool all);
     void onDownloadResult(const CommandFrame& frame, bool all);
     void onStandby();
-    void onInputStatus(const CommandFrame& frame);
+    void onInputStatus(const CommandFrame& frame, bool refreshStep);
     void readAllInputs();
     void sendChainQuery(int input);
     void dropChain();
     void sendDataBlock();
 
-    // Steps 1 to 4 of an operation's start: false when it must not start.
-    bool startOperation(OperationKind kind, bool refuseWhileBusy);
-    void runProgress(const char* word);
+    // Steps 1 to 4 of an operation's start: false (with its NotSent outcome) when it must not start.
+    bool startOperation(OperationKind kind, const Pending& what, bool refuseWhileBusy);
     void sendStep(edid::Step step);
     void sendStatusQuery(int input);
+    // A status query without a timer: its answer counts until it comes or the wait is dropped.
+    void readInput(int input);
+    // Publishes the outcome of the operation in `slot`, if one runs there.
+    void end(std::optional<Pending>& slot, OutcomeKind kind, std::string detail = {});
+    void endAll(OutcomeKind kind);
+    std::string statusDetail() const;
+    bool mainStepRunning() const;
     edid::EdidReplyContext replyContext() const;
     void onStepTimedOut(edid::Step step);
-    void fullTimeOut(const char* text);
-    void shortTimeOut();
-    void stopProgress();
+    void fullTimeOut(const char* text, OutcomeKind kind);
+    void shortTimeOut(edid::Step step);
     void closePleaseWait();
     void postIdle();
-    void animateProgress();
     void settle();
     void acceptFile(const std::string& path);
     void changed();
@@ -146,6 +160,7 @@ class EdidPage : public PageBase {
     // Read to tell which step runs.
     const Timers& guards_;
     GuardedExchange steps_;
+    ProgressAnimation progress_;
 
     std::uint8_t modeIndex_ = 0;
     std::uint8_t setTarget_ = 0;
@@ -159,6 +174,9 @@ class EdidPage : public PageBase {
     // the running operation ends (0: none).
     int chainAwaited_ = 0;
     int chainHeld_ = 0;
+    // Set, Copy or Download; the StatusRefresh, which may run beside one of them.
+    std::optional<Pending> operation_;
+    std::optional<Pending> refresh_;
     edid::EdidImage image_;
     edid::EdidDataBlock dataBlock_{};
     std::string acceptedPath_;

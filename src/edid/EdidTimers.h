@@ -15,7 +15,6 @@ constexpr int kLastStatusTimer = 85;
 
 constexpr int kWaitMs = 5000;
 constexpr int kDataBlockDelayMs = 200;
-constexpr int kProgressMs = 500;
 
 constexpr int kInputs = 8;
 

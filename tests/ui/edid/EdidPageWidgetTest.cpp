@@ -114,7 +114,10 @@ TEST_F(EdidPageWidgetTest, ANewWindowKeepsTheSelectionsAndShowsDefaultEdid) {
     find<QComboBox>("Copy EDID From")->activated(6);
     find<QComboBox>("Download EDID target")->activated(8);
     EXPECT_EQ(logic().modeIndex(), 14);
-    serial().receive(frameOf({0x01, 0x0C, 0x03, 0x00, 0x0E}));
+    // A status read asks input by input; only answers it waits for fill the labels.
+    logic().clickStatus();
+    for (std::uint8_t n = 1; n <= 3; ++n)
+        serial().receive(frameOf({0x01, 0x0C, n, 0x00, static_cast<std::uint8_t>(n == 3 ? 0x0E : 0x00)}));
     EXPECT_EQ(find<QLabel>("IN3 EDID")->text(), "DVI 1920X1200");
     EXPECT_EQ(find<QLabel>("IN3 EDID")->accessibleDescription(), "DVI 1920X1200");
 

@@ -133,6 +133,8 @@ TEST_P(EdidOnBothLinks, StatusCodesAndIgnoredStatusFrames) {
         {0, 0x00, 0x0E, nullptr},
         {9, 0x00, 0x0E, nullptr},
     };
+    // The refresh asks for IN1 to IN5 in turn; the frames it cannot take are dropped.
+    page.clickStatus();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.input));
         const std::string before = c.input >= 1 && c.input <= 8 ? page.inputLabel(c.input) : "";
@@ -380,8 +382,10 @@ TEST(EdidPageEntry, OverTcpFramesBeforeEntryAreIgnored) {
 TEST(EdidPageEntry, OverSerialTheSuppressionDoesNotApply) {
     EdidHarness h(LinkMode::Serial);
     ASSERT_TRUE(h.page->receiveSuppressed());
-    h.fromMatrix(EdidHarness::statusReply(2, 0x0E));
-    EXPECT_EQ(h.page->inputLabel(2), "DVI 1920X1200");
+    h.page->takeOver();
+    ASSERT_TRUE(h.page->receiveSuppressed());
+    h.fromMatrix(EdidHarness::statusReply(1, 0x0E));
+    EXPECT_EQ(h.page->inputLabel(1), "DVI 1920X1200");
 }
 
 TEST(EdidOverTcp, EveryAnswerOfOneReadIsHandledInOrder) {
