@@ -135,8 +135,10 @@ void NetworkConfig::onTimer(int id) {
 }
 
 void NetworkConfig::publish(OutcomeKind kind, std::string detail) {
-    mainWindow_.outcome(
-        {.page = PageId::General, .operation = Operation::Configuration, .kind = kind, .detail = std::move(detail)});
+    mainWindow_.outcome({.page = PageId::General,
+                         .operation = Operation::Configuration,
+                         .kind = kind,
+                         .detail = std::move(detail)});
 }
 
 void NetworkConfig::showNotice(const std::string& text) {

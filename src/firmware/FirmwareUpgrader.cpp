@@ -177,7 +177,8 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
     const bool announced = phase_ == Phase::Announced;
     switch (reply->kind) {
         case UpgradeReply::Part1Accepted:
-            if (!announced || currentPart_ != 1 || !guards_.take(static_cast<int>(Step::AnnouncePart1))) return false;
+            if (!announced || currentPart_ != 1 || !guards_.take(static_cast<int>(Step::AnnouncePart1)))
+                return false;
             phase_ = Phase::PreparationDelay;
             timers_.start(kPreparationDelayTimer, kPreparationDelayMs);
             break;
@@ -201,7 +202,8 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
         case UpgradeReply::Part2Accepted:
         case UpgradeReply::Part3Accepted: {
             const int part = reply->kind == UpgradeReply::Part2Accepted ? 2 : 3;
-            if (!announced || currentPart_ != part || !guards_.take(static_cast<int>(Step::Announce))) return false;
+            if (!announced || currentPart_ != part || !guards_.take(static_cast<int>(Step::Announce)))
+                return false;
             sendFirstBlock();
             break;
         }
@@ -216,7 +218,8 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             // between them: an acknowledgement in the gap (a repeated one) is let go.
             if (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap) return false;
             // Only the block in flight is acknowledged; after the last one nothing more is.
-            if (!guards_.take(static_cast<int>(phase_ == Phase::FirstBlockSent ? Step::FirstBlock : Step::Block)))
+            if (!guards_.take(
+                    static_cast<int>(phase_ == Phase::FirstBlockSent ? Step::FirstBlock : Step::Block)))
                 return false;
             onBlockReceived(currentPart_, reply->block);
             break;

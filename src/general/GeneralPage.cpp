@@ -95,7 +95,8 @@ int stepOf(const CommandFrame& frame) {
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
                          DiscoverySocket& discovery)
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
-    : PageBase(PageId::General, services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
+    : PageBase(PageId::General, services, serial, timers, kNoticeTimer,
+               {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
       search_(discovery),
       status_(timers, statusGuards()),
@@ -442,7 +443,8 @@ void GeneralPage::statusClicked() {
             openCom();
             justSwitched_ = false;
             if (!state().comOpen) {
-                publish({.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kOpenComFailed});
+                publish(
+                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kOpenComFailed});
                 notifyChanged();
                 return;
             }

@@ -246,7 +246,11 @@ TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
         r.config.okClicked();
     };
     const Case cases[] = {
-        {"confirmed", [&](NetConfigRig& r) { send(r); r.socket.receive(r.answerWith(0x00)); },
+        {"confirmed",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.socket.receive(r.answerWith(0x00));
+         },
          OutcomeKind::Done, "001122334455", 1},
         {"confirmed twice",
          [&](NetConfigRig& r) {
@@ -263,7 +267,11 @@ TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
              r.socket.receive(r.answerWith(0x00));
          },
          OutcomeKind::TimedOut, "001122334455", 0},
-        {"refused by the matrix", [&](NetConfigRig& r) { send(r); r.socket.receive(r.answerWith(0x01)); },
+        {"refused by the matrix",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.socket.receive(r.answerWith(0x01));
+         },
          OutcomeKind::TimedOut, "001122334455", 0},
         {"bad edit",
          [](NetConfigRig& r) {
@@ -273,7 +281,11 @@ TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
              r.config.okClicked();
          },
          OutcomeKind::NotSent, nullptr, 0},
-        {"no matrix", [](NetConfigRig& r) { r.openOn("192.168.1.50", ""); r.config.okClicked(); },
+        {"no matrix",
+         [](NetConfigRig& r) {
+             r.openOn("192.168.1.50", "");
+             r.config.okClicked();
+         },
          OutcomeKind::NotSent, "No matrix found: search first", 0},
         {"socket not bound",
          [&](NetConfigRig& r) {

@@ -42,7 +42,9 @@ class UpgraderRig : public UpgradeHost {
     void showMessageBox(const std::string& text) override { boxes.push_back(text); }
     void notifyIdle() override { ++idle; }
     void upgradeChanged() override {}
-    void upgradeEnded(OutcomeKind kind, const std::string& detail) override { outcomes.emplace_back(kind, detail); }
+    void upgradeEnded(OutcomeKind kind, const std::string& detail) override {
+        outcomes.emplace_back(kind, detail);
+    }
 
     void run(const Bytes& plain) {
         upgrader.setImage(FirmwareImage(plain));
@@ -454,7 +456,8 @@ TEST(FirmwareUpgrade, OneOutcomePerUpgrade) {
         const char* detail;
     };
     const Case cases[] = {
-        {"success", [](UpgraderRig& r) { r.run(markedPart(1, partData(300))); }, OutcomeKind::Done, "Part_1.1.0.0"},
+        {"success", [](UpgraderRig& r) { r.run(markedPart(1, partData(300))); }, OutcomeKind::Done,
+         "Part_1.1.0.0"},
         {"two parts",
          [](UpgraderRig& r) {
              Bytes plain = markedPart(2, partData(300));
@@ -489,9 +492,15 @@ TEST(FirmwareUpgrade, OneOutcomePerUpgrade) {
              r.upgrader.stop("standby\r\n", OutcomeKind::Standby);
          },
          OutcomeKind::Standby, "standby"},
-        {"link lost", [](UpgraderRig& r) { r.run(markedPart(2, partData(3000))); r.clock.advance(300); r.upgrader.stop("lost\r\n"); },
+        {"link lost",
+         [](UpgraderRig& r) {
+             r.run(markedPart(2, partData(3000)));
+             r.clock.advance(300);
+             r.upgrader.stop("lost\r\n");
+         },
          OutcomeKind::LinkLost, "lost"},
-        {"no image", [](UpgraderRig& r) { r.run(Bytes(16, 0x00)); }, OutcomeKind::NotSent, "no firmware part at the start of the image"},
+        {"no image", [](UpgraderRig& r) { r.run(Bytes(16, 0x00)); }, OutcomeKind::NotSent,
+         "no firmware part at the start of the image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,11 +519,16 @@ TEST(FirmwareUpgrade, RepliesWhileIdleAreNotTaken) {
     UpgraderRig rig;
     rig.upgrader.setImage(FirmwareImage(markedPart(2, partData(300))));
     const std::initializer_list<std::uint8_t> replies[] = {
-        {0x20, 0x01, 0xAA}, {0x20, 0x02, 0xAA}, {0x20, 0x01, 0x44}, {0x20, 0x02, 0x44},
-        {0x20, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00}, {0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01},
+        {0x20, 0x01, 0xAA},
+        {0x20, 0x02, 0xAA},
+        {0x20, 0x01, 0x44},
+        {0x20, 0x02, 0x44},
+        {0x20, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00},
+        {0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01},
         {0x01, 0x01, 0x01, 0x00}};
     for (const auto& payload : replies)
-        EXPECT_FALSE(rig.upgrader.handleReply(CommandFrame::build(payload))) << toHex(CommandFrame::build(payload).view());
+        EXPECT_FALSE(rig.upgrader.handleReply(CommandFrame::build(payload)))
+            << toHex(CommandFrame::build(payload).view());
     rig.clock.advance(30'000);
     EXPECT_TRUE(rig.port.written.empty());
     EXPECT_TRUE(rig.outcomes.empty());

@@ -223,8 +223,12 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
         r.clock.advance(GeneralPage::kSerialQueryMs);
     };
     const Case cases[] = {
-        {"answered", false, [&](FreshGeneralPage& r) { startSerial(r); r.answerSerial(); }, OutcomeKind::Done,
-         "device HDBT MATRIX 8X8, version 1.2"},
+        {"answered", false,
+         [&](FreshGeneralPage& r) {
+             startSerial(r);
+             r.answerSerial();
+         },
+         OutcomeKind::Done, "device HDBT MATRIX 8X8, version 1.2"},
         {"silent size", false,
          [&](FreshGeneralPage& r) {
              r.matrix.silent = {{0x02, 0}};
@@ -294,17 +298,42 @@ TEST(GeneralPageOutcomes, BeepAndIrEndWithOneOutcomeEach) {
         r.mainWindow.outcomes.clear();
     };
     const Case cases[] = {
-        {"beep confirmed", [&](FreshGeneralPage& r) { opened(r); r.page->beepClicked(); r.serial.receive(frameOf({0x06, 0x01, 0xF0, 0x00, 0x00})); },
+        {"beep confirmed",
+         [&](FreshGeneralPage& r) {
+             opened(r);
+             r.page->beepClicked();
+             r.serial.receive(frameOf({0x06, 0x01, 0xF0, 0x00, 0x00}));
+         },
          Operation::Beep, OutcomeKind::Done, "off"},
-        {"beep refused", [&](FreshGeneralPage& r) { opened(r); r.page->beepClicked(); r.serial.receive(frameOf({0x06, 0x01, 0xF0, 0x00, 0x01})); },
+        {"beep refused",
+         [&](FreshGeneralPage& r) {
+             opened(r);
+             r.page->beepClicked();
+             r.serial.receive(frameOf({0x06, 0x01, 0xF0, 0x00, 0x01}));
+         },
          Operation::Beep, OutcomeKind::Refused, "on"},
-        {"IR confirmed", [&](FreshGeneralPage& r) { opened(r); r.page->irClicked(); r.serial.receive(frameOf({0x05, 0x01, 0xF0, 0x00, 0x00})); },
+        {"IR confirmed",
+         [&](FreshGeneralPage& r) {
+             opened(r);
+             r.page->irClicked();
+             r.serial.receive(frameOf({0x05, 0x01, 0xF0, 0x00, 0x00}));
+         },
          Operation::Ir, OutcomeKind::Done, "off"},
         {"beep, link closed", [](FreshGeneralPage& r) { r.page->beepClicked(); }, Operation::Beep,
          OutcomeKind::NotSent, "Open COM failed!"},
-        {"IR, standby", [&](FreshGeneralPage& r) { opened(r); r.page->irClicked(); r.serial.receive(frameOf({0x88, 0x88})); },
+        {"IR, standby",
+         [&](FreshGeneralPage& r) {
+             opened(r);
+             r.page->irClicked();
+             r.serial.receive(frameOf({0x88, 0x88}));
+         },
          Operation::Ir, OutcomeKind::Standby, ""},
-        {"IR, port fails", [&](FreshGeneralPage& r) { opened(r); r.page->irClicked(); r.page->linkLost(LinkLoss::Serial); },
+        {"IR, port fails",
+         [&](FreshGeneralPage& r) {
+             opened(r);
+             r.page->irClicked();
+             r.page->linkLost(LinkLoss::Serial);
+         },
          Operation::Ir, OutcomeKind::LinkLost, "link lost"},
     };
     for (const Case& c : cases) {

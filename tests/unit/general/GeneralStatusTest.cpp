@@ -467,8 +467,9 @@ TEST_F(GeneralPageTest, EveryFrameOfATcpReadIsHandledInOrder) {
     EXPECT_EQ(line("IN2").text, "");
     tcp.receive(ByteView(in2.bytes()).subspan(9));
     EXPECT_EQ(line("IN2").text, "HDMI IN2: Connect");
-    EXPECT_EQ(page->link().trace().received(),
-              tracedBefore + toHex(in1.view()) + " \r\n" + toHex(outA.view()) + " \r\n" + toHex(in2.view()) + " \r\n");
+    EXPECT_EQ(page->link().trace().received(), tracedBefore + toHex(in1.view()) + " \r\n" +
+                                                   toHex(outA.view()) + " \r\n" + toHex(in2.view()) +
+                                                   " \r\n");
 }
 
 // A status chain waiting for an answer when its link goes ends at once: popup closed, one notice,

@@ -236,7 +236,8 @@ TEST(MatrixSearchOutcomes, DoneWithTheNumberFoundOrTimedOut) {
         {"operator, two answers", true, 2, GeneralPage::kSearchWaitMs, OutcomeKind::Done, "2 found"},
         {"operator, none", true, 0, GeneralPage::kSearchWaitMs, OutcomeKind::TimedOut, "No matrix found"},
         {"follow-up, one answer", false, 1, GeneralPage::kFollowUpSearchMs, OutcomeKind::Done, "1 found"},
-        {"follow-up, none", false, 0, GeneralPage::kFollowUpSearchMs, OutcomeKind::TimedOut, "No matrix found"},
+        {"follow-up, none", false, 0, GeneralPage::kFollowUpSearchMs, OutcomeKind::TimedOut,
+         "No matrix found"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +253,8 @@ TEST(MatrixSearchOutcomes, DoneWithTheNumberFoundOrTimedOut) {
         EXPECT_EQ(rig.mainWindow.outcomes[0].operation, Operation::Search);
         EXPECT_EQ(rig.mainWindow.outcomes[0].kind, c.kind);
         EXPECT_EQ(rig.mainWindow.outcomes[0].detail, c.detail);
-        EXPECT_EQ(rig.popups.notice.shown(), c.operatorSearch && c.answers == 0) << "only the operator's is told";
+        EXPECT_EQ(rig.popups.notice.shown(), c.operatorSearch && c.answers == 0)
+            << "only the operator's is told";
         rig.clock.advance(10000);
         EXPECT_EQ(rig.mainWindow.outcomes.size(), 1u);
     }
