@@ -237,7 +237,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool ignoreStatusReplies_ = true;
     // A status operation runs, from the press (or the device-type report) to its outcome.
     bool statusRunning_ = false;
-    // The search's wait for answers runs; the operator's own search ends it with a notice.
+    // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
     bool searchWaiting_ = false;
     bool searchNotice_ = false;
 
