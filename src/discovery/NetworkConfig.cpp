@@ -64,11 +64,13 @@ void NetworkConfig::okClicked() {
     MacAddress target{};
     if (!parseMacText(selectedMac_, target)) {
         showNotice(kNoMatrix);
+        publish(OutcomeKind::NotSent, kNoMatrix);
         return;
     }
     const NetConfigCheck check = checkEdits(edits_, mode_);
     if (!check.ok()) {
         showNotice(check.notice);
+        publish(OutcomeKind::NotSent, check.notice);
         return;
     }
     if (mode_ == AddressMode::Auto)
@@ -83,24 +85,35 @@ void NetworkConfig::okClicked() {
 }
 
 void NetworkConfig::send() {
+    // A configuration still unanswered is over: what comes now answers this one.
+    if (waiting_) publish(OutcomeKind::TimedOut, sentFromMac_);
+    waiting_ = false;
+    timers_->stop(kLimitTimer);
     answer_.clear();
     socket_.close();
     if (!socket_.bind(kPort)) {
         showNotice(kSearchFailed);
+        publish(OutcomeKind::NotSent, kSearchFailed);
         return;
     }
     socket_.setReadHandler([this] { onReadable(); });
     socket_.broadcast(record_.view(), kPort);
+    waiting_ = true;
+    timers_->start(kLimitTimer, kLimitMs);
 }
 
 void NetworkConfig::onReadable() {
     const Bytes datagram = socket_.read(NetConfigAnswer::kReadSize);
     if (datagram.empty()) return;
-    answer_.append(datagram);
     for (std::uint8_t b : datagram) trace_.receivedCountedByte(b);
+    if (!waiting_) return;
+    answer_.append(datagram);
     if (!answer_.ready()) return;
     if (!answer_.evaluate(record_)) return;
+    waiting_ = false;
+    timers_->stop(kLimitTimer);
     if (configured_) configured_(sentFromMac_, sentToMac_);
+    publish(OutcomeKind::Done, sentFromMac_ == sentToMac_ ? sentToMac_ : sentFromMac_ + " to " + sentToMac_);
     mainWindow_.notify(Notification::MatrixConfirmed, kConfigurationConfirmed);
 }
 
@@ -110,9 +123,22 @@ void NetworkConfig::hide() {
 }
 
 void NetworkConfig::onTimer(int id) {
+    if (id == kLimitTimer) {
+        timers_->stop(id);
+        waiting_ = false;
+        publish(OutcomeKind::TimedOut, sentFromMac_);
+        return;
+    }
     if (id != kNoticeTimer) return;
     timers_->stop(id);
     popups_.notice.close();
+}
+
+void NetworkConfig::publish(OutcomeKind kind, std::string detail) {
+    mainWindow_.outcome({.page = PageId::General,
+                         .operation = Operation::Configuration,
+                         .kind = kind,
+                         .detail = std::move(detail)});
 }
 
 void NetworkConfig::showNotice(const std::string& text) {

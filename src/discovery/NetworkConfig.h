@@ -27,6 +27,9 @@ class NetworkConfig {
     static constexpr std::uint16_t kPort = 30601;
     static constexpr int kNoticeTimer = 55;
     static constexpr int kNoticeMs = 1500;
+    // The configure popup's limit: an answer after it confirms nothing.
+    static constexpr int kLimitTimer = 56;
+    static constexpr int kLimitMs = 10000;
     static constexpr const char* kSearchFailed = "Search failed";
     static constexpr const char* kNoMatrix = "No matrix found: search first";
 
@@ -48,6 +51,8 @@ class NetworkConfig {
 
     bool created() const { return created_; }
     bool shown() const { return shown_; }
+    // A configuration was sent and its answer is waited for.
+    bool waiting() const { return waiting_; }
     AddressMode mode() const { return mode_; }
     bool enabled(Group group) const { return NetConfigEdits::enabledIn(mode_, group); }
     const NetConfigEdits& edits() const { return edits_; }
@@ -72,6 +77,7 @@ class NetworkConfig {
     void onTimer(int id);
     void showNotice(const std::string& text);
     void changed();
+    void publish(OutcomeKind kind, std::string detail);
 
     LinkState& state_;
     DiscoverySocket& socket_;
@@ -90,6 +96,7 @@ class NetworkConfig {
     // The configuration in flight: the matrix it targets and the MAC it gives.
     std::string sentFromMac_;
     std::string sentToMac_;
+    bool waiting_ = false;
     NetConfigAnswer answer_;
     TracePane trace_;
 };

@@ -21,6 +21,7 @@ bool isFirmwareName(const std::string& path) {
 
 FirmwarePage::FirmwarePage(PageServices services, SerialPort& serial, Timers& timers, Files& files)
     : PageBase(PageId::Firmware, services, serial, timers, kNoticeTimer),
+      deviceQueries_(timers, {}),
       files_(files),
       upgrader_(timers, *this),
       keyText_(toHex(Bytes{firmware::kScrambleKey})) {
@@ -43,6 +44,8 @@ CommandFrame FirmwarePage::statusQuery(std::uint8_t command) {
 
 void FirmwarePage::onPageLabelClicked(PageId target) {
     upgradeRepliesAllowed_ = false;
+    // Left, or entered afresh: the device line's answers of before no longer count.
+    deviceQueries_.stopAll();
     if (target == PageId::Firmware) {
         upgrading_ = false;
         querySent_ = false;
@@ -54,7 +57,10 @@ void FirmwarePage::takeOver() {
         querySent_ = true;
         // An upgrade started since the switch takes the device answers for itself, and the query's
         // write would purge an answer of the upgrade's that the serial port has not yet read.
-        if (!upgrader_.running()) link().sendRaw(statusQuery(kDeviceTypeQuery).view(), PageLink::Trace::None);
+        if (!upgrader_.running()) {
+            link().sendRaw(statusQuery(kDeviceTypeQuery).view(), PageLink::Trace::None);
+            deviceQueries_.await(kTypeAsked);
+        }
     }
     changed();
 }
@@ -106,7 +112,8 @@ void FirmwarePage::onTimer(int id) {
 
 void FirmwarePage::readTcp() {
     const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
-    if (!state().tcp()) return;
+    // Read all the same, so the socket drains; only the active page acts on what it brings.
+    if (!state().tcp() || !active()) return;
     for (const CommandFrame& frame : link().tcpBuffer().append(bytes)) route(frame, Via::Tcp);
 }
 
@@ -131,30 +138,44 @@ void FirmwarePage::route(const CommandFrame& frame, Via via) {
                 break;
         }
     }
-    if (via == Via::Tcp && !upgradeRepliesAllowed_) return;
-    upgrader_.handleReply(frame);
+    if ((via == Via::Tcp && !upgradeRepliesAllowed_) || !upgrader_.handleReply(frame)) unexpected(frame);
 }
 
 void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
+    if (!deviceQueries_.take(kTypeAsked)) {
+        unexpected(frame);
+        return;
+    }
     if (const char* name = deviceTypeName(frame[kPortByte])) deviceText(via) = name;
     link().sendRaw(statusQuery(kSizeQuery).view(), PageLink::Trace::None);
+    deviceQueries_.await(kSizeAsked);
 }
 
 void FirmwarePage::onDeviceSize(const CommandFrame& frame, Via via) {
+    if (!deviceQueries_.take(kSizeAsked)) {
+        unexpected(frame);
+        return;
+    }
     std::string& text = deviceText(via);
     text =
         "Device: " + text + " " + std::to_string(frame[kPortByte]) + "x" + std::to_string(frame[kValueByte]);
     link().sendRaw(statusQuery(kVersionQuery).view(), PageLink::Trace::None);
+    deviceQueries_.await(kVersionAsked);
 }
 
 void FirmwarePage::onVersion(const CommandFrame& frame, Via via) {
+    if (!deviceQueries_.take(kVersionAsked)) {
+        unexpected(frame);
+        return;
+    }
     deviceLine_ = deviceText(via) + kVersionGap + "Version: " + std::to_string(frame[kPortByte]) + "." +
                   std::to_string(frame[kValueByte]);
 }
 
 void FirmwarePage::onStandby() {
     // Before the popups close: a time-out waiting on the notice must not end it a second time.
-    upgrader_.stop(kStandbyLine);
+    upgrader_.stop(kStandbyLine, OutcomeKind::Standby);
+    deviceQueries_.stopAll();
     reconnecting_ = false;
     enterStandby();
 }
@@ -195,6 +216,10 @@ void FirmwarePage::sendRaw(ByteView bytes) {
     link().sendRaw(bytes, PageLink::Trace::None);
 }
 
+void FirmwarePage::upgradeEnded(OutcomeKind kind, const std::string& detail) {
+    publish({.operation = Operation::FirmwareUpgrade, .kind = kind, .detail = detail});
+}
+
 void FirmwarePage::notifyIdle() {
     reconnecting_ = false;
     notifyMainWindow(Notification::PageBusy, 0);
@@ -203,17 +228,18 @@ void FirmwarePage::notifyIdle() {
 // ---- Controls ----
 
 void FirmwarePage::upgradeClicked() {
-    if (upgrader_.running()) return;
+    if (upgrader_.running()) {
+        publish({.operation = Operation::FirmwareUpgrade, .kind = OutcomeKind::NotSent, .detail = "busy"});
+        return;
+    }
     upgrading_ = true;
     upgradeRepliesAllowed_ = true;
-    if (state().tcp()) {
-        if (!state().socketConnected) {
-            PageBase::showNotice(notice::kConnectFailed);
-            changed();
-            return;
-        }
-    } else if (!link().serial().isOpen()) {
-        PageBase::showNotice(notice::kOpenComFailed);
+    // The upgrade takes the device answers for itself from now on.
+    deviceQueries_.stopAll();
+    if (!linkReadyOrNotice()) {
+        publish({.operation = Operation::FirmwareUpgrade,
+                 .kind = OutcomeKind::NotSent,
+                 .detail = state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed});
         changed();
         return;
     }

@@ -106,6 +106,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void showMessageBox(const std::string& text) override { popups().messageBox.show(text); }
     void notifyIdle() override;
     void upgradeChanged() override { changed(); }
+    void upgradeEnded(OutcomeKind kind, const std::string& detail) override;
 
     void route(const CommandFrame& frame, Via via);
     void onDeviceType(const CommandFrame& frame, Via via);
@@ -122,6 +123,10 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void showFileError(const std::string& path);
     void changed();
     std::string& deviceText(Via via) { return deviceTexts_[static_cast<std::size_t>(via)]; }
+
+    // The device, size and version queries of the take-over, sent without a timer.
+    enum DeviceQuery { kTypeAsked = 1, kSizeAsked, kVersionAsked };
+    GuardedExchange deviceQueries_;
 
     Files& files_;
     FirmwareUpgrader upgrader_;

@@ -119,22 +119,26 @@ void FirmwareUpgrader::startPart(std::uint64_t markerAt, bool afterReboot) {
             // Nothing was sent; the button keeps its state.
             running_ = false;
             phase_ = Phase::Idle;
+            host_.upgradeEnded(OutcomeKind::NotSent, "no firmware part at the start of the image");
             return;
         }
-        endWith("No firmware part starts with " + offsetText(image_, markerAt) + ": upgrade stopped\r\n");
+        const std::string why = "No firmware part starts with " + offsetText(image_, markerAt);
+        endWith(why + ": upgrade stopped\r\n", OutcomeKind::NotSent, why);
         return;
     }
     const int part = marker->part;
     if (started_[static_cast<std::size_t>(part)]) {
         host_.showNotice(kUpgradeFailed, notice::kNoticeMs);
-        endWith(offsetText(image_, markerAt) + " repeats " + partName(part) + ": upgrade stopped\r\n");
+        const std::string why = offsetText(image_, markerAt) + " repeats " + partName(part);
+        endWith(why + ": upgrade stopped\r\n", OutcomeKind::NotSent, why);
         return;
     }
     const PartPlan next = planPart(image_, part, markerAt, ends_);
     if (part != 4 && next.dataLength >= kPartDataLimit) {
         host_.showNotice(kRefusedNotice, notice::kNoticeMs);
-        endWith(partName(part) + " has " + std::to_string(next.dataLength) + " data bytes, " +
-                std::to_string(kPartDataLimit) + " or more: nothing sent\r\n");
+        const std::string why = partName(part) + " has " + std::to_string(next.dataLength) + " data bytes, " +
+                                std::to_string(kPartDataLimit) + " or more";
+        endWith(why + ": nothing sent\r\n", OutcomeKind::NotSent, why);
         return;
     }
     started_[static_cast<std::size_t>(part)] = true;
@@ -173,24 +177,23 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
     const bool announced = phase_ == Phase::Announced;
     switch (reply->kind) {
         case UpgradeReply::Part1Accepted:
-            if (!announced || currentPart_ != 1) return false;
-            guards_.answered(static_cast<int>(Step::AnnouncePart1));
+            if (!announced || currentPart_ != 1 || !guards_.take(static_cast<int>(Step::AnnouncePart1)))
+                return false;
             phase_ = Phase::PreparationDelay;
             timers_.start(kPreparationDelayTimer, kPreparationDelayMs);
             break;
         case UpgradeReply::Part1Refused:
-            if (currentPart_ != 1) return false;
+            if (currentPart_ != 1 || !answerAwaited()) return false;
             host_.showNotice(kPart1Refused, notice::kNoticeMs);
-            endWith(failureLine(Step::AnnouncePart1, 1));
+            endWith(failureLine(Step::AnnouncePart1, 1), OutcomeKind::Refused, partName(1));
             break;
         case UpgradeReply::PreparationAnswered:
-            if (phase_ == Phase::FirstPreparation) {
-                guards_.answered(static_cast<int>(Step::FirstPreparation));
+            if (phase_ == Phase::FirstPreparation && guards_.take(static_cast<int>(Step::FirstPreparation))) {
                 phase_ = Phase::SecondPreparation;
                 preparationStage_ = 1;
                 guards_.start(static_cast<int>(Step::SecondPreparation));
-            } else if (phase_ == Phase::SecondPreparation) {
-                guards_.answered(static_cast<int>(Step::SecondPreparation));
+            } else if (phase_ == Phase::SecondPreparation &&
+                       guards_.take(static_cast<int>(Step::SecondPreparation))) {
                 sendFirstBlock();
             } else {
                 return false;
@@ -199,29 +202,34 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
         case UpgradeReply::Part2Accepted:
         case UpgradeReply::Part3Accepted: {
             const int part = reply->kind == UpgradeReply::Part2Accepted ? 2 : 3;
-            if (!announced || currentPart_ != part) return false;
-            guards_.answered(static_cast<int>(Step::Announce));
+            if (!announced || currentPart_ != part || !guards_.take(static_cast<int>(Step::Announce)))
+                return false;
             sendFirstBlock();
             break;
         }
         case UpgradeReply::Part2Refused:
-            if (currentPart_ != 2) return false;
+            if (currentPart_ != 2 || !answerAwaited()) return false;
             host_.showMessageBox(kPart2Refused);
-            endWith(std::string(kPart2Refused) + "\r\n");
+            endWith(std::string(kPart2Refused) + "\r\n", OutcomeKind::Refused, partName(2));
             break;
         case UpgradeReply::BlockReceived:
             if (!sendingBlocks() || reply->part != markerOfPart(currentPart_).blockPart) return false;
             // The matrix takes the bytes after a header as that block's data, so nothing may come
             // between them: an acknowledgement in the gap (a repeated one) is let go.
             if (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap) return false;
+            // Only the block in flight is acknowledged; after the last one nothing more is.
+            if (!guards_.take(
+                    static_cast<int>(phase_ == Phase::FirstBlockSent ? Step::FirstBlock : Step::Block)))
+                return false;
             onBlockReceived(currentPart_, reply->block);
             break;
         case UpgradeReply::PartWritten:
             if (!sendingBlocks() || reply->part != markerOfPart(currentPart_).blockPart) return false;
+            if (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap) return false;
             onPartWritten(currentPart_);
             break;
         case UpgradeReply::DeviceBack:
-            if (!rebooting()) return false;
+            if (!rebooting() || !guards_.take(static_cast<int>(Step::Reboot))) return false;
             onBackAfterReboot();
             break;
     }
@@ -283,6 +291,17 @@ void FirmwareUpgrader::onBackAfterReboot() {
     upgradeEnabled_ = true;
     running_ = false;
     host_.notifyIdle();
+    host_.upgradeEnded(OutcomeKind::Done, partsStarted());
+}
+
+std::string FirmwareUpgrader::partsStarted() const {
+    std::string names;
+    for (int part = 1; part < static_cast<int>(started_.size()); ++part) {
+        if (!started_[static_cast<std::size_t>(part)]) continue;
+        if (!names.empty()) names += ", ";
+        names += partName(part);
+    }
+    return names;
 }
 
 void FirmwareUpgrader::resendDeviceQuery() {
@@ -317,7 +336,7 @@ void FirmwareUpgrader::stopTimers() {
     for (int id : {kPreparationDelayTimer, kFirstDataTimer, kDataTimer}) timers_.stop(id);
 }
 
-void FirmwareUpgrader::endWith(const std::string& line) {
+void FirmwareUpgrader::endWith(const std::string& line, OutcomeKind kind, const std::string& detail) {
     stopTimers();
     ++generation_;
     phase_ = Phase::Idle;
@@ -325,11 +344,12 @@ void FirmwareUpgrader::endWith(const std::string& line) {
     host_.appendMessage(line);
     running_ = false;
     host_.notifyIdle();
+    host_.upgradeEnded(kind, detail);
 }
 
-void FirmwareUpgrader::stop(const std::string& line) {
+void FirmwareUpgrader::stop(const std::string& line, OutcomeKind kind) {
     if (!running_) return;
-    endWith(line);
+    endWith(line, kind, line.substr(0, line.find("\r\n")));
     changed();
 }
 
@@ -340,7 +360,7 @@ void FirmwareUpgrader::timedOut(Step step) {
     if (!host_.noticeShowing()) host_.showNotice(notice::kTimeOut, notice::kNoticeMs);
     host_.whenNoticeClosed([this, line, generation = generation_, alive = std::weak_ptr<int>(alive_)] {
         if (alive.expired() || generation != generation_ || phase_ != Phase::Failing) return;
-        endWith(line);
+        endWith(line, OutcomeKind::TimedOut, line.substr(0, line.find("\r\n")));
         changed();
     });
 }

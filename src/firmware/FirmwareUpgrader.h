@@ -14,6 +14,7 @@
 #include "link/CommandFrame.h"
 #include "link/Timers.h"
 #include "page/GuardedExchange.h"
+#include "page/Outcome.h"
 
 namespace tessaroute {
 
@@ -34,6 +35,11 @@ class UpgradeHost {
     virtual void notifyIdle() = 0;
     // Progress, the "Upgrade" button or `running` changed.
     virtual void upgradeChanged() = 0;
+    // The upgrade ended, once per "Upgrade": how, and with what.
+    virtual void upgradeEnded(OutcomeKind kind, const std::string& detail) {
+        (void)kind;
+        (void)detail;
+    }
 };
 
 // The firmware upgrade: announces each part of the image, walks part 1 through its two
@@ -83,7 +89,7 @@ class FirmwareUpgrader {
     // True for the upgrader's own timers.
     bool onTimer(int id);
     // Ends a running upgrade at once with `line` (standby, a lost link).
-    void stop(const std::string& line);
+    void stop(const std::string& line, OutcomeKind kind = OutcomeKind::LinkLost);
     // Sends the device query again (a reconnected link during the reboot wait).
     void resendDeviceQuery();
 
@@ -111,7 +117,10 @@ class FirmwareUpgrader {
     void onPartWritten(int part);
     void onBackAfterReboot();
     void stopTimers();
-    void endWith(const std::string& line);
+    void endWith(const std::string& line, OutcomeKind kind, const std::string& detail);
+    // A reply that ends the upgrade (a refusal) counts only while a step waits for the matrix.
+    bool answerAwaited() const { return guards_.anyWaiting() || phase_ == Phase::AwaitWritten; }
+    std::string partsStarted() const;
     void timedOut(firmware::Step step);
     const firmware::PartPlan& plan() const { return plans_[static_cast<std::size_t>(currentPart_)]; }
     bool sendingBlocks() const;

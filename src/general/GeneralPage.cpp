@@ -62,6 +62,23 @@ std::vector<GuardedExchange::Guard> statusGuards() {
     return guards;
 }
 
+// What step `index` reads, for an outcome: "size", "IN3", "OUTC".
+std::string stepName(int index) {
+    const StatusStep& s = kSteps[static_cast<std::size_t>(index - 1)];
+    switch (s.shows) {
+        case StepShows::DeviceType:
+            return "device type";
+        case StepShows::DeviceSize:
+            return "size";
+        case StepShows::Version:
+            return "version";
+        case StepShows::Line:
+            break;
+    }
+    return s.command == kInputConnectionQuery ? "IN" + std::to_string(s.parameter)
+                                              : std::string("OUT") + static_cast<char>('A' + s.parameter - 1);
+}
+
 // The step (1..19) a reply answers, or 0.
 int stepOf(const CommandFrame& frame) {
     if (frame.group() != kStatusGroup) return 0;
@@ -78,10 +95,13 @@ int stepOf(const CommandFrame& frame) {
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
                          DiscoverySocket& discovery)
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
-    : PageBase(PageId::General, services, serial, timers, kNoticeTimer, {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
+    : PageBase(PageId::General, services, serial, timers, kNoticeTimer,
+               {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
       search_(discovery),
       status_(timers, statusGuards()),
+      switches_(timers, {}),
+      animation_(services.popups.busy, timers),
       tcpConfirm_(timers, kTcpConfirmTimer),
       reconnectCheck_(timers, kReconnectCheckTimer) {
     status_.setHandlers(
@@ -206,6 +226,7 @@ void GeneralPage::openCom() {
 }
 
 void GeneralPage::closeComLink() {
+    if (!state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
     state().comOpen = false;
     comConnectedMark_ = false;
     comButtonText_ = kConnectText;
@@ -231,6 +252,7 @@ void GeneralPage::dropTcpLink() {
     tcpConfirm_.cancel();
     reconnectCheck_.cancel();
     pendingReconnect_ = false;
+    if (state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
     link().disconnectTcp();
     showTcpLink(false);
 }
@@ -306,7 +328,14 @@ void GeneralPage::onTcpConfirm(bool connected) {
 }
 
 void GeneralPage::onPageLabelClicked(PageId target) {
-    if (target != PageId::General) return;
+    if (target != PageId::General) {
+        // The link goes to the other page: nothing sent from here can be answered here any more.
+        if (active()) {
+            abandonStatus();
+            endSwitchWaits(OutcomeKind::LinkLost, "page left");
+        }
+        return;
+    }
     justSwitched_ = true;
     ignoreStatusReplies_ = true;
 }
@@ -334,6 +363,8 @@ bool GeneralPage::exchangeInFlight() const {
 
 void GeneralPage::onLinkLost(LinkLoss) {
     queryMark_ = false;
+    if (statusRunning_) endStatus(OutcomeKind::LinkLost);
+    endSwitchWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
     beepKnown_ = irKnown_ = false;
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
@@ -352,8 +383,34 @@ void GeneralPage::sendStep(int index) {
 }
 
 void GeneralPage::startBusy() {
-    popups().busy.setProgressText(kGettingStatus);
-    timers().start(kDotTimer, kDotMs);
+    // A chain the matrix started (a device-type report) gives way to the one asked for now.
+    status_.stopAll();
+    timers().stop(kSerialQueryTimer);
+    timers().stop(kReconnectQueryTimer);
+    statusRunning_ = true;
+    // Opened a step later, with the query mark.
+    animation_.start(kGettingStatusWord, kGettingStatus, false);
+}
+
+void GeneralPage::endStatus(OutcomeKind kind, std::string detail) {
+    if (!statusRunning_) return;
+    statusRunning_ = false;
+    publish({.operation = Operation::Status, .kind = kind, .detail = std::move(detail)});
+}
+
+void GeneralPage::abandonStatus() {
+    if (!statusRunning_) return;
+    status_.stopAll();
+    timers().stop(kSerialQueryTimer);
+    timers().stop(kReconnectQueryTimer);
+    reconnectCheck_.cancel();
+    pendingReconnect_ = false;
+    animation_.stop();
+    if (queryMark_) {
+        queryMark_ = false;
+        notifyMainWindow(Notification::PageBusy, 0);
+    }
+    endStatus(OutcomeKind::LinkLost, "page left");
 }
 
 void GeneralPage::statusClicked() {
@@ -363,6 +420,7 @@ void GeneralPage::statusClicked() {
         if (!state().socketConnected) {
             ignoreStatusReplies_ = true;
             pendingReconnect_ = true;
+            statusRunning_ = true;
             state().matrixAddress = matrixIpText_;
             link().connectTcp(this);
             reconnectCheck_.start([this](bool connected) { onReconnectCheck(connected); });
@@ -370,6 +428,7 @@ void GeneralPage::statusClicked() {
             return;
         }
         if (pendingReconnect_) {
+            publish({.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = "busy"});
             notifyChanged();
             return;
         }
@@ -384,6 +443,8 @@ void GeneralPage::statusClicked() {
             openCom();
             justSwitched_ = false;
             if (!state().comOpen) {
+                publish(
+                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kOpenComFailed});
                 notifyChanged();
                 return;
             }
@@ -406,13 +467,14 @@ void GeneralPage::onReconnectCheck(bool connected) {
     if (!connected || !state().socketConnected) {
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
+        endStatus(OutcomeKind::NotSent, kConnectFailed);
         return;
     }
     showTcpLink(true);
+    startBusy();
     sendSwitchStateQuery();
     timers().start(kReconnectQueryTimer, kReconnectQueryMs);
     ignoreStatusReplies_ = false;
-    startBusy();
     queryMark_ = true;
     popups().busy.open();
 }
@@ -421,17 +483,16 @@ void GeneralPage::onReconnectQuery() {
     timers().stop(kReconnectQueryTimer);
     if (!state().socketConnected) {
         // The connection went away before the first query: nothing would ever close the popup.
-        timers().stop(kDotTimer);
-        popups().busy.close();
+        animation_.stop();
         queryMark_ = false;
         showNotice(kConnectFailed, 1000);
+        endStatus(OutcomeKind::LinkLost);
         return;
     }
     sendStep(1);
 }
 
 void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
-    status_.answered(index);
     const StatusStep& s = step(index);
     switch (s.shows) {
         case StepShows::DeviceType:
@@ -462,14 +523,14 @@ void GeneralPage::endQuery() {
     notifyMainWindow(Notification::PageBusy, queryMark_ ? 1 : 0);
     if (popups().notice.showingPleaseWait()) popups().notice.close();
     // Closed in both cases: a busy popup left open here would block the window for good.
-    timers().stop(kDotTimer);
-    popups().busy.close();
+    animation_.stop();
+    endStatus(OutcomeKind::Done, "device " + deviceText_ + ", version " + versionText_);
 }
 
 void GeneralPage::onStepTimeOut(int index) {
-    timers().stop(kDotTimer);
+    animation_.stop();
     timers().start(kNoticeTimer, 1000);
-    popups().busy.close();
+    endStatus(OutcomeKind::TimedOut, stepName(index));
     const bool portStep = index >= kFirstPortStep;
     if (portStep && popups().notice.showingPleaseWait()) {
         queryMark_ = false;
@@ -484,62 +545,104 @@ void GeneralPage::onStepTimeOut(int index) {
     }
 }
 
-void GeneralPage::onDotTick() {
-    popups().busy.setProgressText(progressText("Getting status", popups().busy.nextDot()));
-    popups().busy.refresh();
-}
-
 // ---- Beep and IR --------------------------------------------------------------------------
 
-bool GeneralPage::linkOpenOrNotice() {
-    if (state().tcp() ? state().socketConnected : state().comOpen) return true;
-    showNotice(state().tcp() ? kConnectFailed : kOpenComFailed);
-    return false;
+void GeneralPage::sendSwitchStateQuery() {
+    sendRead(kIrRead);
+}
+
+void GeneralPage::sendRead(SwitchWait wait) {
+    sendQuery(wait == kIrRead ? kIrSettingQuery : kBeepSettingQuery, 0x00);
+    switches_.await(wait);
 }
 
 void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
     link().send(CommandFrame::build({group, kSwitchSet, currentlyChecked ? kDisable : kEnable}));
+    const bool ir = group == kIrGroup;
+    ++(ir ? pendingIrSets_ : pendingBeepSets_);
+    switches_.await(ir ? kIrSet : kBeepSet);
 }
 
-void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, std::uint8_t readQuery) {
+void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read) {
     // The box keeps the matrix's last known setting until the matrix confirms the change. A
     // setting not known is read first: which way to switch is not known either.
-    if (linkOpenOrNotice()) {
+    if (linkReadyOrNotice()) {
         if (known)
             sendSet(group, checked);
         else
-            sendQuery(readQuery, 0x00);
+            sendRead(read);
+    } else {
+        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent,
+                      state().tcp() ? kConnectFailed : kOpenComFailed);
     }
     notifyChanged();
 }
 
 void GeneralPage::beepClicked() {
-    switchClicked(kBeepGroup, beepKnown_, beepChecked_, kBeepSettingQuery);
+    switchClicked(kBeepGroup, beepKnown_, beepChecked_, kBeepRead);
 }
 
 void GeneralPage::irClicked() {
-    switchClicked(kIrGroup, irKnown_, irChecked_, kIrSettingQuery);
+    switchClicked(kIrGroup, irKnown_, irChecked_, kIrRead);
+}
+
+void GeneralPage::publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail) {
+    const bool ir = wait == kIrRead || wait == kIrSet;
+    publish({.operation = ir ? Operation::Ir : Operation::Beep, .kind = kind, .detail = std::move(detail)});
+}
+
+void GeneralPage::endSwitchWaits(OutcomeKind kind, const std::string& detail) {
+    for (SwitchWait read : {kIrRead, kBeepRead})
+        if (switches_.waiting(read)) publishSwitch(read, kind, detail);
+    for (int n = 0; n < pendingIrSets_; ++n) publishSwitch(kIrSet, kind, detail);
+    for (int n = 0; n < pendingBeepSets_; ++n) publishSwitch(kBeepSet, kind, detail);
+    pendingIrSets_ = pendingBeepSets_ = 0;
+    switches_.stopAll();
 }
 
 bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
     const std::uint8_t value = frame[kValueByte];
+    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
     if (frame.group() == kStatusGroup && frame.command() == kIrSettingQuery) {
-        if (path == Path::Tcp && frame[kPortByte] != 0x00) return true;
+        if ((path == Path::Tcp && frame[kPortByte] != 0x00) || !switches_.take(kIrRead)) {
+            unexpected(frame);
+            return true;
+        }
         irChecked_ = value != kOff;
         irKnown_ = true;
-        sendQuery(kBeepSettingQuery, 0x00);
+        publishSwitch(kIrRead, OutcomeKind::Done, onOff(irChecked_));
+        sendRead(kBeepRead);
         return true;
     }
     if (frame.group() == kStatusGroup && frame.command() == kBeepSettingQuery) {
+        if (!switches_.take(kBeepRead)) {
+            unexpected(frame);
+            return true;
+        }
         beepChecked_ = value != kOff;
         beepKnown_ = true;
+        publishSwitch(kBeepRead, OutcomeKind::Done, onOff(beepChecked_));
         return true;
     }
     if (frame.command() == kSwitchSet && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
-        bool& box = frame.group() == kIrGroup ? irChecked_ : beepChecked_;
-        const bool known = frame.group() == kIrGroup ? irKnown_ : beepKnown_;
+        const bool ir = frame.group() == kIrGroup;
+        const SwitchWait wait = ir ? kIrSet : kBeepSet;
+        int& pending = ir ? pendingIrSets_ : pendingBeepSets_;
+        if (!switches_.take(wait)) {
+            unexpected(frame);
+            return true;
+        }
+        // Each confirmation answers one of the requests sent.
+        if (--pending > 0) switches_.await(wait);
+        bool& box = ir ? irChecked_ : beepChecked_;
+        const bool known = ir ? irKnown_ : beepKnown_;
+        if (value != kDone) {
+            publishSwitch(wait, OutcomeKind::Refused, onOff(box));
+            return true;
+        }
         // A confirmed change of a setting not known tells nothing of the new value.
-        if (value == kDone && known) box = !box;
+        if (known) box = !box;
+        publishSwitch(wait, OutcomeKind::Done, known ? onOff(box) : std::string());
         return true;
     }
     return false;
@@ -550,17 +653,33 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
 void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (frame.isStandbyNotice()) {
         enterStandby();
+        endStatus(OutcomeKind::Standby);
+        endSwitchWaits(OutcomeKind::Standby, {});
         return;
     }
     if (handleSwitchReply(frame, path)) return;
     const int index = stepOf(frame);
-    if (index == 0) return;
-    if (path == Path::Serial && !CommandFrame::passesChecksum(frame.view())) return;
-    // Over TCP the device, size and version replies count only while the chain asks for them.
-    if (path == Path::Tcp && ignoreStatusReplies_) return;
-    if (path == Path::Tcp && index < kFirstPortStep && status_.stage(index) == GuardedExchange::Stage::Idle)
+    if (index == 0) {
+        unexpected(frame);
         return;
-    onStepReply(index, frame);
+    }
+    // A corrupted reply is no answer: the step's timers run on.
+    if (path == Path::Serial && !CommandFrame::passesChecksum(frame.view())) return;
+    if (path == Path::Tcp && ignoreStatusReplies_) {
+        unexpected(frame);
+        return;
+    }
+    if (status_.take(index)) {
+        onStepReply(index, frame);
+        return;
+    }
+    // On serial the matrix may report its type by itself: that starts a chain, unless one runs.
+    if (path == Path::Serial && index == 1 && !statusRunning_) {
+        statusRunning_ = true;
+        onStepReply(index, frame);
+        return;
+    }
+    unexpected(frame);
 }
 
 void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
@@ -572,8 +691,9 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
     const bool read = link().handleSocketEvent(event, error);
     if (event == SocketEvent::Connect && !tcpConfirm_.onConnect(error)) reconnectCheck_.onConnect(error);
     if (read) {
+        // Read even while another page is active, so the socket drains; only the active page acts.
         for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
-            if (state().activePage != PageId::General) continue;
+            if (!active()) continue;
             handleFrame(frame, Path::Tcp);
             link().trace().receivedLine(frame.view());
         }
@@ -604,10 +724,10 @@ void GeneralPage::onTimer(int id) {
                 break;
             case kSearchWaitTimer:
                 timers().stop(kSearchWaitTimer);
-                if (matrixIps_.empty()) showNotice(kNoMatrixFound);
+                endSearch();
                 break;
             case kDotTimer:
-                onDotTick();
+                animation_.onTimer(id);
                 break;
             default:
                 break;
@@ -620,25 +740,49 @@ void GeneralPage::onTimer(int id) {
 
 void GeneralPage::searchClicked() {
     search();
+    if (!searchWaiting_) return;
+    searchNotice_ = true;
     timers().start(kSearchWaitTimer, kSearchWaitMs);
 }
 
 void GeneralPage::search() {
-    // Whoever searches anew, an earlier operator's wait is over.
+    // Whoever searches anew, an earlier wait is over.
+    if (searchWaiting_) endSearch();
     timers().stop(kSearchWaitTimer);
     matrixIps_.clear();
     refusedAddress_.reset();
     matrixIpSelection_ = -1;
     matrixIpText_.clear();
     dropTcpLink();
-    if (!search_.start([this] { onDiscoveryReadable(); })) showNotice(kSearchFailed);
+    if (search_.start([this] { onDiscoveryReadable(); })) {
+        searchWaiting_ = true;
+        searchNotice_ = false;
+        timers().start(kSearchWaitTimer, kFollowUpSearchMs);
+    } else {
+        showNotice(kSearchFailed);
+        publish({.operation = Operation::Search, .kind = OutcomeKind::NotSent, .detail = kSearchFailed});
+    }
     notifyChanged();
+}
+
+void GeneralPage::endSearch() {
+    if (!searchWaiting_) return;
+    searchWaiting_ = false;
+    const bool notice = searchNotice_;
+    searchNotice_ = false;
+    if (matrixIps_.empty()) {
+        if (notice) showNotice(kNoMatrixFound);
+        publish({.operation = Operation::Search, .kind = OutcomeKind::TimedOut, .detail = kNoMatrixFound});
+        return;
+    }
+    publish({.operation = Operation::Search,
+             .kind = OutcomeKind::Done,
+             .detail = std::to_string(matrixIps_.size()) + " found"});
 }
 
 void GeneralPage::onDiscoveryReadable() {
     if (const auto answer = search_.read(link().trace())) {
         matrixIps_.push_back(answer->ip);
-        timers().stop(kSearchWaitTimer);
         // The first matrix found becomes the chosen one unless the operator has chosen or typed
         // one since the search; later answers only add to the list, so a confirmed link and the
         // MAC a configuration targets never move to a matrix the operator did not choose.

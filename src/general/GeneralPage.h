@@ -14,6 +14,7 @@
 #include "link/Timers.h"
 #include "page/GuardedExchange.h"
 #include "page/Page.h"
+#include "page/ProgressAnimation.h"
 
 namespace tessaroute {
 
@@ -29,7 +30,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kReconnectCheckTimer = 45;
     static constexpr int kReconnectQueryTimer = 46;
     static constexpr int kSerialQueryTimer = 91;
-    static constexpr int kDotTimer = 60;
+    static constexpr int kDotTimer = ProgressAnimation::kTimer;
     // An operator's search that nobody answered; outside the exchange timers, as the search is.
     static constexpr int kSearchWaitTimer = 92;
 
@@ -37,9 +38,10 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kConnectWaitMs = ConnectWait::kLimitMs;
     static constexpr int kReconnectQueryMs = 200;
     static constexpr int kSerialQueryMs = 200;
-    static constexpr int kDotMs = 500;
     static constexpr int kStepMs = 5000;
     static constexpr int kSearchWaitMs = 3000;
+    // How long the main window's follow-up search waits for a matrix (its own limit).
+    static constexpr int kFollowUpSearchMs = 5000;
 
     static constexpr int kLineCount = 16;  // IN1..IN8, then OUTA..OUTH
     static constexpr int kFirstPortStep = 4;
@@ -49,6 +51,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
     static constexpr const char* kGettingStatus = "Getting status . . .";
+    static constexpr const char* kGettingStatusWord = "Getting status";
     // The link mode as the settings keep it.
     static constexpr const char* kComModeSetting = "COM";
     static constexpr const char* kTcpModeSetting = "TCP";
@@ -156,6 +159,8 @@ class GeneralPage : public PageBase, public GeneralControl {
 
   private:
     enum class Path { Serial, Tcp };
+    // The switch reads and sets, waited for without a timer on `switches_`.
+    enum SwitchWait { kIrRead = 1, kBeepRead, kIrSet, kBeepSet };
 
     void notifyChanged();
     void restoreSettings();
@@ -168,10 +173,19 @@ class GeneralPage : public PageBase, public GeneralControl {
     void dropTcpLink();
     void showTcpLink(bool open);
     void sendQuery(std::uint8_t command, std::uint8_t parameter);
-    void sendSwitchStateQuery() { sendQuery(0x0A, 0x00); }
+    void sendSwitchStateQuery();
+    void sendRead(SwitchWait wait);
     void sendStep(int index);
     void startBusy();
     void endQuery();
+    // The status operation ends: its one outcome.
+    void endStatus(OutcomeKind kind, std::string detail = {});
+    // The chain stops where it is, without a notice (the page is left).
+    void abandonStatus();
+    // Every switch read and set still waiting ends unanswered, each with its outcome.
+    void endSwitchWaits(OutcomeKind kind, const std::string& detail);
+    void publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail);
+    void endSearch();
     void handleFrame(const CommandFrame& frame, Path path);
     bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
@@ -179,16 +193,20 @@ class GeneralPage : public PageBase, public GeneralControl {
     void onTcpConfirm(bool connected);
     void onReconnectCheck(bool connected);
     void onReconnectQuery();
-    void onDotTick();
     void onDiscoveryReadable();
     void sendSet(std::uint8_t group, bool currentlyChecked);
-    void switchClicked(std::uint8_t group, bool known, bool checked, std::uint8_t readQuery);
-    bool linkOpenOrNotice();
+    void switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read);
 
     PortProbe& probe_;
     MatrixSearch search_;
     // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
     GuardedExchange status_;
+    // The beep and IR reads and sets: no timer guards them, an answer counts only while awaited.
+    GuardedExchange switches_;
+    // Set requests of each box sent and not yet confirmed: each confirmation answers one.
+    int pendingIrSets_ = 0;
+    int pendingBeepSets_ = 0;
+    ProgressAnimation animation_;
     ConnectWait tcpConfirm_;
     ConnectWait reconnectCheck_;
     std::function<void()> changed_;
@@ -217,6 +235,11 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool pendingReconnect_ = false;
     bool justSwitched_ = false;
     bool ignoreStatusReplies_ = true;
+    // A status operation runs, from the press (or the device-type report) to its outcome.
+    bool statusRunning_ = false;
+    // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
+    bool searchWaiting_ = false;
+    bool searchNotice_ = false;
 
     // Beep and IR.
     bool beepChecked_ = false;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "NetConfigFixture.h"
 
 namespace tessaroute::testing {
@@ -227,6 +229,85 @@ TEST_F(NetworkConfigTest, ASendStartsWithAnEmptyAnswerBuffer) {
     const Bytes answer = answerWith(0x00);
     socket.receive(Bytes(answer.begin(), answer.begin() + 40));
     EXPECT_EQ(config.answer().size(), 40u);
+}
+
+// A configuration ends with one outcome; an answer after its limit, or a second one, confirms
+// nothing.
+TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
+    struct Case {
+        const char* name;
+        std::function<void(NetConfigRig&)> run;
+        OutcomeKind kind;
+        const char* detail;
+        int confirmations;
+    };
+    const auto send = [](NetConfigRig& r) {
+        r.openOn("192.168.1.50");
+        r.config.okClicked();
+    };
+    const Case cases[] = {
+        {"confirmed",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.socket.receive(r.answerWith(0x00));
+         },
+         OutcomeKind::Done, "001122334455", 1},
+        {"confirmed twice",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.socket.receive(r.answerWith(0x00));
+             r.socket.receive(r.answerWith(0x00));
+         },
+         OutcomeKind::Done, "001122334455", 1},
+        {"unanswered", [&](NetConfigRig& r) { send(r); }, OutcomeKind::TimedOut, "001122334455", 0},
+        {"answered after the limit",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.clock.advance(NetworkConfig::kLimitMs);
+             r.socket.receive(r.answerWith(0x00));
+         },
+         OutcomeKind::TimedOut, "001122334455", 0},
+        {"refused by the matrix",
+         [&](NetConfigRig& r) {
+             send(r);
+             r.socket.receive(r.answerWith(0x01));
+         },
+         OutcomeKind::TimedOut, "001122334455", 0},
+        {"bad edit",
+         [](NetConfigRig& r) {
+             r.openOn("192.168.1.50");
+             r.config.selectStaticIp();
+             r.config.setText(NetConfigEdits::Group::Address, 3, "300");
+             r.config.okClicked();
+         },
+         OutcomeKind::NotSent, nullptr, 0},
+        {"no matrix",
+         [](NetConfigRig& r) {
+             r.openOn("192.168.1.50", "");
+             r.config.okClicked();
+         },
+         OutcomeKind::NotSent, "No matrix found: search first", 0},
+        {"socket not bound",
+         [&](NetConfigRig& r) {
+             r.socket.bindSucceeds = false;
+             send(r);
+         },
+         OutcomeKind::NotSent, "Search failed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetConfigRig rig;
+        c.run(rig);
+        rig.clock.advance(2 * NetworkConfig::kLimitMs);
+        ASSERT_EQ(rig.mainWindow.outcomes.size(), 1u);
+        const Outcome& o = rig.mainWindow.outcomes[0];
+        EXPECT_EQ(o.operation, Operation::Configuration);
+        EXPECT_EQ(o.kind, c.kind);
+        // Without a detail of its own the case expects the reason the notice gave.
+        EXPECT_EQ(o.detail, c.detail ? std::string(c.detail) : rig.popups.notice.text());
+        EXPECT_EQ(rig.count(Notification::MatrixConfirmed, 1), c.confirmations);
+        EXPECT_FALSE(rig.config.waiting());
+    }
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST_F(FirmwarePageTest, TheDeviceLineFromTypeSizeAndVersion) {
     rig.serial.receive(frame({0x01, 0x03, 0x01, 0x00, 0x02}));
     EXPECT_EQ(page.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
 
-    // An unlisted type keeps the text, which a size reply prefixes again.
+    // An unlisted type keeps the text, which a size reply prefixes again (at the next entry).
+    page.onPageLabelClicked(PageId::Firmware);
+    page.takeOver();
     rig.serial.receive(frame({0x01, 0x01, 0x09}));
     rig.serial.receive(frame({0x01, 0x02, 0x04, 0x00, 0x04}));
     rig.serial.receive(frame({0x01, 0x03, 0x02, 0x00, 0x00}));

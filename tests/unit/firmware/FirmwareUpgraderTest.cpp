@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "firmware/FirmwareUpgrader.h"
 #include "link/FrameCollector.h"
 #include "page/TimedNotice.h"
@@ -40,6 +42,9 @@ class UpgraderRig : public UpgradeHost {
     void showMessageBox(const std::string& text) override { boxes.push_back(text); }
     void notifyIdle() override { ++idle; }
     void upgradeChanged() override {}
+    void upgradeEnded(OutcomeKind kind, const std::string& detail) override {
+        outcomes.emplace_back(kind, detail);
+    }
 
     void run(const Bytes& plain) {
         upgrader.setImage(FirmwareImage(plain));
@@ -70,6 +75,7 @@ class UpgraderRig : public UpgradeHost {
     std::vector<std::string> notices;
     std::vector<std::string> boxes;
     int idle = 0;
+    std::vector<std::pair<OutcomeKind, std::string>> outcomes;
 };
 
 // Advances the clock 1 ms at a time until `done` holds.
@@ -439,6 +445,144 @@ TEST(FirmwareUpgrade, StopEndsAtOnceAndDropsAFailureWaitingForItsNotice) {
     rig.clock.advance(1500);  // the notice closes: nothing more
     EXPECT_EQ(rig.messages, "Upgrading Part_2.1.0.0...\r\nstopped\r\n");
     EXPECT_EQ(rig.idle, 1);
+}
+
+// Each "Upgrade" ends with one outcome, however it ends.
+TEST(FirmwareUpgrade, OneOutcomePerUpgrade) {
+    struct Case {
+        const char* name;
+        std::function<void(UpgraderRig&)> run;
+        OutcomeKind kind;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"success", [](UpgraderRig& r) { r.run(markedPart(1, partData(300))); }, OutcomeKind::Done,
+         "Part_1.1.0.0"},
+        {"two parts",
+         [](UpgraderRig& r) {
+             Bytes plain = markedPart(2, partData(300));
+             const Bytes third = markedPart(3, partData(300));
+             plain.insert(plain.end(), third.begin(), third.end());
+             r.run(plain);
+         },
+         OutcomeKind::Done, "Part_2.1.0.0, Part 3"},
+        {"part 1 refused",
+         [](UpgraderRig& r) {
+             r.matrix.device.firmware().faults().refusePart1 = true;
+             r.run(markedPart(1, partData(300)));
+         },
+         OutcomeKind::Refused, "Part_1.1.0.0"},
+        {"part 2 refused",
+         [](UpgraderRig& r) {
+             r.matrix.device.firmware().faults().refusePart2 = true;
+             r.run(markedPart(2, partData(300)));
+         },
+         OutcomeKind::Refused, "Part_2.1.0.0"},
+        {"silent matrix",
+         [](UpgraderRig& r) {
+             r.matrix.loseFrom = [](ByteView) { return true; };
+             r.run(markedPart(2, partData(300)));
+         },
+         OutcomeKind::TimedOut, "Upgrading Part_2.1.0.0 failed"},
+        {"standby while failing",
+         [](UpgraderRig& r) {
+             r.matrix.loseFrom = [](ByteView) { return true; };
+             r.run(markedPart(2, partData(300)));
+             r.clock.advance(6000);
+             r.upgrader.stop("standby\r\n", OutcomeKind::Standby);
+         },
+         OutcomeKind::Standby, "standby"},
+        {"link lost",
+         [](UpgraderRig& r) {
+             r.run(markedPart(2, partData(3000)));
+             r.clock.advance(300);
+             r.upgrader.stop("lost\r\n");
+         },
+         OutcomeKind::LinkLost, "lost"},
+        {"no image", [](UpgraderRig& r) { r.run(Bytes(16, 0x00)); }, OutcomeKind::NotSent,
+         "no firmware part at the start of the image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpgraderRig rig;
+        c.run(rig);
+        rig.clock.advance(60'000);
+        ASSERT_EQ(rig.outcomes.size(), 1u);
+        EXPECT_EQ(rig.outcomes[0].first, c.kind);
+        EXPECT_EQ(rig.outcomes[0].second, c.detail);
+        EXPECT_FALSE(rig.upgrader.running());
+    }
+}
+
+// No upgrade runs: no reply of the upgrade's makes the upgrader send or change anything.
+TEST(FirmwareUpgrade, RepliesWhileIdleAreNotTaken) {
+    UpgraderRig rig;
+    rig.upgrader.setImage(FirmwareImage(markedPart(2, partData(300))));
+    const std::initializer_list<std::uint8_t> replies[] = {
+        {0x20, 0x01, 0xAA},
+        {0x20, 0x02, 0xAA},
+        {0x20, 0x01, 0x44},
+        {0x20, 0x02, 0x44},
+        {0x20, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00},
+        {0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01},
+        {0x01, 0x01, 0x01, 0x00}};
+    for (const auto& payload : replies)
+        EXPECT_FALSE(rig.upgrader.handleReply(CommandFrame::build(payload)))
+            << toHex(CommandFrame::build(payload).view());
+    rig.clock.advance(30'000);
+    EXPECT_TRUE(rig.port.written.empty());
+    EXPECT_TRUE(rig.outcomes.empty());
+    EXPECT_TRUE(rig.messages.empty());
+}
+
+// After the last block's acknowledgement only "part written" is waited for: a late acknowledgement
+// of an earlier block sends that block's successor nowhere.
+TEST_F(HandAnswered, ALateAcknowledgementAfterTheLastBlockSendsNothing) {
+    for (std::size_t k = 0; k <= kLastBlock; ++k) {
+        ack(k);
+        rig.clock.advance(100);
+    }
+    ASSERT_EQ(rig.upgrader.phase(), FirmwareUpgrader::Phase::AwaitWritten);
+    const std::size_t before = rig.port.written.size();
+    ack(1);
+    ack(kLastBlock);
+    rig.clock.advance(1000);
+    EXPECT_EQ(rig.port.written.size(), before);
+    EXPECT_EQ(rig.upgrader.phase(), FirmwareUpgrader::Phase::AwaitWritten);
+}
+
+// The reboot's device answer counts once; a second one, or one after the reboot wait failed, is
+// nobody's.
+TEST_F(HandAnswered, TheRebootAnswerCountsOnlyWhileTheRebootWaitRuns) {
+    for (std::size_t k = 0; k <= kLastBlock; ++k) {
+        ack(k);
+        rig.clock.advance(100);
+    }
+    reply({0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01});
+    ASSERT_TRUE(rig.upgrader.rebooting());
+    reply({0x01, 0x01, 0x01, 0x00});
+    EXPECT_TRUE(rig.endedIdle());
+    const std::string messages = rig.messages;
+    const std::size_t writes = rig.port.written.size();
+    EXPECT_FALSE(rig.upgrader.handleReply(CommandFrame::build({0x01, 0x01, 0x01, 0x00})));
+    EXPECT_FALSE(rig.upgrader.handleReply(CommandFrame::build({0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01})));
+    EXPECT_EQ(rig.messages, messages);
+    EXPECT_EQ(rig.port.written.size(), writes);
+    EXPECT_EQ(rig.outcomes.size(), 1u);
+}
+
+// An acknowledgement after the block's final time-out has been shown ends nothing twice and sends
+// nothing.
+TEST_F(HandAnswered, AnAcknowledgementAfterTheBlocksTimeOutIsNotTaken) {
+    rig.clock.advance(14'000);
+    ASSERT_EQ(rig.upgrader.phase(), FirmwareUpgrader::Phase::Failing);
+    const std::size_t writes = rig.port.written.size();
+    ack(0);
+    EXPECT_EQ(rig.port.written.size(), writes);
+    rig.clock.advance(1500);
+    EXPECT_TRUE(rig.endedIdle());
+    ASSERT_EQ(rig.outcomes.size(), 1u);
+    EXPECT_EQ(rig.outcomes[0].first, OutcomeKind::TimedOut);
 }
 
 }  // namespace

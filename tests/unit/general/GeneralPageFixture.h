@@ -51,8 +51,16 @@ struct FakeMatrix {
     }
 };
 
+// The frames a page received while nothing waited for them.
+struct UnexpectedFrames : LinkTraffic {
+    void onTraffic(PageId, TrafficDirection, ByteView) override {}
+    void onUnexpected(PageId, ByteView frame) override { frames.push_back(toHex(frame)); }
+    std::vector<std::string> frames;
+};
+
 // One General page on fakes and a virtual clock; COM3 is present unless a test says otherwise.
 struct GeneralPageTest : ::testing::Test, PageRig {
+    UnexpectedFrames unexpected;
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
     std::unique_ptr<GeneralPage> page;
@@ -63,7 +71,9 @@ struct GeneralPageTest : ::testing::Test, PageRig {
     GeneralPageTest() {
         probe.present = {3};
         serial.presentPorts = {{3, true}};
-        page = std::make_unique<GeneralPage>(services(), serial, *timers, probe, discovery);
+        PageServices withTraffic = services();
+        withTraffic.traffic = &unexpected;
+        page = std::make_unique<GeneralPage>(withTraffic, serial, *timers, probe, discovery);
     }
 
     void openCom() {
@@ -92,6 +102,13 @@ struct GeneralPageTest : ::testing::Test, PageRig {
             const Bytes sent = tcp.sent[answeredTcp++];
             if (auto reply = matrix.answer(sent)) tcp.receive(*reply);
         }
+    }
+    // "Status" over TCP, answered up to the IN1 query, which waits for the test's own reply.
+    void startTcpStatusUpToIn1() {
+        matrix.silent.insert({0x04, 1});
+        page->statusClicked();
+        answerTcp();
+        ASSERT_EQ(tcp.sentHex().back(), hexOf({0x01, 0x04, 0x01}));
     }
     // Skips what was written so far: the matrix never sees it.
     void ignoreSentSoFar() {

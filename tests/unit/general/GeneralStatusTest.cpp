@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GeneralPageTest, TcpRepliesHaveNoChecksumTest) {
     connectTcp();
-    page->statusClicked();
+    startTcpStatusUpToIn1();
     tcp.receive(frameOf({0x01, 0x04, 0x01, 0x7F, 0x7F, 0x7F}));
     EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
 }
@@ -425,16 +425,16 @@ TEST_F(GeneralPageTest, TcpStatusRepliesAreIgnoredAfterAPageSwitchUntilStatus) {
     connectTcp();
     page->statusClicked();
     page->onPageLabelClicked(PageId::General);
-    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(line("IN1").text, "");
+    tcp.receive(frameOf({0x01, 0x01, 0x02}));
+    EXPECT_EQ(page->deviceText(), "Not Known");
     page->statusClicked();
-    tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(line("IN1").text, "HDMI IN1: Connect");
+    tcp.receive(frameOf({0x01, 0x01, 0x02}));
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX");
 }
 
 TEST_F(GeneralPageTest, TcpRepliesReachThePageOnlyWhileItIsActive) {
     connectTcp();
-    page->statusClicked();
+    startTcpStatusUpToIn1();
     state.activePage = PageId::Matrix;
     tcp.receive(frameOf({0x01, 0x04, 0x01, 0x00, 0x00}));
     EXPECT_EQ(line("IN1").text, "");
@@ -449,7 +449,8 @@ TEST_F(GeneralPageTest, TcpRepliesReachThePageOnlyWhileItIsActive) {
 
 TEST_F(GeneralPageTest, EveryFrameOfATcpReadIsHandledInOrder) {
     connectTcp();
-    page->statusClicked();
+    startTcpStatusUpToIn1();
+    const std::string tracedBefore = page->link().trace().received();
     const CommandFrame in1 = frameOf({0x01, 0x04, 0x01, 0x00, 0x00});
     const CommandFrame outA = frameOf({0x01, 0x05, 0x01, 0x00, 0xFF});
     const CommandFrame in2 = frameOf({0x01, 0x04, 0x02, 0x00, 0x00});
@@ -466,8 +467,9 @@ TEST_F(GeneralPageTest, EveryFrameOfATcpReadIsHandledInOrder) {
     EXPECT_EQ(line("IN2").text, "");
     tcp.receive(ByteView(in2.bytes()).subspan(9));
     EXPECT_EQ(line("IN2").text, "HDMI IN2: Connect");
-    EXPECT_EQ(page->link().trace().received(),
-              toHex(in1.view()) + " \r\n" + toHex(outA.view()) + " \r\n" + toHex(in2.view()) + " \r\n");
+    EXPECT_EQ(page->link().trace().received(), tracedBefore + toHex(in1.view()) + " \r\n" +
+                                                   toHex(outA.view()) + " \r\n" + toHex(in2.view()) +
+                                                   " \r\n");
 }
 
 // A status chain waiting for an answer when its link goes ends at once: popup closed, one notice,

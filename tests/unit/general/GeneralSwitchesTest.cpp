@@ -22,11 +22,15 @@ TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
     };
     const Case cases[] = {
         {0x0B, 0x01, true}, {0x0B, 0xFF, false}, {0x0B, 0x00, true}, {0x0A, 0xFF, false}, {0x0A, 0x05, true}};
-    openCom();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.command) << " " << int(c.value));
-        serial.receive(frameOf({0x01, c.command, 0x00, 0x00, c.value}));
-        EXPECT_EQ(c.command == 0x0B ? page->beepChecked() : page->irChecked(), c.checked);
+        FreshGeneralPage rig;
+        (c.command == 0x0B ? rig.matrix.beepValue : rig.matrix.irValue) = c.value;
+        (c.command == 0x0B ? rig.matrix.irValue : rig.matrix.beepValue) = c.checked ? 0xFF : 0x00;
+        rig.openCom();
+        rig.answerSerial();
+        EXPECT_EQ(c.command == 0x0B ? rig.page->beepChecked() : rig.page->irChecked(), c.checked);
+        EXPECT_NE(c.command == 0x0B ? rig.page->irChecked() : rig.page->beepChecked(), c.checked);
     }
 }
 

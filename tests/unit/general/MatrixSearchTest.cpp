@@ -239,6 +239,55 @@ TEST_F(MatrixSearchTest, ATypedAddressIsKeptWhenAnswersArrive) {
     EXPECT_EQ(page->selectedMac(), "") << "a typed matrix has no MAC known to the search";
 }
 
+// The operator's search and the main window's follow-up search each end with one outcome, when
+// their wait for answers is over.
+TEST(MatrixSearchOutcomes, DoneWithTheNumberFoundOrTimedOut) {
+    struct Case {
+        const char* name;
+        bool operatorSearch;
+        int answers;
+        int waitMs;
+        OutcomeKind kind;
+        const char* detail;
+    };
+    constexpr Case kCases[] = {
+        {"operator, two answers", true, 2, GeneralPage::kSearchWaitMs, OutcomeKind::Done, "2 found"},
+        {"operator, none", true, 0, GeneralPage::kSearchWaitMs, OutcomeKind::TimedOut, "No matrix found"},
+        {"follow-up, one answer", false, 1, GeneralPage::kFollowUpSearchMs, OutcomeKind::Done, "1 found"},
+        {"follow-up, none", false, 0, GeneralPage::kFollowUpSearchMs, OutcomeKind::TimedOut,
+         "No matrix found"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FreshGeneralPage rig;
+        rig.page->selectTcpMode();
+        c.operatorSearch ? rig.page->searchClicked() : rig.page->search();
+        if (c.answers > 0) rig.discovery.receive(kFirst);
+        if (c.answers > 1) rig.discovery.receive(kSecond);
+        rig.clock.advance(c.waitMs - 1);
+        EXPECT_TRUE(rig.mainWindow.outcomes.empty());
+        rig.clock.advance(1);
+        ASSERT_EQ(rig.mainWindow.outcomes.size(), 1u);
+        EXPECT_EQ(rig.mainWindow.outcomes[0].operation, Operation::Search);
+        EXPECT_EQ(rig.mainWindow.outcomes[0].kind, c.kind);
+        EXPECT_EQ(rig.mainWindow.outcomes[0].detail, c.detail);
+        EXPECT_EQ(rig.popups.notice.shown(), c.operatorSearch && c.answers == 0)
+            << "only the operator's is told";
+        rig.clock.advance(10000);
+        EXPECT_EQ(rig.mainWindow.outcomes.size(), 1u);
+    }
+}
+
+TEST_F(MatrixSearchTest, ASearchThatCannotBindIsNotSent) {
+    discovery.bindSucceeds = false;
+    page->searchClicked();
+    ASSERT_EQ(mainWindow.outcomes.size(), 1u);
+    EXPECT_EQ(mainWindow.outcomes[0].kind, OutcomeKind::NotSent);
+    clock.advance(10000);
+    EXPECT_EQ(mainWindow.outcomes.size(), 1u);
+    EXPECT_NE(popups.notice.text(), "No matrix found");
+}
+
 TEST(DiscoveryBuffer, HoldsNoMoreThanOneReadBeyondTheThreshold) {
     DiscoveryBuffer buffer;
     for (std::size_t i = 0; i < DiscoveryBuffer::kCapacity + 10; ++i) buffer.appendByte(0x61);
