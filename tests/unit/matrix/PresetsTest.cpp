@@ -390,6 +390,27 @@ TEST(PresetsOnBothLinks, SetAndPortToPortRunAllEightOutputs) {
     }
 }
 
+// A confirmed "Output configuration" switch ends its exchange on either link: the presets window
+// works on afterwards ("Set", "Port to Port", the number buttons).
+TEST(PresetsOnBothLinks, AConfirmedOutputButtonSwitchLeavesThePresetsWorking) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "TCP" : "serial");
+        MatrixHarness m(mode);
+        m.refreshWith({3, 3, 3, 3, 3, 3, 3, 3});
+        m.page->selectOutput(1);  // "Output2"
+        m.page->clickOutputButton(6);
+        m.fromMatrix(MatrixHarness::routeSetReply(2));
+        ASSERT_EQ(m.page->output(2).checkedInput, 6);
+        EXPECT_TRUE(m.page->allSequencesIdle());
+        m.page->clickOutputButton(5);
+        EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(5, 2));
+        m.fromMatrix(MatrixHarness::routeSetReply(2));
+        m.page->clickSet();
+        EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(2, 1));
+        EXPECT_TRUE(m.page->sequenceRunning());
+    }
+}
+
 TEST(PresetsOnBothLinks, NeitherLinkOpenAsksToOpenTheSerialPort) {
     MatrixHarness m(LinkMode::Tcp, false);
     m.page->clickSet();
