@@ -88,9 +88,8 @@ const char* MatrixPage::selectOutputEntry(int index) {
 
 // ---- Page ----
 
-void MatrixPage::onPageLabelClicked(PageId target) {
+void MatrixPage::onPageLabelClicked(PageId) {
     ownsTcpLink_ = false;
-    if (target != pageId()) exchange_.dropUnguarded();
 }
 
 void MatrixPage::takeOver() {
@@ -114,13 +113,24 @@ void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
 }
 
 void MatrixPage::onTimer(int id) {
-    if (id == kNoticeTimer) {
-        closeNotice();
-    } else if (!progress_.onTimer(id)) {
-        const auto role = exchange_.roleOf(id);
-        exchange_.onTimer(id);
-        // The first wait ran out and the request went again: the operator sees that it waits.
-        if (role && role->attempt == 0 && exchange_.waiting(role->exchange)) progress_.start(kProgressWord);
+    const auto role = timerRole(id);
+    if (!role) return;
+    switch (role->exchange) {
+        case Exchange::Notice:
+            closeNotice();
+            break;
+        case Exchange::Progress:
+            progress_.onTimer(id);
+            break;
+        case Exchange::Route:
+        case Exchange::Refresh: {
+            const int ex = role->exchange == Exchange::Route ? kRouteExchange(role->output)
+                                                             : kRefreshExchange(role->output);
+            exchange_.onTimer(id);
+            // The first wait ran out and the request went again: the operator sees that it waits.
+            if (role->guard == Guard::FirstTimeout && exchange_.waiting(ex)) progress_.start(kProgressWord);
+            break;
+        }
     }
     settle();
     changed();

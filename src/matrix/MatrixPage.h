@@ -22,9 +22,9 @@ namespace tessaroute {
 // output configuration.
 //
 // Route exchange of output k (a click, a step, an output button, or one step of a sequence) and
-// the refresh query of output k each run on the page's GuardedExchange: sent, resent once under
-// the busy popup after the first wait (or at once after a corrupted serial confirmation), ended
-// by their answer or by "Time out!". A confirmation or a read acts only while its output's
+// the refresh query of output k each run on the page's GuardedExchange: sent, resent once (under
+// the busy popup after the first wait, or at once after a corrupted serial confirmation), ended by
+// their answer or by "Time out!"; a failure after the resend ends the exchange. A confirmation or a read acts only while its output's
 // exchange waits; anything else is unexpected and changes nothing.
 // One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
 // keep routeBusy set until they end, and nothing else starts meanwhile. The refresh of page entry
