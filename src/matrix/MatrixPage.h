@@ -21,11 +21,19 @@ namespace tessaroute {
 // The "Matrix" page: routing with confirmation, the status refresh on entry, presets and the
 // output configuration.
 //
-// Route exchange of output k (a click, a step, an output button, or one step of a sequence) and
-// the refresh query of output k each run on the page's GuardedExchange: sent, resent once (under
-// the busy popup after the first wait, or at once after a corrupted serial confirmation), ended by
-// their answer or by "Time out!"; a failure after the resend ends the exchange. A confirmation or a read acts only while its output's
-// exchange waits; anything else is unexpected and changes nothing.
+// Route exchange of output k (a click, a step, an output button, or one step of a sequence), on
+// the page's GuardedExchange as kRouteExchange(k), waiting on timers 2k-1 and 2k:
+//   Sent    --first wait runs out-->                   Resent (resend under the busy popup)
+//   Sent    --corrupted confirmation (serial)-->       Resent (resend at once)
+//   Resent  --last wait runs out, or corrupted again-->  ended, "Time out!"
+//   Sent|Resent --confirmation for k-->                ended, route shown (a sequence goes on
+//                                                      with output k + 1, or ends after 8)
+//   Idle    --confirmation for k-->                    unexpected: nothing changes
+// Refresh query of output k = 1..8 in turn, as kRefreshExchange(k), on timers 16+2k and 17+2k:
+//   Sent    --first wait runs out--> Resent (resend under the busy popup)
+//   Resent  --last wait runs out-->  ended, "Time out!"
+//   Sent|Resent --read for k-->      query k + 1, or ended after output 8
+//   Idle    --read for k-->          unexpected: nothing changes
 // One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
 // keep routeBusy set until they end, and nothing else starts meanwhile. The refresh of page entry
 // started while an exchange of the operator's runs waits for its end, or is left out when that
