@@ -12,8 +12,12 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-constexpr const char* kResendText = "Please wait . . .";
-constexpr const char* kProgressTexts[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . ."};
+constexpr const char* kProgressWord = "Please wait";
+constexpr const char* kBusyReason = "busy";
+constexpr const char* kNoLinkReason = "link not ready";
+constexpr const char* kNoPortReason = "port not open";
+
+static_assert(kProgressTimer == ProgressAnimation::kTimer);
 
 bool isPort(int n) {
     return n >= 1 && n <= kOutputs;
@@ -26,10 +30,35 @@ bool isRouteQueryReply(const CommandFrame& f) {
     return f[2] == kRouteGroup && f[3] == kRouteQuery && isPort(f[4]);
 }
 
+bool isRouteExchange(int exchange) {
+    return exchange <= kOutputs;
+}
+int outputOf(int exchange) {
+    return isRouteExchange(exchange) ? exchange : exchange - kOutputs;
+}
+
+std::string outputName(int k) {
+    return std::string("output ") + static_cast<char>('A' + k - 1);
+}
+
+std::vector<GuardedExchange::Guard> matrixGuards() {
+    std::vector<GuardedExchange::Guard> guards;
+    for (int k = 1; k <= kOutputs; ++k) {
+        guards.push_back({kRouteExchange(k), kRouteFirstTimeout(k), kClickFirstTimeoutMs, kFinalTimeoutMs});
+        guards.push_back(
+            {kRefreshExchange(k), kRefreshFirstTimeout(k), kRefreshLaterQueryMs, kFinalTimeoutMs});
+    }
+    return guards;
+}
+
 }  // namespace
 
 MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers)
-    : PageBase(PageId::Matrix, services, serial, timers, kNoticeTimer), guards_(timers) {
+    : PageBase(PageId::Matrix, services, serial, timers, kNoticeTimer),
+      exchange_(timers, matrixGuards()),
+      progress_(popups().busy, timers) {
+    exchange_.setHandlers(
+        {.send = [this](int ex, int) { sendFor(ex); }, .timedOut = [this](int ex) { timedOut(ex); }});
     currentInput_.fill(1);
     sequenceIdle_.set();
     presetList_.fillRow(selectedRow_, presets_);
@@ -55,18 +84,6 @@ const char* MatrixPage::selectOutputEntry(int index) {
         "Output1", "Output2", "Output3", "Output4",    "Output5",
         "Output6", "Output7", "Output8", "All Output", "Port to Port"};
     return kEntries[index];
-}
-
-MatrixPage::Stage MatrixPage::routeStage(int k) const {
-    if (guards_.isRunning(kRouteFinalTimeout(k))) return Stage::Resent;
-    if (guards_.isRunning(kRouteFirstTimeout(k))) return Stage::Sent;
-    return Stage::Idle;
-}
-
-MatrixPage::Stage MatrixPage::refreshStage(int k) const {
-    if (guards_.isRunning(kRefreshFinalTimeout(k))) return Stage::Resent;
-    if (guards_.isRunning(kRefreshFirstTimeout(k))) return Stage::Sent;
-    return Stage::Idle;
 }
 
 // ---- Page ----
@@ -98,31 +115,43 @@ void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
 void MatrixPage::onTimer(int id) {
     const auto role = timerRole(id);
     if (!role) return;
-    const int k = role->output;
-    const bool first = role->guard == Guard::FirstTimeout;
     switch (role->exchange) {
-        case Exchange::Route:
-            first ? routeFirstTimeout(k) : routeFinalTimeout(k);
-            break;
-        case Exchange::Refresh:
-            first ? refreshFirstTimeout(k) : refreshFinalTimeout(k);
-            break;
         case Exchange::Notice:
             closeNotice();
             break;
         case Exchange::Progress:
-            animateProgress();
+            progress_.onTimer(id);
             break;
+        case Exchange::Route:
+        case Exchange::Refresh: {
+            const int ex = role->exchange == Exchange::Route ? kRouteExchange(role->output)
+                                                             : kRefreshExchange(role->output);
+            exchange_.onTimer(id);
+            // The first wait ran out and the request went again: the operator sees that it waits.
+            if (role->guard == Guard::FirstTimeout && exchange_.waiting(ex)) progress_.start(kProgressWord);
+            break;
+        }
     }
     settle();
     changed();
+}
+
+void MatrixPage::sendFor(int exchange) {
+    const int k = outputOf(exchange);
+    link().send(isRouteExchange(exchange) ? currentRouteCommand(k) : routeQuery(k));
+}
+
+void MatrixPage::timedOut(int exchange) {
+    const int k = outputOf(exchange);
+    isRouteExchange(exchange) ? routeFinalTimeout(k) : refreshFinalTimeout(k);
 }
 
 // ---- Receiving ----
 
 void MatrixPage::readTcp() {
     const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
-    if (!ownsTcpLink_) return;
+    // Drained all the same: what a page that is not active reads is dropped.
+    if (!ownsTcpLink_ || !active()) return;
     TcpReceiveBuffer& buffer = link().tcpBuffer();
     TracePane& trace = link().trace();
     for (std::uint8_t b : bytes) {
@@ -139,66 +168,62 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
         onStandby();
     } else if (isRouteSetReply(frame)) {
         if (isPort(frame[6]))
-            onRouteSetReply(frame[6], via == Via::Serial && !CommandFrame::passesChecksum(frame.view()), via);
+            onRouteSetReply(frame, frame[6],
+                            via == Via::Serial && !CommandFrame::passesChecksum(frame.view()));
     } else if (isRouteQueryReply(frame)) {
-        onRouteQueryReply(frame[4], frame[6], via);
+        onRouteQueryReply(frame, frame[4], frame[6], via);
     }
 }
 
 void MatrixPage::onStandby() {
     enterStandby();
+    exchange_.stopAll();
     routeBusy_ = false;
     entryReadHeld_ = false;
     for (OutputView& view : outputs_) view.pendingInput = 0;
-    resendDone_ = false;
     // A sequence or an output button's switch ends here too; no re-read: the matrix is in standby.
     sequenceIdle_.set();
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);
+    if (running_) finish(OutcomeKind::Standby);
 }
 
 // ---- Routing ----
 
-bool MatrixPage::linkReady() {
-    if (state().tcp()) {
-        if (!state().linkUp) {
-            showNotice(kConnectFailed);
-            return false;
-        }
-    } else if (!link().serial().isOpen()) {
-        showNotice(kOpenComFailed);
-        return false;
-    }
-    return true;
-}
-
 void MatrixPage::startRoute(int input, int output, int firstTimeoutMs) {
     pendingInput_ = static_cast<std::uint8_t>(input);
-    resendDone_ = false;
-    link().send(routeSet(input, output));
-    timers().start(kRouteFirstTimeout(output), firstTimeoutMs);
+    exchange_.start(kRouteExchange(output), firstTimeoutMs);
 }
 
 void MatrixPage::requestRoute(int output, int input) {
-    if (!routeBusy_ && linkReady()) {
+    if (routeBusy_) {
+        refuse(Operation::Route, output, kBusyReason);
+    } else if (!linkReadyOrNotice()) {
+        refuse(Operation::Route, output, kNoLinkReason);
+    } else {
         routeBusy_ = true;
         singleMode_ = true;
         outputs_[output - 1].pendingInput = input;
+        begin(Operation::Route, output);
         startRoute(input, output, kClickFirstTimeoutMs);
     }
     changed();
 }
 
 void MatrixPage::clickRefresh() {
-    if (!routeBusy_) {
-        if (!state().tcp()) {
-            if (linkReady()) beginRefresh();
-        } else if (state().socketConnected && link().tcp().client() == this) {
-            ownsTcpLink_ = true;
+    if (routeBusy_) {
+        refuse(Operation::Refresh, 0, kBusyReason);
+    } else if (!state().tcp()) {
+        if (linkReadyOrNotice())
             beginRefresh();
-        } else {
-            showNotice(kConnectFailed);
-        }
+        else
+            refuse(Operation::Refresh, 0, kNoLinkReason);
+    } else if (state().socketConnected && link().tcp().client() == this) {
+        ownsTcpLink_ = true;
+        beginRefresh();
+    } else {
+        showNotice(kConnectFailed);
+        refuse(Operation::Refresh, 0, kNoLinkReason);
     }
     changed();
 }
@@ -222,59 +247,51 @@ CommandFrame MatrixPage::currentRouteCommand(int k) const {
     return singleMode_ ? routeSet(pendingInput_, k) : routeSet(presets_.plannedInput(k), k);
 }
 
-void MatrixPage::routeFirstTimeout(int k) {
-    resendUnderBusyPopup(kRouteFirstTimeout(k), currentRouteCommand(k), kRouteFinalTimeout(k));
-}
-
 void MatrixPage::routeFinalTimeout(int k) {
     const bool sequence = sequenceRunning();
-    closeBusyPopup();
-    timers().stop(kRouteFinalTimeout(k));
+    progress_.stop();
     showNotice(kTimeOut);
     forgetRoute(k);
     routeBusy_ = false;
-    resendDone_ = false;
     setAllSequenceFlagsExceptStart();
     setPageButtonsBusy(false);
+    finish(OutcomeKind::TimedOut, outputName(k) + " not confirmed");
     if (sequence) endSequence();
 }
 
-void MatrixPage::onRouteSetReply(int k, bool corrupted, Via via) {
-    // A corrupted confirmation only asks for a resend of an exchange that output k has outstanding,
-    // and a sequence, one output at a time, takes only the confirmation of the output it switches.
-    if (routeStage(k) == Stage::Idle && (corrupted || sequenceRunning())) return;
-    closeBusyPopup();
-    timers().stop(kRouteFirstTimeout(k));
-    timers().stop(kRouteFinalTimeout(k));
-    if (corrupted) {
-        if (!resendDone_) {
-            // One resend, still guarded, so the exchange ends in a confirmation or "Time out!".
-            link().send(currentRouteCommand(k));
-            resendDone_ = true;
-            timers().start(kRouteFinalTimeout(k), kFinalTimeoutMs);
-        } else {
-            routeFinalTimeout(k);
-        }
+void MatrixPage::onRouteSetReply(const CommandFrame& frame, int k, bool corrupted) {
+    // Only the output whose switch waits takes a confirmation, and only once.
+    const int ex = kRouteExchange(k);
+    if (!exchange_.waiting(ex)) {
+        unexpected(frame);
         return;
     }
+    progress_.stop();
+    if (corrupted) {
+        // One resend, still guarded, so the exchange ends in a confirmation or "Time out!".
+        if (exchange_.resendNow(ex)) return;
+        exchange_.answered(ex);
+        routeFinalTimeout(k);
+        return;
+    }
+    exchange_.take(ex);
     if (!sequenceRunning())
-        confirmSingle(k, via);
+        confirmSingle(k);
     else
         sequenceStep(k);
 }
 
-void MatrixPage::confirmSingle(int k, Via via) {
+void MatrixPage::confirmSingle(int k) {
     outputs_[k - 1].display = std::to_string(pendingInput_);
     outputs_[k - 1].stale = false;
     currentInput_[k - 1] = pendingInput_;
     showRoute(k, pendingInput_);
     for (OutputView& view : outputs_) view.pendingInput = 0;
     routeBusy_ = false;
-    if (via == Via::Serial) {
-        setAllSequenceFlagsExceptStart();
-        resendDone_ = false;
-    }
+    // On either link: an output button's switch ends here, and the presets window with it.
+    setAllSequenceFlagsExceptStart();
     setPageButtonsBusy(false);
+    finish(OutcomeKind::Done, "input " + std::to_string(pendingInput_) + " to " + outputName(k));
 }
 
 void MatrixPage::showRoute(int k, int input) {
@@ -290,16 +307,13 @@ void MatrixPage::forgetRoute(int k) {
 }
 
 bool MatrixPage::exchangeInFlight() const {
-    if (routeBusy_) return true;
-    for (int k = 1; k <= kOutputs; ++k)
-        if (routeStage(k) != Stage::Idle || refreshStage(k) != Stage::Idle) return true;
-    return false;
+    return routeBusy_ || exchange_.anyWaiting();
 }
 
 void MatrixPage::onLinkLost(LinkLoss) {
+    exchange_.stopAll();
     routeBusy_ = false;
     entryReadHeld_ = false;
-    resendDone_ = false;
     sequenceIdle_.set();
     pageButtonsDisabled_ = false;
     // What was read stays in view, marked as possibly out of date, until it is read again.
@@ -307,6 +321,7 @@ void MatrixPage::onLinkLost(LinkLoss) {
         view.pendingInput = 0;
         if (view.display != kUnknownRoute) view.stale = true;
     }
+    if (running_) finish(OutcomeKind::LinkLost);
     changed();
 }
 
@@ -315,26 +330,28 @@ void MatrixPage::onLinkLost(LinkLoss) {
 void MatrixPage::sequenceStep(int k) {
     outputs_[k - 1].display = std::to_string(presets_.plannedInput(k));
     outputs_[k - 1].stale = false;
-    resendDone_ = false;
-    if (k < kOutputs) {
-        link().send(routeSet(presets_.plannedInput(k + 1), k + 1));
-        timers().start(kRouteFirstTimeout(k + 1), kSequenceFirstTimeoutMs);
-    } else {
+    if (k < kOutputs)
+        exchange_.start(kRouteExchange(k + 1), kSequenceFirstTimeoutMs);
+    else
         endSequence();
-    }
 }
 
-void MatrixPage::startSequence(int firstInput) {
+void MatrixPage::startSequence(Operation operation) {
     routeBusy_ = true;
     singleMode_ = false;
-    resendDone_ = false;
-    link().send(routeSet(firstInput, 1));
-    timers().start(kRouteFirstTimeout(1), kSequenceFirstTimeoutMs);
+    begin(operation);
+    exchange_.start(kRouteExchange(1), kSequenceFirstTimeoutMs);
 }
 
 void MatrixPage::endSequence() {
     routeBusy_ = false;
     sequenceIdle_.set();
+    if (running_) {
+        std::string inputs;
+        for (int k = 1; k <= kOutputs; ++k)
+            inputs += (k > 1 ? "," : "") + std::to_string(presets_.plannedInput(k));
+        finish(OutcomeKind::Done, "inputs " + inputs);
+    }
     // The grid and currentInput were left alone while the sequence ran; read what the matrix has.
     rereadRoutes();
 }
@@ -433,16 +450,18 @@ void MatrixPage::editorCancel() {
 void MatrixPage::clickSet() {
     if (!sequenceLinkOpen()) {
         requestMessageBox();
-    } else if (presetControlsFree()) {
-        if (!rowComplete(selectedRow_)) {
-            const std::string name =
-                selectedRowName_.empty() ? "Row " + std::to_string(selectedRow_ + 1) : selectedRowName_;
-            showNotice(name + " has an empty cell!");
-        } else {
-            presetList_.loadRow(selectedRow_, presets_);
-            sequenceIdle_.reset(0);
-            startSequence(presets_.plannedInput(1));
-        }
+        refuse(Operation::PresetSet, 0, kNoPortReason);
+    } else if (!presetControlsFree()) {
+        refuse(Operation::PresetSet, 0, kBusyReason);
+    } else if (!rowComplete(selectedRow_)) {
+        const std::string name =
+            selectedRowName_.empty() ? "Row " + std::to_string(selectedRow_ + 1) : selectedRowName_;
+        showNotice(name + " has an empty cell!");
+        refuse(Operation::PresetSet, 0, name + " has an empty cell");
+    } else {
+        presetList_.loadRow(selectedRow_, presets_);
+        sequenceIdle_.reset(0);
+        startSequence(Operation::PresetSet);
     }
     changed();
 }
@@ -450,32 +469,49 @@ void MatrixPage::clickSet() {
 void MatrixPage::selectOutput(int index) {
     if (index < 0 || index >= kSelectOutputItems) return;
     selectedOutput_ = index;
-    if (index == kPortToPort && presetControlsFree() && !sequenceLinkOpen()) {
-        requestMessageBox();
-    } else if (index == kPortToPort && presetControlsFree()) {
-        sequenceIdle_.reset(0);
-        presets_.portToPort();
-        startSequence(presets_.plannedInput(1));
-    }
+    if (index == kPortToPort) startPortToPort();
     changed();
 }
 
-void MatrixPage::clickOutputButton(int input) {
-    if (routeBusy_) return;
-    if (!sequenceLinkOpen()) {
+void MatrixPage::startPortToPort() {
+    if (!presetControlsFree()) {
+        refuse(Operation::PortToPort, 0, kBusyReason);
+    } else if (!sequenceLinkOpen()) {
         requestMessageBox();
-    } else if (selectedOutput_ != kPortToPort && allSequencesIdle()) {
+        refuse(Operation::PortToPort, 0, kNoPortReason);
+    } else {
+        sequenceIdle_.reset(0);
+        presets_.portToPort();
+        startSequence(Operation::PortToPort);
+    }
+}
+
+void MatrixPage::clickOutputButton(int input) {
+    const bool single = selectedOutput_ < kAllOutput;
+    const Operation operation = single ? Operation::Route : Operation::PresetSet;
+    const int target = single ? selectedOutput_ + 1 : 0;
+    if (routeBusy_) {
+        refuse(operation, target, kBusyReason);
+    } else if (!sequenceLinkOpen()) {
+        requestMessageBox();
+        refuse(operation, target, kNoPortReason);
+    } else if (selectedOutput_ == kPortToPort) {
+        refuse(operation, target, "\"Port to Port\" selected");
+    } else if (!allSequencesIdle()) {
+        refuse(operation, target, kBusyReason);
+    } else {
         sequenceIdle_.reset(input);
         singleMode_ = true;
         pendingInput_ = static_cast<std::uint8_t>(input);
-        if (selectedOutput_ < kAllOutput) {
+        if (single) {
             // A single switch like a click: busy until confirmed, so no click can take its place.
             routeBusy_ = true;
             outputs_[selectedOutput_].pendingInput = input;
-            startRoute(input, selectedOutput_ + 1, kSequenceFirstTimeoutMs);
+            begin(Operation::Route, target);
+            startRoute(input, target, kSequenceFirstTimeoutMs);
         } else {
             presets_.fill(static_cast<std::uint8_t>(input - 1));
-            startSequence(input);
+            startSequence(Operation::PresetSet);
         }
     }
     changed();
@@ -493,7 +529,12 @@ void MatrixPage::messageBoxClosed() {
 // ---- Status refresh ----
 
 void MatrixPage::startRefresh() {
-    if (!linkTakenOver()) return;
+    if (!linkTakenOver()) {
+        // A connect of the page switch still under way runs the take-over again when it completes.
+        const bool connectAwaited = state().tcp() && link().tcp().client() == this && link().connectPending();
+        if (!connectAwaited) refuse(Operation::Refresh, 0, kNoLinkReason);
+        return;
+    }
     if (state().tcp()) ownsTcpLink_ = true;
     // What the operator started since the switch goes first. A refresh reads the routes itself. A
     // switch or a sequence would take the refresh's replies into its own state (the input it
@@ -508,7 +549,7 @@ void MatrixPage::startRefresh() {
 
 bool MatrixPage::refreshRunning() const {
     for (int k = 1; k <= kOutputs; ++k)
-        if (refreshStage(k) != Stage::Idle) return true;
+        if (exchange_.waiting(kRefreshExchange(k))) return true;
     return false;
 }
 
@@ -523,7 +564,8 @@ void MatrixPage::settle() {
 void MatrixPage::beginRefresh() {
     entryReadHeld_ = false;
     singleMode_ = true;
-    sendQuery(1, kRefreshFirstQueryMs);
+    begin(Operation::Refresh);
+    exchange_.start(kRefreshExchange(1), kRefreshFirstQueryMs);
     routeBusy_ = true;
 }
 
@@ -534,46 +576,37 @@ bool MatrixPage::rereadRoutes() {
     return true;
 }
 
-void MatrixPage::sendQuery(int k, int firstTimeoutMs) {
-    link().send(routeQuery(k));
-    timers().start(kRefreshFirstTimeout(k), firstTimeoutMs);
-}
-
-void MatrixPage::onRouteQueryReply(int k, std::uint8_t reported, Via via) {
-    // A second answer that comes after the refresh has ended, while a switch or a sequence is under
-    // way, is shown but must not change the input that exchange resends, nor end it.
-    const bool late = refreshStage(k) == Stage::Idle && routeBusy_ && !refreshRunning();
-    if (!late && (via == Via::Tcp || k == kOutputs)) closeBusyPopup();
-    timers().stop(kRefreshFirstTimeout(k));
-    timers().stop(kRefreshFinalTimeout(k));
+void MatrixPage::onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, Via via) {
+    // A read acts only while its query waits: a late or second answer runs nothing twice.
+    if (!exchange_.take(kRefreshExchange(k))) {
+        unexpected(frame);
+        return;
+    }
+    if (via == Via::Tcp || k == kOutputs) progress_.stop();
     outputs_[k - 1].display =
         via == Via::Tcp ? std::to_string(reported) : std::to_string(static_cast<std::int8_t>(reported));
     outputs_[k - 1].stale = false;
     const bool valid = isPort(reported);
     if (valid) {
-        if (!late) pendingInput_ = reported;
+        pendingInput_ = reported;
         showRoute(k, reported);
         currentInput_[k - 1] = reported;
     }
-    if (late) return;
     if (k < kOutputs) {
         if (valid && via == Via::Tcp && k <= 3) setPageButtonsBusy(routeBusy_);
-        sendQuery(k + 1, kRefreshLaterQueryMs);
+        exchange_.start(kRefreshExchange(k + 1));
     } else {
         // Ends whatever output 8 reported, so an invalid input cannot leave the page busy.
         endRefresh();
+        finish(OutcomeKind::Done, routesRead());
     }
 }
 
-void MatrixPage::refreshFirstTimeout(int k) {
-    resendUnderBusyPopup(kRefreshFirstTimeout(k), routeQuery(k), kRefreshFinalTimeout(k));
-}
-
 void MatrixPage::refreshFinalTimeout(int k) {
-    closeBusyPopup();
-    timers().stop(kRefreshFinalTimeout(k));
+    progress_.stop();
     showNotice(kTimeOut);
     endRefresh();
+    finish(OutcomeKind::TimedOut, outputName(k) + " not read");
 }
 
 void MatrixPage::endRefresh() {
@@ -581,28 +614,37 @@ void MatrixPage::endRefresh() {
     setPageButtonsBusy(false);
 }
 
+// ---- Outcomes ----
+
+void MatrixPage::begin(Operation operation, int target) {
+    running_ = operation;
+    runningTarget_ = target;
+}
+
+void MatrixPage::finish(OutcomeKind kind, std::string detail) {
+    if (!running_) return;
+    const Operation operation = *running_;
+    running_.reset();
+    publish(
+        Outcome{.operation = operation, .kind = kind, .target = runningTarget_, .detail = std::move(detail)});
+}
+
+void MatrixPage::refuse(Operation operation, int target, std::string reason) {
+    publish(Outcome{
+        .operation = operation, .kind = OutcomeKind::NotSent, .target = target, .detail = std::move(reason)});
+}
+
+// "A 1, B 2, ...": what each output's display shows after the read.
+std::string MatrixPage::routesRead() const {
+    std::string text;
+    for (int k = 1; k <= kOutputs; ++k) {
+        if (k > 1) text += ", ";
+        text += std::string(1, static_cast<char>('A' + k - 1)) + " " + outputs_[k - 1].display;
+    }
+    return text;
+}
+
 // ---- Shared ----
-
-// A first time-out: the one resend, under the "Please wait" popup, guarded by the final time-out.
-void MatrixPage::resendUnderBusyPopup(int firstTimeout, const CommandFrame& frame, int finalTimeout) {
-    popups().busy.setProgressText(kResendText);
-    timers().start(kProgressTimer, kProgressMs);
-    timers().stop(firstTimeout);
-    link().send(frame);
-    timers().start(finalTimeout, kFinalTimeoutMs);
-    popups().busy.open();
-}
-
-void MatrixPage::closeBusyPopup() {
-    timers().stop(kProgressTimer);
-    popups().busy.close();
-}
-
-void MatrixPage::animateProgress() {
-    const int dot = popups().busy.nextDot();
-    popups().busy.setProgressText(kProgressTexts[dot - 1]);
-    popups().busy.refresh();
-}
 
 void MatrixPage::setPageButtonsBusy(bool busy) {
     pageButtonsDisabled_ = busy;

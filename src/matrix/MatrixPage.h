@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/CommandFrame.h"
@@ -11,25 +12,28 @@
 #include "matrix/PresetEditor.h"
 #include "matrix/PresetList.h"
 #include "matrix/PresetTable.h"
+#include "page/GuardedExchange.h"
 #include "page/Page.h"
+#include "page/ProgressAnimation.h"
 
 namespace tessaroute {
 
 // The "Matrix" page: routing with confirmation, the status refresh on entry, presets and the
 // output configuration.
 //
-// Route exchange of output k (a click, a step, an output button, or one step of a sequence); the
-// stage is whichever guard timer runs:
-//   Sent    [kRouteFirstTimeout(k)]  --time-out-->       Resent (resend under the BusyPopup)
-//   Resent  [kRouteFinalTimeout(k)]  --time-out-->       ended, "Time out!"
-//   Sent    --corrupted confirmation (serial, first)-->  Resent (resend at once)
-//   Resent  --corrupted confirmation again-->            ended as a final time-out
-//   any     --confirmation for k-->                      ended, route shown (a sequence goes on
-//                                                        with output k + 1, or ends after 8)
-// Status refresh, asking output k = 1..8 in turn:
-//   Asking   [kRefreshFirstTimeout(k)] --time-out--> Reasking (resend under the BusyPopup)
-//   Reasking [kRefreshFinalTimeout(k)] --time-out--> ended, "Time out!"
-//   Asking|Reasking --reply for k--> Asking k + 1, or ended after output 8
+// Route exchange of output k (a click, a step, an output button, or one step of a sequence), on
+// the page's GuardedExchange as kRouteExchange(k), waiting on timers 2k-1 and 2k:
+//   Sent    --first wait runs out-->                   Resent (resend under the busy popup)
+//   Sent    --corrupted confirmation (serial)-->       Resent (resend at once)
+//   Resent  --last wait runs out, or corrupted again-->  ended, "Time out!"
+//   Sent|Resent --confirmation for k-->                ended, route shown (a sequence goes on
+//                                                      with output k + 1, or ends after 8)
+//   Idle    --confirmation for k-->                    unexpected: nothing changes
+// Refresh query of output k = 1..8 in turn, as kRefreshExchange(k), on timers 16+2k and 17+2k:
+//   Sent    --first wait runs out--> Resent (resend under the busy popup)
+//   Resent  --last wait runs out-->  ended, "Time out!"
+//   Sent|Resent --read for k-->      query k + 1, or ended after output 8
+//   Idle    --read for k-->          unexpected: nothing changes
 // One exchange at a time: a click, an output button's switch, a whole sequence and the refresh each
 // keep routeBusy set until they end, and nothing else starts meanwhile. The refresh of page entry
 // started while an exchange of the operator's runs waits for its end, or is left out when that
@@ -38,8 +42,6 @@ namespace tessaroute {
 // which every route shown is stale until it is read again.
 class MatrixPage : public PageBase {
   public:
-    enum class Stage { Idle, Sent, Resent };
-
     // What a route display shows while the route is not known: never read or confirmed, or its
     // switch ended in the final time-out (the matrix may or may not have switched).
     static constexpr const char* kUnknownRoute = "-";
@@ -115,8 +117,8 @@ class MatrixPage : public PageBase {
     // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
     bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
-    Stage routeStage(int k) const;
-    Stage refreshStage(int k) const;
+    // The route and refresh exchanges (keys matrix::kRouteExchange, matrix::kRefreshExchange).
+    const GuardedExchange& exchanges() const { return exchange_; }
 
     static CommandFrame routeSet(int input, int output);
     static CommandFrame routeQuery(int output);
@@ -129,25 +131,25 @@ class MatrixPage : public PageBase {
     enum class Via { Serial, Tcp };
 
     void decode(const CommandFrame& frame, Via via);
-    void onRouteSetReply(int k, bool corrupted, Via via);
-    void onRouteQueryReply(int k, std::uint8_t reported, Via via);
+    void onRouteSetReply(const CommandFrame& frame, int k, bool corrupted);
+    void onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, Via via);
     void onStandby();
     void readTcp();
+    void sendFor(int exchange);
+    void timedOut(int exchange);
 
     // Routing
-    bool linkReady();
     // One operator switch: ignored while busy, refused without a link.
     void requestRoute(int output, int input);
-    void resendUnderBusyPopup(int firstTimeout, const CommandFrame& frame, int finalTimeout);
     void beginRefresh();
     void startRoute(int input, int output, int firstTimeoutMs);
     CommandFrame currentRouteCommand(int k) const;
-    void routeFirstTimeout(int k);
     void routeFinalTimeout(int k);
-    void confirmSingle(int k, Via via);
+    void confirmSingle(int k);
     void sequenceStep(int k);
-    void startSequence(int firstInput);
+    void startSequence(Operation operation);
     void endSequence();
+    void startPortToPort();
     bool presetControlsFree() const;
     // The link a sequence runs on is open: the socket, bound to this page, or the page's port.
     bool sequenceLinkOpen() const;
@@ -160,14 +162,16 @@ class MatrixPage : public PageBase {
     bool refreshRunning() const;
     void settle();
     bool rereadRoutes();
-    void sendQuery(int k, int firstTimeoutMs);
-    void refreshFirstTimeout(int k);
     void refreshFinalTimeout(int k);
     void endRefresh();
 
+    // Outcomes: the operation under way, and its one outcome.
+    void begin(Operation operation, int target = 0);
+    void finish(OutcomeKind kind, std::string detail = {});
+    void refuse(Operation operation, int target, std::string reason);
+    std::string routesRead() const;
+
     // Shared
-    void closeBusyPopup();
-    void animateProgress();
     void setPageButtonsBusy(bool busy);
     void requestMessageBox();
     void setAllSequenceFlagsExceptStart();
@@ -180,7 +184,6 @@ class MatrixPage : public PageBase {
     std::uint8_t pendingInput_ = 1;
     bool routeBusy_ = false;
     bool singleMode_ = false;
-    bool resendDone_ = false;
     bool ownsTcpLink_ = false;
     // The refresh of page entry waits for an exchange started before it (see startRefresh()).
     bool entryReadHeld_ = false;
@@ -197,8 +200,11 @@ class MatrixPage : public PageBase {
     std::bitset<1 + matrix::kOutputs> sequenceIdle_;
 
     std::function<void()> changeHandler_;
-    // The guard timers, read to tell each exchange's stage.
-    const Timers& guards_;
+    GuardedExchange exchange_;
+    ProgressAnimation progress_;
+    // The operation whose outcome is still to be published.
+    std::optional<Operation> running_;
+    int runningTarget_ = 0;
 };
 
 }  // namespace tessaroute

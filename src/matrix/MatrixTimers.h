@@ -7,7 +7,8 @@ namespace tessaroute::matrix {
 constexpr int kOutputs = 8;
 constexpr int kInputs = 8;
 
-// Timer ids of the "Matrix" page. Route exchanges use 1..16, the status refresh 18..33.
+// Timer ids of the "Matrix" page. Route exchanges use 1..16, the status refresh 18..33; each
+// exchange waits twice, on two consecutive ids.
 constexpr int kRouteFirstTimeout(int output) {
     return 2 * output - 1;
 }
@@ -20,6 +21,13 @@ constexpr int kRefreshFirstTimeout(int output) {
 constexpr int kRefreshFinalTimeout(int output) {
     return 17 + 2 * output;
 }
+// The exchange engine's keys: one route exchange and one refresh query per output.
+constexpr int kRouteExchange(int output) {
+    return output;
+}
+constexpr int kRefreshExchange(int output) {
+    return kOutputs + output;
+}
 constexpr int kNoticeTimer = 59;
 constexpr int kProgressTimer = 60;
 constexpr int kClickFirstTimeoutMs = 3000;
@@ -27,7 +35,6 @@ constexpr int kSequenceFirstTimeoutMs = 5000;
 constexpr int kFinalTimeoutMs = 5000;
 constexpr int kRefreshFirstQueryMs = 3000;
 constexpr int kRefreshLaterQueryMs = 5000;
-constexpr int kProgressMs = 500;
 
 // What a timer guards: the exchange it belongs to, and which of its two time-outs it is.
 enum class Exchange { Route, Refresh, Notice, Progress };

@@ -93,9 +93,9 @@ TEST_P(MatrixE2e, UnansweredRouteSetEndsInTimeOutAndThePageWorksOn) {
     EXPECT_FALSE(rig.popups.busy.shown());
 
     rig.clock.advance(2999);
-    EXPECT_EQ(page.routeStage(5), MatrixPage::Stage::Sent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(5)), GuardedExchange::Stage::Sent);
     rig.clock.advance(1);
-    EXPECT_EQ(page.routeStage(5), MatrixPage::Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(5)), GuardedExchange::Stage::Resent);
     EXPECT_TRUE(rig.popups.busy.shown());
     EXPECT_EQ(rig.popups.busy.progressText(), "Please wait . . .");
     ASSERT_TRUE(waitFor([&] { return rig.simReceivedCount(routeSetHex(3, 5)) == 2; }));
@@ -247,7 +247,7 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
         // Nothing left pending: no later resend, no late "Time out!".
         rig.clock.advance(20000);
         rig.waitForSimToCatchUp();
-        EXPECT_EQ(page.routeStage(4), MatrixPage::Stage::Idle);
+        EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(4)), GuardedExchange::Stage::Idle);
         EXPECT_EQ(rig.simReceivedCount(routeSetHex(6, 4)), c.sends);
         EXPECT_FALSE(rig.popups.notice.shown());
     }

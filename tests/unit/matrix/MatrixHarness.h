@@ -15,11 +15,28 @@ namespace tessaroute::testing {
 // A "Matrix" page on fakes and a virtual clock: in serial mode on an open COM3, or over a
 // confirmed TCP link whose socket is bound to the page.
 struct MatrixHarness : LinkRig {
+    // The frames the page named unexpected, in hex.
+    struct UnexpectedFrames : LinkTraffic {
+        void onTraffic(PageId, TrafficDirection, ByteView) override {}
+        void onUnexpected(PageId, ByteView frame) override { frames.push_back(toHex(frame)); }
+        std::vector<std::string> frames;
+    };
+
     explicit MatrixHarness(LinkMode mode = LinkMode::Serial, bool linkReady = true)
         : LinkRig(mode, linkReady, PageId::Matrix) {
         page = std::make_unique<MatrixPage>(services(), serial, *timers);
         bindTcp(*page);
     }
+
+    PageServices services() {
+        PageServices s = LinkRig::services();
+        s.traffic = &unexpected;
+        return s;
+    }
+    GuardedExchange::Stage routeStage(int k) const {
+        return page->exchanges().stage(matrix::kRouteExchange(k));
+    }
+    std::vector<Outcome> outcomes() const { return mainWindow.outcomes; }
 
     std::array<int, 8> checks() const {
         std::array<int, 8> out{};
@@ -56,6 +73,7 @@ struct MatrixHarness : LinkRig {
     }
     static std::string routeQueryHex(int output) { return toHex(MatrixPage::routeQuery(output).view()); }
 
+    UnexpectedFrames unexpected;
     std::unique_ptr<MatrixPage> page;
 };
 

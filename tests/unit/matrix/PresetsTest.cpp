@@ -24,7 +24,7 @@ struct Presets : ::testing::Test {
         for (int k = 1; k <= 8; ++k) {
             SCOPED_TRACE(k);
             ASSERT_EQ(m.lastSent(), MatrixHarness::routeSetHex(inputs[k - 1], k));
-            EXPECT_EQ(page.routeStage(k), MatrixPage::Stage::Sent);
+            EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(k)), GuardedExchange::Stage::Sent);
             const int checked = page.output(k).checkedInput;
             m.fromMatrix(MatrixHarness::routeSetReply(k));
             EXPECT_EQ(page.output(k).display, std::to_string(inputs[k - 1]));
@@ -244,7 +244,7 @@ TEST_F(Presets, CorruptedConfirmationsInASequence) {
     page.clickSet();
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(1));
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(2, 1));
-    EXPECT_EQ(page.routeStage(1), MatrixPage::Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(1)), GuardedExchange::Stage::Resent);
     m.fromMatrix(MatrixHarness::routeSetReply(1));
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(2, 2));
     // Twice for output 2: ends like its final time-out.
@@ -387,6 +387,27 @@ TEST(PresetsOnBothLinks, SetAndPortToPortRunAllEightOutputs) {
             EXPECT_TRUE(m.page->allSequencesIdle());
             EXPECT_FALSE(m.page->routeBusy());
         }
+    }
+}
+
+// A confirmed "Output configuration" switch ends its exchange on either link: the presets window
+// works on afterwards ("Set", "Port to Port", the number buttons).
+TEST(PresetsOnBothLinks, AConfirmedOutputButtonSwitchLeavesThePresetsWorking) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "TCP" : "serial");
+        MatrixHarness m(mode);
+        m.refreshWith({3, 3, 3, 3, 3, 3, 3, 3});
+        m.page->selectOutput(1);  // "Output2"
+        m.page->clickOutputButton(6);
+        m.fromMatrix(MatrixHarness::routeSetReply(2));
+        ASSERT_EQ(m.page->output(2).checkedInput, 6);
+        EXPECT_TRUE(m.page->allSequencesIdle());
+        m.page->clickOutputButton(5);
+        EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(5, 2));
+        m.fromMatrix(MatrixHarness::routeSetReply(2));
+        m.page->clickSet();
+        EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(2, 1));
+        EXPECT_TRUE(m.page->sequenceRunning());
     }
 }
 

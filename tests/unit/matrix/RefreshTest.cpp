@@ -237,20 +237,31 @@ TEST_P(RefreshOnBothLinks, AnExchangeStartedBeforeTheTakeOverGoesFirst) {
         h.clock.advance(30000);
         EXPECT_EQ(h.sentCount(), sent) << "nothing more goes";
         for (int k = 1; k <= 8; ++k) {
-            EXPECT_EQ(p.routeStage(k), MatrixPage::Stage::Idle) << k;
-            EXPECT_EQ(p.refreshStage(k), MatrixPage::Stage::Idle) << k;
+            EXPECT_EQ(p.exchanges().stage(matrix::kRouteExchange(k)), GuardedExchange::Stage::Idle) << k;
+            EXPECT_EQ(p.exchanges().stage(matrix::kRefreshExchange(k)), GuardedExchange::Stage::Idle) << k;
         }
     }
 }
 
-TEST(RefreshReplies, ADuplicateReplyRunsTheRestTwice) {
-    MatrixHarness m;
-    m.page->takeOver();
-    m.fromMatrix(MatrixHarness::routeQueryReply(1, 2));
-    m.fromMatrix(MatrixHarness::routeQueryReply(1, 2));
-    EXPECT_EQ(m.wire(),
-              (std::vector<std::string>{MatrixHarness::routeQueryHex(1), MatrixHarness::routeQueryHex(2),
-                                        MatrixHarness::routeQueryHex(2)}));
+// One answer to the first query and one to its resend: the second is unexpected and the rest of
+// the refresh runs once.
+TEST(RefreshReplies, ADuplicateReplyRunsTheRestOnce) {
+    for (LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
+        SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
+        MatrixHarness m(mode);
+        m.page->takeOver();
+        m.clock.advance(3000);
+        m.fromMatrix(MatrixHarness::routeQueryReply(1, 2));
+        m.fromMatrix(MatrixHarness::routeQueryReply(1, 6));
+        EXPECT_EQ(m.wire(),
+                  (std::vector<std::string>{MatrixHarness::routeQueryHex(1), MatrixHarness::routeQueryHex(1),
+                                            MatrixHarness::routeQueryHex(2)}));
+        EXPECT_EQ(m.page->output(1).checkedInput, 2);
+        EXPECT_EQ(m.unexpected.frames.size(), 1u);
+        for (int k = 2; k <= 8; ++k) m.fromMatrix(MatrixHarness::routeQueryReply(k, 3));
+        EXPECT_EQ(m.sentCount(), 9u);
+        EXPECT_FALSE(m.page->routeBusy());
+    }
 }
 
 // Output 8's query answered just after its resend went, so its second answer comes after the

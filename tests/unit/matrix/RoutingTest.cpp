@@ -7,7 +7,7 @@ namespace {
 
 using testing::joined;
 using testing::MatrixHarness;
-using Stage = MatrixPage::Stage;
+using Stage = GuardedExchange::Stage;
 using Checks = std::array<int, 8>;
 
 constexpr const char* kRouteSet3To2 = "A5 5B 02 03 03 00 02 00 00 00 00 00 F6";
@@ -40,7 +40,7 @@ TEST_P(RoutingOnBothLinks, ClickSendsRouteSetAndChecksOnlyOnTheConfirmation) {
     EXPECT_EQ(page.output(2).display, "3");
     EXPECT_EQ(page.currentInput(2), 3);
     EXPECT_FALSE(page.routeBusy());
-    EXPECT_EQ(page.routeStage(2), Stage::Idle);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Idle);
     EXPECT_EQ(m.busyNotifications().back(), 0);
 }
 
@@ -53,7 +53,7 @@ TEST_P(RoutingOnBothLinks, FirstTimeOutResendsUnderTheBusyPopupThenTimeOut) {
     EXPECT_EQ(m.wire(), (std::vector<std::string>{kRouteSet3To2, kRouteSet3To2}));
     EXPECT_TRUE(m.popups.busy.shown());
     EXPECT_EQ(m.popups.busy.visibleText(), "Please wait . . .");
-    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Resent);
 
     // The dot counter is program-wide and starts at 0.
     const char* expected[] = {"Please wait .    ", "Please wait . .  ", "Please wait . . .",
@@ -137,7 +137,7 @@ TEST_P(RoutingOnBothLinks, FramesThePageMustIgnoreChangeNothing) {
         SCOPED_TRACE(c.name);
         m.fromMatrix(c.frame);
         EXPECT_TRUE(page.routeBusy());
-        EXPECT_EQ(page.routeStage(2), Stage::Sent);
+        EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Sent);
         EXPECT_EQ(m.checks(), (Checks{1, 1, 1, 1, 1, 1, 1, 1}));
         EXPECT_EQ(m.displays(), (std::array<std::string, 8>{"1", "1", "1", "1", "1", "1", "1", "1"}));
         for (int k = 1; k <= 8; ++k) EXPECT_EQ(page.currentInput(k), 1);
@@ -202,27 +202,38 @@ TEST_F(Routing, StepsCountFromTheLastConfirmedInputAfterATimeOut) {
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 1));
 }
 
-TEST_F(Routing, ConfirmationForAnotherOutputChecksThePendingInputThere) {
+// The confirmation names output 5 while output 2's switch waits: nothing of output 5 waits for it.
+TEST_F(Routing, AConfirmationForAnotherOutputIsUnexpected) {
     page.clickInput(2, 3);
-    m.fromMatrix(MatrixHarness::routeSetReply(5));
-    EXPECT_EQ(page.output(5).checkedInput, 3);
-    EXPECT_EQ(page.output(5).display, "3");
-    EXPECT_EQ(page.output(2).checkedInput, 0);
-    EXPECT_FALSE(page.routeBusy());
-    EXPECT_EQ(page.routeStage(2), Stage::Sent);
+    const CommandFrame other = MatrixHarness::routeSetReply(5);
+    m.fromMatrix(other);
+    EXPECT_EQ(m.unexpected.frames, std::vector<std::string>{toHex(other.view())});
+    EXPECT_EQ(page.output(5).checkedInput, 0);
+    EXPECT_EQ(page.output(5).display, "-");
+    EXPECT_TRUE(page.routeBusy());
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Sent);
     m.clock.advance(3000);
     EXPECT_EQ(m.lastSent(), kRouteSet3To2);
     EXPECT_TRUE(m.popups.busy.shown());
+    m.fromMatrix(MatrixHarness::routeSetReply(2));
+    EXPECT_EQ(page.output(2).checkedInput, 3);
+    EXPECT_FALSE(page.routeBusy());
 }
 
-TEST_F(Routing, ConfirmationAfterTimeOutStillUpdatesTheGroup) {
+// After "Time out!" the route stays unknown: a confirmation coming later is no answer of a step.
+TEST_F(Routing, AConfirmationAfterTheFinalTimeOutChangesNothing) {
     page.clickInput(7, 2);
     m.clock.advance(8000);
     ASSERT_FALSE(page.routeBusy());
+    m.mainWindow.notifications.clear();
+    const auto outcomes = m.outcomes().size();
     m.fromMatrix(MatrixHarness::routeSetReply(7));
-    EXPECT_EQ(page.output(7).checkedInput, 2);
-    EXPECT_EQ(page.output(7).display, "2");
-    EXPECT_EQ(page.currentInput(7), 2);
+    EXPECT_EQ(page.output(7).checkedInput, 0);
+    EXPECT_EQ(page.output(7).display, "-");
+    EXPECT_EQ(page.currentInput(7), 1);
+    EXPECT_EQ(m.unexpected.frames.size(), 1u);
+    EXPECT_TRUE(m.mainWindow.notifications.empty());
+    EXPECT_EQ(m.outcomes().size(), outcomes);
 }
 
 TEST_F(Routing, ClickingTheCheckedInputSendsAgainAndKeepsTheGroup) {
@@ -234,10 +245,8 @@ TEST_F(Routing, ClickingTheCheckedInputSendsAgainAndKeepsTheGroup) {
 
 TEST_F(Routing, CorruptedSerialConfirmationIsResentOnceAndThenConfirmed) {
     page.clickInput(2, 3);
-    m.clock.advance(3000);
-    ASSERT_TRUE(m.popups.busy.shown());
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
-    EXPECT_EQ(m.sentCount(), 3u);
+    EXPECT_EQ(m.sentCount(), 2u);
     EXPECT_EQ(m.lastSent(), kRouteSet3To2);
     EXPECT_FALSE(m.popups.busy.shown());
     EXPECT_EQ(page.output(2).checkedInput, 0);
@@ -249,13 +258,29 @@ TEST_F(Routing, CorruptedSerialConfirmationIsResentOnceAndThenConfirmed) {
     page.clickInput(2, 4);
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(4, 2));
-    EXPECT_EQ(m.sentCount(), 5u);
+    EXPECT_EQ(m.sentCount(), 4u);
+}
+
+// The exchange resends once, after its first wait or after a corrupted confirmation, whichever
+// comes first: a corrupted confirmation of the resent command ends it as the last wait would.
+TEST_F(Routing, ACorruptedConfirmationAfterTheTimeOutResendEndsTheSwitch) {
+    page.clickInput(2, 3);
+    m.clock.advance(3000);
+    ASSERT_TRUE(m.popups.busy.shown());
+    m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
+    EXPECT_EQ(m.sentCount(), 2u);
+    EXPECT_FALSE(m.popups.busy.shown());
+    EXPECT_EQ(m.popups.notice.visibleText(), "Time out!");
+    EXPECT_FALSE(page.routeBusy());
+    EXPECT_EQ(page.output(2).display, "-");
+    m.clock.advance(20000);
+    EXPECT_EQ(m.sentCount(), 2u);
 }
 
 TEST_F(Routing, ResentAfterACorruptedConfirmationStillTimesOut) {
     page.clickInput(2, 3);
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
-    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Resent);
     m.clock.advance(4999);
     EXPECT_TRUE(page.routeBusy());
     m.clock.advance(1);
@@ -276,7 +301,7 @@ TEST_F(Routing, SecondCorruptedConfirmationEndsLikeAFinalTimeOut) {
     EXPECT_FALSE(page.routeBusy());
     EXPECT_TRUE(page.allSequencesIdle());
     EXPECT_EQ(m.busyNotifications(), std::vector<int>{0});
-    EXPECT_EQ(page.routeStage(1), Stage::Idle);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(1)), Stage::Idle);
     EXPECT_EQ(page.output(1).checkedInput, 0);
     m.clock.advance(20000);
     EXPECT_EQ(m.sentCount(), 2u);
@@ -294,8 +319,8 @@ TEST_F(Routing, CorruptedConfirmationForAnOutputWithoutAnExchangeIsIgnored) {
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(5));
     EXPECT_EQ(m.sentCount(), sent + 2) << "the click and its own resend only";
     EXPECT_TRUE(m.popups.busy.shown());
-    EXPECT_EQ(page.routeStage(5), Stage::Idle);
-    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(5)), Stage::Idle);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Resent);
     m.fromMatrix(MatrixHarness::routeSetReply(2));
     EXPECT_EQ(m.checks(), (Checks{1, 4, 1, 1, 1, 1, 1, 1}));
     EXPECT_FALSE(page.routeBusy());
@@ -308,14 +333,14 @@ TEST_F(Routing, StandbyForgetsTheResendOfACorruptedConfirmation) {
     m.refreshWith({1, 1, 1, 1, 1, 1, 1, 1});
     page.clickInput(2, 3);
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
-    ASSERT_EQ(page.routeStage(2), Stage::Resent);
+    ASSERT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Resent);
     m.fromMatrix(MatrixHarness::standby());
     m.clock.advance(2500);
     // The next switch gets its own resend for its first corrupted confirmation.
     page.clickInput(2, 6);
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(2));
     EXPECT_EQ(m.lastSent(), MatrixHarness::routeSetHex(6, 2));
-    EXPECT_EQ(page.routeStage(2), Stage::Resent);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Resent);
     EXPECT_FALSE(m.popups.notice.shown()) << m.popups.notice.text();
     EXPECT_TRUE(page.routeBusy());
     m.fromMatrix(MatrixHarness::routeSetReply(2));
@@ -382,7 +407,7 @@ TEST_F(Routing, SerialConfirmationWhoseBytesWrapAroundConfirmsAtOnce) {
     EXPECT_EQ(m.sentCount(), 1u) << "no resend";
     EXPECT_EQ(page.output(2).checkedInput, 3);
     EXPECT_FALSE(page.routeBusy());
-    EXPECT_EQ(page.routeStage(2), Stage::Idle);
+    EXPECT_EQ(page.exchanges().stage(matrix::kRouteExchange(2)), Stage::Idle);
 }
 
 TEST(RoutingOverTcp, EveryFrameOfAReadIsDecodedAndTracedOnItsOwnLine) {
@@ -500,8 +525,8 @@ TEST_P(RoutingOnBothLinks, ALostLinkEndsTheExchangeAtOnceAndLeavesTheRoutesStale
         for (int k = 1; k <= 8; ++k) {
             SCOPED_TRACE(k);
             EXPECT_TRUE(h.page->output(k).stale);
-            EXPECT_EQ(h.page->routeStage(k), Stage::Idle);
-            EXPECT_EQ(h.page->refreshStage(k), Stage::Idle);
+            EXPECT_EQ(h.page->exchanges().stage(matrix::kRouteExchange(k)), Stage::Idle);
+            EXPECT_EQ(h.page->exchanges().stage(matrix::kRefreshExchange(k)), Stage::Idle);
         }
         const std::size_t sent = h.sentCount() + h.tcp.sendsWhileDown;
         h.clock.advance(1500);
