@@ -87,6 +87,8 @@ TEST(GeneralSearchE2e, ALaterAnswerOnlyAddsToTheListAndLeavesTheChosenMatrix) {
     rig.confirmTcp();
     if (HasFatalFailure()) return;
 
+    // Another matrix now answers (the same one answering again is listed once).
+    s.mac[5] ^= 0x10;
     QUdpSocket otherPc;
     ASSERT_EQ(otherPc.writeDatagram(QByteArray("a"), broadcastTarget(), sim::SimServer::kDiscoveryPort), 1);
     const std::size_t listed = page.matrixIpEntries().size();

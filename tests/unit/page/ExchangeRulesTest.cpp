@@ -84,10 +84,13 @@ std::string view(ProgramRig& r, PageId page) {
     return out;
 }
 
-int sentMatching(ProgramRig& r, PageId page, const char* key) {
+// Frames matching `key` that the page sent after the first `since` on its link.
+int sentMatching(ProgramRig& r, PageId page, const char* key, std::size_t since = 0) {
     const auto k = FaultKey::parse(key);
     int n = 0;
-    for (const std::string& hex : r.wire(page)) {
+    const auto wire = r.wire(page);
+    for (std::size_t i = since; i < wire.size(); ++i) {
+        const std::string& hex = wire[i];
         const Bytes bytes = fromHex(hex);
         if (bytes.size() == CommandFrame::kSize && k->matches(frameOf(bytes))) ++n;
     }
@@ -160,9 +163,9 @@ class ExchangeRules : public ::testing::TestWithParam<std::tuple<LinkMode, PageO
         EXPECT_TRUE(r.logic.pageButtonsEnabled());
         EXPECT_EQ(r.runningTimers(), std::vector<int>{});
     }
-    void advanceUntilSent(const char* key) {
-        for (int i = 0; i < 30000 && sentMatching(r, op().page, key) == 0; ++i) r.clock.advance(1);
-        ASSERT_GT(sentMatching(r, op().page, key), 0) << key << " never went";
+    void advanceUntilSent(const char* key, std::size_t since) {
+        for (int i = 0; i < 30000 && sentMatching(r, op().page, key, since) == 0; ++i) r.clock.advance(1);
+        ASSERT_GT(sentMatching(r, op().page, key, since), 0) << key << " never went";
     }
 
     ProgramRig r{mode()};
@@ -171,11 +174,12 @@ class ExchangeRules : public ::testing::TestWithParam<std::tuple<LinkMode, PageO
 TEST_P(ExchangeRules, AnAnswerAfterTheResendActsOnceAndTheLateOneIsIgnored) {
     enter();
     r.device(op().page).faults(*FaultKey::parse(op().slowKey)).delayMs = op().lateMs;
+    const std::size_t before = r.wire(op().page).size();
     op().start(r);
     r.clock.advance(60000);
 
-    EXPECT_EQ(sentMatching(r, op().page, op().slowKey), 2) << "sent, then resent once";
-    EXPECT_EQ(sentMatching(r, op().page, op().nextKey), 1) << op().nextKey << " went more than once";
+    EXPECT_EQ(sentMatching(r, op().page, op().slowKey, before), 2) << "sent, then resent once";
+    EXPECT_EQ(sentMatching(r, op().page, op().nextKey, before), 1) << op().nextKey << " went more than once";
     const auto outcomes = outcomesOf(r, op().operation);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, OutcomeKind::Done);
@@ -189,11 +193,12 @@ TEST_P(ExchangeRules, ASecondAnswerChangesNothing) {
     r.virtualMatrix(op().page).answerTwice = [key](ByteView bytes) {
         return bytes.size() == CommandFrame::kSize && key.matches(frameOf(bytes));
     };
+    const std::size_t before = r.wire(op().page).size();
     op().start(r);
     r.clock.advance(60000);
 
-    EXPECT_EQ(sentMatching(r, op().page, op().slowKey), 1);
-    EXPECT_EQ(sentMatching(r, op().page, op().nextKey), 1) << op().nextKey << " went more than once";
+    EXPECT_EQ(sentMatching(r, op().page, op().slowKey, before), 1);
+    EXPECT_EQ(sentMatching(r, op().page, op().nextKey, before), 1) << op().nextKey << " went more than once";
     const auto outcomes = outcomesOf(r, op().operation);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, OutcomeKind::Done);
@@ -227,6 +232,7 @@ TEST_P(ExchangeRules, APageThatIsNotActiveActsOnNoFrame) {
     const PageId other = op().page == PageId::General ? PageId::Edid : PageId::General;
     r.choose(other);
     r.clock.advance(20000);
+    r.outcomes.clear();
     Page& page = *r.pages.created(op().page);
     const std::uint64_t sends = page.link().sends();
     const std::string shown = view(r, op().page);
@@ -244,14 +250,15 @@ TEST_P(ExchangeRules, APageThatIsNotActiveActsOnNoFrame) {
 
     EXPECT_EQ(page.link().sends(), sends);
     EXPECT_EQ(view(r, op().page), shown);
-    EXPECT_EQ(r.outcomes.size(), 0u);
+    for (const Outcome& o : r.outcomes) ADD_FAILURE() << "outcome: " << describe(o);
 }
 
 TEST_P(ExchangeRules, StandbyEndsTheOperationWithOneOutcome) {
     enter();
     r.device(op().page).faults(*FaultKey::parse(op().slowKey)).silent = true;
+    const std::size_t before = r.wire(op().page).size();
     op().start(r);
-    advanceUntilSent(op().slowKey);
+    advanceUntilSent(op().slowKey, before);
     r.clock.advance(100);
     r.fromMatrix(op().page, CommandFrame::build({protocol::kStandby, protocol::kStandby}));
     const std::size_t sent = r.wire(op().page).size();
@@ -267,8 +274,9 @@ TEST_P(ExchangeRules, StandbyEndsTheOperationWithOneOutcome) {
 TEST_P(ExchangeRules, ALostLinkEndsTheOperationAtOnceWithOneNoticeAndOneOutcome) {
     enter();
     r.device(op().page).faults(*FaultKey::parse(op().slowKey)).silent = true;
+    const std::size_t before = r.wire(op().page).size();
     op().start(r);
-    advanceUntilSent(op().slowKey);
+    advanceUntilSent(op().slowKey, before);
     r.clock.advance(100);
     if (r.tcp()) {
         r.AppRig::tcp.peerCloses();
