@@ -30,7 +30,7 @@ std::uint8_t inputNumber(int target) {
 
 // Why an operation was not sent.
 constexpr const char* kNotSentBusy = "another operation is under way";
-constexpr const char* kNotSentNoLink = "the link is not ready";
+constexpr const char* kNotSentNoLink = kLinkNotOpen;
 constexpr const char* kNotSentNoFile = "no EDID file chosen";
 constexpr const char* kNotSentReplaced = "the status read took the page over";
 

@@ -239,7 +239,7 @@ void FirmwarePage::upgradeClicked() {
     if (!linkReadyOrNotice()) {
         publish({.operation = Operation::FirmwareUpgrade,
                  .kind = OutcomeKind::NotSent,
-                 .detail = state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed});
+                 .detail = kLinkNotOpen});
         changed();
         return;
     }

@@ -444,7 +444,7 @@ void GeneralPage::statusClicked() {
             justSwitched_ = false;
             if (!state().comOpen) {
                 publish(
-                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kOpenComFailed});
+                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
                 notifyChanged();
                 return;
             }
@@ -467,7 +467,7 @@ void GeneralPage::onReconnectCheck(bool connected) {
     if (!connected || !state().socketConnected) {
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
-        endStatus(OutcomeKind::NotSent, kConnectFailed);
+        endStatus(OutcomeKind::NotSent, kLinkNotOpen);
         return;
     }
     showTcpLink(true);
@@ -572,8 +572,7 @@ void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, Sw
         else
             sendRead(read);
     } else {
-        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent,
-                      state().tcp() ? kConnectFailed : kOpenComFailed);
+        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent, kLinkNotOpen);
     }
     notifyChanged();
 }

@@ -14,8 +14,8 @@ using namespace notice;
 
 constexpr const char* kProgressWord = "Please wait";
 constexpr const char* kBusyReason = "busy";
-constexpr const char* kNoLinkReason = "link not ready";
-constexpr const char* kNoPortReason = "port not open";
+constexpr const char* kNoLinkReason = kLinkNotOpen;
+constexpr const char* kNoPortReason = kLinkNotOpen;
 
 static_assert(kProgressTimer == ProgressAnimation::kTimer);
 

@@ -490,7 +490,7 @@ TEST(EdidNotSent, NoLinkOrNoFile) {
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(h.mainWindow.outcomes[i].operation, ops[i]);
             EXPECT_EQ(h.mainWindow.outcomes[i].kind, OutcomeKind::NotSent);
-            EXPECT_EQ(h.mainWindow.outcomes[i].detail, "the link is not ready");
+            EXPECT_EQ(h.mainWindow.outcomes[i].detail, kLinkNotOpen);
         }
     }
     EdidHarness h;

@@ -254,7 +254,7 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
              r.serial.presentPorts.clear();
              r.page->statusClicked();
          },
-         OutcomeKind::NotSent, "Open COM failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
         {"socket closes", true,
          [](FreshGeneralPage& r) {
              r.connectTcp();
@@ -269,7 +269,7 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
              r.page->statusClicked();
              r.clock.advance(GeneralPage::kConnectWaitMs);
          },
-         OutcomeKind::NotSent, "Connect to Matrix failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST(GeneralPageOutcomes, BeepAndIrEndWithOneOutcomeEach) {
          },
          Operation::Ir, OutcomeKind::Done, "off"},
         {"beep, link closed", [](FreshGeneralPage& r) { r.page->beepClicked(); }, Operation::Beep,
-         OutcomeKind::NotSent, "Open COM failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
         {"IR, standby",
          [&](FreshGeneralPage& r) {
              opened(r);
