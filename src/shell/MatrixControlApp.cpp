@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTime>
@@ -152,6 +153,8 @@ Program::~Program() {
 bool MatrixControlApp::canCreateStreamSocket() {
     // Binding creates the native socket; port 0 on any address needs no network to be up.
     QTcpSocket socket;
+    // Without it the bind asks the system proxy settings, which starts a thread and its library.
+    socket.setProxy(QNetworkProxy::NoProxy);
     return socket.bind(QHostAddress::AnyIPv4, 0);
 }
 
