@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "shell/AboutDialog.h"
 #include "shell/MessageBoxWindow.h"
@@ -53,7 +54,6 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
       factory_(std::move(widgets)) {
     setWindowTitle(kTitle);
     setAccessibleName(kTitle);
-    setWindowIcon(QIcon(skin::icons::kApp));
     setFixedSize(kWindowWidth, kHeight);
 
     buildCaption();
@@ -193,6 +193,11 @@ void MainWindow::restorePlace() {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+    // The window icon (the picture at four sizes for the desktop) waits until the window is shown.
+    if (!windowIconAsked_) {
+        windowIconAsked_ = true;
+        QTimer::singleShot(0, this, [this] { setWindowIcon(skin::icon(skin::icons::kApp)); });
+    }
     QPainter p(this);
     p.fillRect(rect(), skin::Colours::background());
     // A quiet rule under the tabs sets the caption strip off from the page area.

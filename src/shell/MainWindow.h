@@ -105,6 +105,7 @@ class MainWindow : public QWidget, public PageHost {
     QPointer<AboutDialog> about_;
     QPointer<QMessageBox> closeQuestion_;
     skin::WindowDrag drag_{*this};
+    bool windowIconAsked_ = false;
 };
 
 }  // namespace tessaroute

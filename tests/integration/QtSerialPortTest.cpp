@@ -219,5 +219,33 @@ TEST_F(PortDirectoryTest, EntriesShowAndHideAsTheyComeAndGo) {
     EXPECT_EQ(PortDirectory::portName(11), QStringLiteral("COM11"));
 }
 
+// One probe, as the General page keeps it, sees each change at its next pass, whatever it learnt
+// from the passes before.
+TEST_F(PortDirectoryTest, OneProbeFollowsEntriesFromPassToPass) {
+    PortDirectory directory;
+    auto pass = [&] {
+        std::vector<std::pair<int, QString>> out;
+        for (const auto& info : directory.presentPorts())
+            out.emplace_back(info.number, QString::fromStdString(info.devicePath));
+        return out;
+    };
+    auto device = [](Pty& pty) { return QFileInfo(pty.slavePath()).canonicalFilePath(); };
+    Pty& first = addPort(3);
+    using Seen = std::vector<std::pair<int, QString>>;
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}}));
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}}));
+
+    Pty& second = addPort(8);
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}, {8, device(second)}}));
+    // COM3 now names the second device.
+    ASSERT_TRUE(QFile::remove(entry(3)));
+    ASSERT_TRUE(second.linkAs(entry(3)));
+    EXPECT_EQ(pass(), (Seen{{3, device(second)}, {8, device(second)}}));
+    ASSERT_TRUE(QFile::remove(entry(8)));
+    EXPECT_EQ(pass(), (Seen{{3, device(second)}}));
+    second.closeMaster();
+    EXPECT_EQ(pass(), Seen{});
+}
+
 }  // namespace
 }  // namespace tessaroute::testing
