@@ -96,6 +96,7 @@ class UpgradeTask : public CliTask {
 
     void start(CliSession& s) override {
         s.firmware();
+        mark_ = s.outcomes().size();
         s.logic().onPageLabelClicked(PageId::Firmware);
         s.startLimit(MainWindowLogic::kTakeOverDelayMs + CliSession::kSettleMs);
     }
@@ -106,10 +107,11 @@ class UpgradeTask : public CliTask {
         if (!pressed_) {
             if (s.failure()) return s.failure();
             if (s.interrupted()) return kInterrupted;
-            if (s.logic().timers().isRunning(MainWindowLogic::takeOverTimer(PageId::Firmware)))
-                return std::nullopt;
+            // The device line is read at page entry; a matrix that does not answer is upgraded all
+            // the same, as the operator may.
             if (page.deviceLine().empty() && !s.limitReached()) return std::nullopt;
             pressed_ = true;
+            mark_ = s.outcomes().size();
             page.upgradeClicked();
         }
         reportProgress(s, upgrader);
@@ -122,11 +124,11 @@ class UpgradeTask : public CliTask {
             }
             return std::nullopt;
         }
-        if (page.messages().ends_with(FirmwareUpgrader::kSuccess)) {
-            s.output().result({lineOf(FirmwareUpgrader::kSuccess), {{"upgrade", "done"}, {"file", path_}}});
-            return kDone;
-        }
-        return s.failure().value_or(kRefused);
+        const Outcome* upgraded = s.outcomeOf(Operation::FirmwareUpgrade, mark_);
+        if (!upgraded) return s.failure();
+        if (!upgraded->done()) return CliSession::exitCode(*upgraded);
+        s.output().result({lineOf(FirmwareUpgrader::kSuccess), {{"upgrade", "done"}, {"file", path_}}});
+        return kDone;
     }
 
   private:
@@ -155,6 +157,7 @@ class UpgradeTask : public CliTask {
     std::string path_;
     std::optional<std::string> key_;
     bool pressed_ = false;
+    std::size_t mark_ = 0;
     int part_ = 0;
     int tenths_ = 0;
 };

@@ -106,16 +106,11 @@ class CliSession : public PageHost {
     void giveFile(std::string path) { files_.give(std::move(path)); }
     Files& files() { return files_; }
 
-    // The exit code of the failure a notice has reported since the task started (time-out,
-    // standby, link failures), if any.
+    // kNoLink once the link the command runs on has gone away.
     std::optional<int> failure() const { return failure_; }
     // A limit of the command line's own, for waits the pages put no time-out on.
     void startLimit(int ms);
     bool limitReached() const { return limitReached_; }
-    // Whether a frame of `group` and `command` reached `page` after the first `since` lines it
-    // ever had.
-    bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
-    bool receivedFrame(PageId page, std::uint64_t since, const std::function<bool(ByteView)>& match) const;
     // Every outcome the pages have published since the session was made, in order.
     const std::vector<Outcome>& outcomes() const { return outcomes_; }
     // The first outcome of `operation` after the first `since` outcomes; nullptr while none.
@@ -124,8 +119,9 @@ class CliSession : public PageHost {
     static int exitCode(const Outcome& outcome);
     // The notices shown since the run started, in order.
     const std::vector<std::string>& notices() const { return notices_; }
-    // The link is open and its opening reads (IR, then beep setting) have been answered.
+    // The link is open and its opening reads (IR, then beep setting) have ended.
     bool switchesRead() const;
+    bool linkUp() const;
 
     // Something happened: look at the task again once this event is handled.
     void poke();
@@ -174,6 +170,8 @@ class CliSession : public PageHost {
     std::string noticeText_;
     std::vector<std::string> notices_;
     std::vector<Outcome> outcomes_;
+    // The outcomes before the link was opened.
+    std::size_t openMark_ = 0;
     std::optional<int> failure_;
     // Cleared when the session goes, so that a posted look finds nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

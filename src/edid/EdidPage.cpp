@@ -536,6 +536,12 @@ void EdidPage::onStandby() {
 void EdidPage::onInputStatus(const CommandFrame& frame, bool refreshStep) {
     const int n = frame[kEdidStatusInputByte];
     labels_[static_cast<std::size_t>(n - 1)] = edidStatusName(frame[kEdidStatusCodeByte]);
+    // One input read back after a change of its EDID: what it uses now.
+    if (n != chainAwaited_ && !refreshStep)
+        publish({.operation = Operation::EdidStatus,
+                 .kind = OutcomeKind::Done,
+                 .target = n,
+                 .detail = labels_[static_cast<std::size_t>(n - 1)]});
     if (n == chainAwaited_) {
         chainAwaited_ = 0;
         if (n < kInputs) {

@@ -109,6 +109,9 @@ class EdidPage : public PageBase {
     bool operationTimersRunning() const;
 
   protected:
+    void entryRefused() override {
+        publish({.operation = Operation::EdidStatus, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
+    }
     void onLinkLost(LinkLoss loss) override;
     bool exchangeInFlight() const override { return busy_ || operationTimersRunning(); }
 

@@ -212,10 +212,13 @@ void GeneralPage::comConnectClicked() {
 }
 
 void GeneralPage::openCom() {
+    const std::string port = "COM" + std::to_string(portNumber_);
     if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
         showNotice(kOpenComFailed);
+        publish({.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = port});
         return;
     }
+    publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
     timers().stop(kPortProbeTimer);
     enables_.portList = false;
     comButtonText_ = kDisconnectText;
@@ -318,12 +321,16 @@ void GeneralPage::tcpConnectClicked() {
 
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
+        publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
         showTcpLink(true);
         sendSwitchStateQuery();
     } else {
         // Closed as well: a connection that completes later must not stay open under a closed look.
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
+        publish({.operation = Operation::Connect,
+                 .kind = OutcomeKind::NotSent,
+                 .detail = state().matrixAddress});
     }
 }
 

@@ -124,6 +124,9 @@ class MatrixPage : public PageBase {
     static CommandFrame routeQuery(int output);
 
   protected:
+    void entryRefused() override {
+        publish({.operation = Operation::Refresh, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
+    }
     void onLinkLost(LinkLoss loss) override;
     bool exchangeInFlight() const override;
 

@@ -164,6 +164,10 @@ class PageBase : public Page {
         services_.mainWindow.outcome(outcome);
     }
 
+    // The take-over's connect failed after its wait: the entry work the page would have done is
+    // refused, and a page whose entry is an operation says so in its outcome.
+    virtual void entryRefused() {}
+
     // The page's own part of a lost link, on the link it uses; see linkLost().
     virtual void onLinkLost(LinkLoss loss) { (void)loss; }
     // An exchange of the page waits for an answer.
@@ -229,6 +233,7 @@ class PageBase : public Page {
         if (services_.tcp.client() != this) return;
         link_.disconnectTcp();
         showNotice(notice::kConnectFailed);
+        entryRefused();
     }
 
     PageId id_;

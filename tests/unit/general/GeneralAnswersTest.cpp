@@ -352,9 +352,10 @@ TEST_F(GeneralPageTest, TheReadsOfAnOpenedLinkEachTellTheSetting) {
     matrix.irValue = 0xFF;
     openCom();
     answerSerial();
-    ASSERT_EQ(mainWindow.outcomes.size(), 2u);
-    EXPECT_EQ(describe(mainWindow.outcomes[0]), "IR off: confirmed");
-    EXPECT_EQ(describe(mainWindow.outcomes[1]), "beep on: confirmed");
+    ASSERT_EQ(mainWindow.outcomes.size(), 3u);
+    EXPECT_EQ(describe(mainWindow.outcomes[0]), "connect COM3: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[1]), "IR off: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[2]), "beep on: confirmed");
 }
 
 }  // namespace
