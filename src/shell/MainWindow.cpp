@@ -273,6 +273,8 @@ void MainWindow::askBeforeClosing() {
     box->setAccessibleName(QStringLiteral("Close during upgrade"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, close] {
+        // Answered: the box is on its way out, and a later close may ask afresh.
+        closeQuestion_ = nullptr;
         if (logic_.closeAnswered(box->clickedButton() == close)) quitProgram();
     });
     closeQuestion_ = box;
