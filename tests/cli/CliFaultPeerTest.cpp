@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <QDir>
+#include <QFile>
 
 #include "cli/CliProcessRig.h"
 #include "cli/ScriptedMatrix.h"
@@ -54,6 +54,7 @@ TEST_F(CliFaultPeer, FilesThatAreNoFilesOfTheirKindAreRefusedAtOnce) {
         ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
         ASSERT_TRUE(sparse.resize(3LL << 30));
     }
+    writeFile("empty.fw", {});
 
     struct Case {
         const char* file;
@@ -68,6 +69,7 @@ TEST_F(CliFaultPeer, FilesThatAreNoFilesOfTheirKindAreRefusedAtOnce) {
         {"zero.fw", false, 64, "a character device, not a regular file"},
         {"folder.fw", false, 64, "a folder, not a regular file"},
         {"sparse.fw", false, 1, "3221225472 bytes, more than 200000"},
+        {"empty.fw", false, 1, "the file is empty"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -88,7 +90,8 @@ TEST_F(CliFaultPeer, AMatrixOfDeviceType2IsUpgraded) {
     ScriptedMatrix matrix({.deviceType = 2});
     ASSERT_TRUE(matrix.listen(address));
     writeFile("part2.fw", firmwareFile(markedPart(2, partData(300))));
-    const CliRun run = runCli(tcp() << "fw" << "upgrade" << path("part2.fw"));
+    const CliRun run = runCli(tcp() << "fw"
+                                    << "upgrade" << path("part2.fw"));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Firmware upgrade Successfully\n");
     EXPECT_NE(run.err.find("System reboot ok"), std::string::npos) << run.err;
@@ -101,7 +104,9 @@ TEST_F(CliFaultPeer, APartNeverReportedWrittenEndsWithATimeOut) {
     ScriptedMatrix matrix({.reportsWritten = false});
     ASSERT_TRUE(matrix.listen(address));
     writeFile("part2.fw", firmwareFile(markedPart(2, partData(300))));
-    const CliRun run = runCli(tcp() << "fw" << "upgrade" << path("part2.fw"), 60'000);
+    const CliRun run = runCli(tcp() << "fw"
+                                    << "upgrade" << path("part2.fw"),
+                              60'000);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("Time out: Part_2.1.0.0 was not reported written"), std::string::npos) << run.err;
     EXPECT_EQ(matrix.dataFrames(), 2);

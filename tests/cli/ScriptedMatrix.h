@@ -30,7 +30,8 @@ class ScriptedMatrix {
     explicit ScriptedMatrix(Script script) : script_(script) {
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onBytes(*socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { onBytes(*socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -94,7 +95,8 @@ class ScriptedMatrix {
         ++dataFrames_;
         received_.push_back("data " + std::to_string(block_));
         std::vector<Bytes> replies{frame({0x20, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, block_})};
-        if (final_ && script_.reportsWritten) replies.push_back(frame({0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01}));
+        if (final_ && script_.reportsWritten)
+            replies.push_back(frame({0x20, 0x02, 0x00, 0x00, 0xFE, 0x00, 0x01}));
         return replies;
     }
 

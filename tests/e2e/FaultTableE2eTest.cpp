@@ -30,7 +30,18 @@ enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload, F
 // The last three are the firmware model's: no part written reply, another device type after the
 // reboot, and the link closed right after the part written reply (the serial port fails under the
 // page's next write).
-enum class Fault { Vanish, Standby, Silence, DropFirst, CorruptFirst, SlowUnder, SlowOver, NeverWritten, OtherType, CloseAtReboot };
+enum class Fault {
+    Vanish,
+    Standby,
+    Silence,
+    DropFirst,
+    CorruptFirst,
+    SlowUnder,
+    SlowOver,
+    NeverWritten,
+    OtherType,
+    CloseAtReboot
+};
 
 // Where each exchange meets its fault, and the two waits that guard the faulted frame.
 struct ExchangeSpec {
@@ -243,8 +254,8 @@ const char* nameOf(Exchange e) {
     return kNames[static_cast<int>(e)];
 }
 const char* nameOf(Fault f) {
-    static constexpr const char* kNames[] = {"Vanish",   "Standby",      "Silence",   "DropFirst",
-                                             "CorruptFirst", "SlowUnder", "SlowOver", "NeverWritten",
+    static constexpr const char* kNames[] = {"Vanish",       "Standby",      "Silence",  "DropFirst",
+                                             "CorruptFirst", "SlowUnder",    "SlowOver", "NeverWritten",
                                              "OtherType",    "CloseAtReboot"};
     return kNames[static_cast<int>(f)];
 }
@@ -676,7 +687,8 @@ constexpr std::uint64_t kSparseBytes = 3ULL << 30;
 std::string fileRowName(const ::testing::TestParamInfo<FileRow>& info) {
     static constexpr const char* kTargets[] = {"Edid", "Firmware", "SlotImage", "Names"};
     static constexpr const char* kKinds[] = {"Fifo", "FifoLink", "DevZero", "Folder", "Sparse", "OneTooMany"};
-    return std::string(kTargets[static_cast<int>(info.param.target)]) + kKinds[static_cast<int>(info.param.kind)];
+    return std::string(kTargets[static_cast<int>(info.param.target)]) +
+           kKinds[static_cast<int>(info.param.kind)];
 }
 
 class FileFaultTableE2e : public ::testing::TestWithParam<FileRow> {
@@ -778,7 +790,8 @@ TEST_P(FileFaultTableE2e, IsRefusedAtOnceWithItsReasonAndNothingSent) {
                 EXPECT_FALSE(firmwarePage().busy());
             } else {
                 firmwarePage().openImageClicked(FirmwareMerger::kSlave1);
-                EXPECT_EQ(firmwarePage().merger().pathBox(FirmwareMerger::kSlave1), name + " refused: " + reason());
+                EXPECT_EQ(firmwarePage().merger().pathBox(FirmwareMerger::kSlave1),
+                          name + " refused: " + reason());
                 EXPECT_FALSE(firmwarePage().merger().present(FirmwareMerger::kSlave1));
             }
             rig.waitForSimToCatchUp();
