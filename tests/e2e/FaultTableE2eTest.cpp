@@ -243,8 +243,8 @@ constexpr Row kRows[] = {
     // A matrix of device type 2 answers the query after the reboot: it is back.
     {kSerial, RebootWait, OtherType, nullptr, 1, nullptr, 1, kUpgraded},
     {kTcp, RebootWait, OtherType, nullptr, 1, nullptr, 1, kUpgraded},
-    // The pseudo-terminal's other end goes with the part written reply, which goes with it, under
-    // the writes of the last block: one failure, the upgrade ends, nothing crashes.
+    // The pseudo-terminal's other end closes right after the part written reply, which is lost
+    // with it: the port fails under the page's writes, once; the upgrade ends and nothing crashes.
     {kSerial, RebootWait, CloseAtReboot, kComGone, 0, nullptr, 1, kComLost},
 };
 
