@@ -44,12 +44,12 @@ class EdidTask : public CliTask {
         s.giveFile(request_.path);
         page.clickOpenFile();
         if (page.acceptedPath() == request_.path) return std::nullopt;
-        if (page.fileView().refused) {
-            s.output().message(page.fileView().summary);
-            return kRefused;
+        if (page.fileUnreadable()) {
+            s.output().message("Cannot read " + request_.path + ": " + page.fileRefusal());
+            return kUsage;
         }
-        s.output().message("Cannot read " + request_.path);
-        return kUsage;
+        s.output().message(page.fileView().summary);
+        return kRefused;
     }
 
     void start(CliSession& s) override {

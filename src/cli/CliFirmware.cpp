@@ -36,14 +36,16 @@ class MergeTask : public CliTask {
         for (std::size_t slot = 0; slot < FirmwareMerger::kSlots; ++slot) {
             const std::string& path = paths_[slot];
             if (path.empty()) continue;
-            const auto chosen = merger_.chooseImage(slot, path, s.files().read(path));
+            const FileRead read = s.files().read(path, FirmwareMerger::kSlotCapacity);
+            const auto chosen = merger_.chooseImage(slot, path, read);
             switch (chosen.choice) {
                 case FirmwareMerger::Choice::Ignored:
                     s.output().message(std::string(kSlotOptions[slot]) + " " + path + ": " +
                                        FirmwareMerger::slotInfo(slot).name + " must be a .bin file");
                     return kUsage;
                 case FirmwareMerger::Choice::Unreadable:
-                    s.output().message("Cannot read " + path);
+                    s.output().message("Cannot read " + path + ": " +
+                                       read.reason(FirmwareMerger::kSlotCapacity));
                     return kUsage;
                 case FirmwareMerger::Choice::Refused:
                     s.output().message(lineOf(chosen.line));
@@ -87,11 +89,12 @@ class UpgradeTask : public CliTask {
             return kUsage;
         }
         if (!page.upgrader().image().empty()) return std::nullopt;
-        const auto& notices = s.notices();
-        if (std::find(notices.begin(), notices.end(), firmware::kRefusedNotice) != notices.end())
-            return kRefused;
-        s.output().message("Cannot read " + path_);
-        return kUsage;
+        if (page.fileUnreadable()) {
+            s.output().message("Cannot read " + path_ + ": " + page.fileRefusal());
+            return kUsage;
+        }
+        s.output().message(page.pathBox());
+        return kRefused;
     }
 
     void start(CliSession& s) override {

@@ -69,7 +69,9 @@ class CliSession : public PageHost {
             answer(std::exchange(next_, {}));
         }
         void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
-        std::optional<Bytes> read(const std::string& path) override { return files_.read(path); }
+        FileRead read(const std::string& path, std::size_t maxBytes) override {
+            return files_.read(path, maxBytes);
+        }
         bool write(const std::string& path, ByteView bytes) override { return files_.write(path, bytes); }
 
       private:

@@ -700,23 +700,36 @@ void EdidPage::clickOpenFile() {
 }
 
 void EdidPage::acceptFile(const std::string& path) {
-    const std::optional<Bytes> bytes = files_.read(path);
-    if (!bytes) {
-        showNotice(kUnreadableFile);
+    const FileRead read = files_.read(path, kEdidImageSize);
+    fileUnreadable_ = read.unreadable();
+    fileRefusal_.clear();
+    if (!read.ok()) {
+        showNotice(read.unreadable() ? kUnreadableFile : kWrongFile);
+        refuseFile(path, read.problem == FileRead::Problem::TooLarge ? sizeRefusal(read.size)
+                                                                     : read.reason(kEdidImageSize));
         return;
     }
-    const EdidFileVerdict verdict = image_.load(*bytes);
+    const EdidFileVerdict verdict = image_.load(read.bytes);
     if (!verdict.accepted) {
         if (verdict.notice) showNotice(kWrongFile);
-        // The accepted file stays; only the line beside it tells why the new one was not taken.
-        fileView_.summary = fileName(path) + " refused: " + verdict.reason;
-        fileView_.refused = true;
+        refuseFile(path, verdict.reason);
         return;
     }
     acceptedPath_ = path;
     link().trace().sent(ByteView(image_.bytes()).first(verdict.length));
     const EdidInfo info = decodeEdid(ByteView(image_.bytes()).first(verdict.length));
     fileView_ = FileView{info.summary(), info.longForm(), false};
+}
+
+}  // namespace tessaroute
+
+namespace tessaroute {
+
+// The accepted file stays; only the line beside it tells why the new one was not taken, and the
+// details of the accepted file no longer stand beside a refusal.
+void EdidPage::refuseFile(const std::string& path, const std::string& why) {
+    fileRefusal_ = why;
+    fileView_ = FileView{fileName(path) + " refused: " + why, {}, true};
 }
 
 }  // namespace tessaroute

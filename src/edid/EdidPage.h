@@ -96,6 +96,11 @@ class EdidPage : public PageBase {
     const std::string& inputLabel(int n) const { return labels_.at(static_cast<std::size_t>(n - 1)); }
     const std::string& acceptedPath() const { return acceptedPath_; }
     const FileView& fileView() const { return fileView_; }
+    // The last file chosen names nothing that can be read (not there, not a regular file), as
+    // opposed to a file refused by its size or its checks.
+    bool fileUnreadable() const { return fileUnreadable_; }
+    // Why the last chosen file was refused; empty when it was accepted.
+    const std::string& fileRefusal() const { return fileRefusal_; }
 
     void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
 
@@ -157,6 +162,7 @@ class EdidPage : public PageBase {
     void postIdle();
     void settle();
     void acceptFile(const std::string& path);
+    void refuseFile(const std::string& path, const std::string& why);
     void changed();
 
     Files& files_;
@@ -184,6 +190,8 @@ class EdidPage : public PageBase {
     edid::EdidDataBlock dataBlock_{};
     std::string acceptedPath_;
     FileView fileView_;
+    bool fileUnreadable_ = false;
+    std::string fileRefusal_;
     std::array<std::string, edid::kInputs> labels_;
 
     std::function<void()> changeHandler_;

@@ -177,6 +177,24 @@ TEST_F(QtSerialPortTest, AVanishedPeerIsReportedOnceWithoutSpinning) {
     EXPECT_LT(cpuUsed, 400.0);
 }
 
+// The other end gone just before a turn's writes: the purge before a write finds the port dead,
+// which closes it at once; the writes after it go nowhere, and the failure is reported once.
+TEST_F(QtSerialPortTest, WritesAfterThePeerWentNeverGoThroughAClosedPort) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Pty& pty = addPort(3 + round);
+        RecordingPort p;
+        ASSERT_TRUE(p.port.open(3 + round, SerialSettings{}));
+        pty.closeMaster();
+        for (int i = 0; i < 4; ++i) p.port.write(kFrame);
+        runEventLoop(50);
+        for (int i = 0; i < 4; ++i) p.port.write(kFrame);
+        EXPECT_TRUE(waitFor([&] { return p.failures > 0; }, 500));
+        EXPECT_EQ(p.failures, 1);
+        EXPECT_FALSE(p.port.isOpen());
+    }
+}
+
 using PortDirectoryTest = PortDirFixture;
 
 TEST_F(PortDirectoryTest, TwoEntriesForOneDeviceNameOneDevice) {
