@@ -446,7 +446,7 @@ void EdidPage::onConnection(const CommandFrame& frame) {
 void EdidPage::onSetOneDone() {
     progress_.stop();
     busy_ = false;
-    postIdle();
+    tellPageBusy(false);
     end(operation_, OutcomeKind::Done);
     // Only the target's label is read again: the kind stays Set.
     if (!allInputs(setTarget_)) readInput(inputNumber(setTarget_));
@@ -456,7 +456,7 @@ void EdidPage::onSetOneDone() {
 void EdidPage::onAllInputsDone() {
     progress_.stop();
     busy_ = false;
-    postIdle();
+    tellPageBusy(false);
     // The result byte of these answers is not examined: the labels read next tell what took.
     end(operation_, OutcomeKind::Done);
     readAllInputs();
@@ -510,7 +510,7 @@ void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
     } else {
         end(operation_, OutcomeKind::Refused, "result " + hexByte(result));
     }
-    postIdle();
+    tellPageBusy(false);
     closePleaseWait();
 }
 
@@ -634,12 +634,12 @@ void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
     busy_ = false;
     end(operation_, kind);
     if (popups().notice.showingPleaseWait()) {
-        postIdle();
+        tellPageBusy(false);
         popups().notice.close();
         return;
     }
     showNotice(text);
-    postIdle();
+    tellPageBusy(false);
 }
 
 void EdidPage::shortTimeOut(Step step) {
@@ -648,15 +648,11 @@ void EdidPage::shortTimeOut(Step step) {
     busy_ = false;
     end(inputOf(step) != 0 ? refresh_ : operation_, OutcomeKind::TimedOut);
     showNotice(kTimeOut);
-    postIdle();
+    tellPageBusy(false);
 }
 
 void EdidPage::closePleaseWait() {
     if (popups().notice.showingPleaseWait()) popups().notice.close();
-}
-
-void EdidPage::postIdle() {
-    notifyMainWindow(Notification::PageBusy, 0);
 }
 
 std::optional<Step> EdidPage::runningStep() const {
@@ -684,7 +680,7 @@ void EdidPage::settle() {
     if (operation_ && !mainStepRunning()) end(operation_, OutcomeKind::NotSent, kNotSentReplaced);
     if ((busy_ || progress_.running()) && !operationTimersRunning()) {
         progress_.stop();
-        if (busy_) postIdle();
+        if (busy_) tellPageBusy(false);
         busy_ = false;
     }
     if (chainHeld_ != 0 && !exchangeInFlight() && active()) sendChainQuery(chainHeld_);

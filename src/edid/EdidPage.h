@@ -159,7 +159,6 @@ class EdidPage : public PageBase {
     void fullTimeOut(const char* text, OutcomeKind kind);
     void shortTimeOut(edid::Step step);
     void closePleaseWait();
-    void postIdle();
     void settle();
     void acceptFile(const std::string& path);
     void refuseFile(const std::string& path, const std::string& why);

@@ -223,7 +223,7 @@ void FirmwarePage::upgradeEnded(OutcomeKind kind, const std::string& detail) {
 
 void FirmwarePage::notifyIdle() {
     reconnecting_ = false;
-    notifyMainWindow(Notification::PageBusy, 0);
+    tellPageBusy(false);
 }
 
 // ---- Controls ----

@@ -415,7 +415,7 @@ void GeneralPage::abandonStatus() {
     animation_.stop();
     if (queryMark_) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
     endStatus(OutcomeKind::LinkLost, "page left");
 }
@@ -507,10 +507,11 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
             deviceText_ = deviceType_;
             break;
         case StepShows::DeviceSize:
-            deviceText_ = deviceType_ + " " + std::to_string(frame[4]) + "X" + std::to_string(frame[6]);
+            deviceText_ = deviceType_ + " " + std::to_string(frame[kFirstNumberByte]) + "X" +
+                          std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Version:
-            versionText_ = std::to_string(frame[4]) + "." + std::to_string(frame[6]);
+            versionText_ = std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
@@ -527,7 +528,7 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
 }
 
 void GeneralPage::endQuery() {
-    notifyMainWindow(Notification::PageBusy, queryMark_ ? 1 : 0);
+    tellPageBusy(queryMark_);
     if (popups().notice.showingPleaseWait()) popups().notice.close();
     // Closed in both cases: a busy popup left open here would block the window for good.
     animation_.stop();
@@ -541,14 +542,14 @@ void GeneralPage::onStepTimeOut(int index) {
     const bool portStep = index >= kFirstPortStep;
     if (portStep && popups().notice.showingPleaseWait()) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
         popups().notice.close();
         return;
     }
     showNotice(kTimeOut, 1000);
     if (portStep) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
 }
 

@@ -136,7 +136,7 @@ class PageBase : public Page {
         onLinkLost(loss);
         if (!inFlight) return;
         showNotice(loss == LinkLoss::Serial ? notice::kOpenComFailed : notice::kConnectFailed);
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
 
   protected:
@@ -221,6 +221,9 @@ class PageBase : public Page {
     Popups& popups() { return services_.popups; }
     const Popups& popups() const { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
+    // The page's busy state as the main window sees it (1049): its page buttons refuse a switch
+    // while the page is busy.
+    void tellPageBusy(bool busy) { notifyMainWindow(Notification::PageBusy, busy ? 1 : 0); }
     Settings& settings() { return services_.settings; }
 
   private:
