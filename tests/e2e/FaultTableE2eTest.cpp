@@ -542,7 +542,9 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 releaseAfterFirstWait();
                 if (HasFatalFailure()) return;
                 const std::string answer = reply(false);
-                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }),
+                // Released at once, but a loaded machine (sanitizers, a parallel suite) may take
+                // seconds to carry them through the pseudo-terminal.
+                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }, 15000),
                       "the page did not trace every held answer");
                 break;
             }

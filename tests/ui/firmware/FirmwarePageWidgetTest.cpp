@@ -189,7 +189,8 @@ TEST_F(CloseDuringUpgradeTest, TheQuestionGoesWhenTheUpgradeEnds) {
     QPointer<QMessageBox> question = window->closeQuestion();
     ASSERT_TRUE(question && question->isVisible());
 
-    for (std::uint8_t b : CommandFrame::build({0x88, 0x88}).view()) page.onSerialByte(b, 3);
+    const CommandFrame standby = CommandFrame::build({0x88, 0x88});
+    for (std::uint8_t b : standby.view()) page.onSerialByte(b, 3);
     ASSERT_FALSE(page.busy());
     EXPECT_TRUE(!question || !question->isVisible());
     EXPECT_TRUE(logic.closeQuestion().empty());
