@@ -141,7 +141,7 @@ void EdidPage::takeOver() {
 void EdidPage::onSocketEvent(SocketEvent event, int error) {
     if (link().handleSocketEvent(event, error)) {
         // Read even when not active, so the socket is drained; only the active page acts on it.
-        for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
+        for (const CommandFrame& frame : link().readTcpFrames()) {
             link().trace().receivedLine(frame.view());
             if (active()) dispatch(frame);
         }
@@ -152,10 +152,9 @@ void EdidPage::onSocketEvent(SocketEvent event, int error) {
 
 void EdidPage::onSerialByte(std::uint8_t byte, int portNumber) {
     if (state().tcp() || portNumber < 1 || portNumber > PageLink::kMaxPortNumber) return;
-    const auto result = link().collector().feed(byte);
     // Every received byte counts towards the trace's line break on this page.
-    link().trace().receivedCountedByte(byte);
-    if (result.frame) dispatch(result.frame->frame);
+    if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::ByCount))
+        dispatch(gathered->frame);
     settle();
     changed();
 }

@@ -94,9 +94,8 @@ void FirmwarePage::onSocketEvent(SocketEvent event, int error) {
 
 void FirmwarePage::onSerialByte(std::uint8_t byte, int portNumber) {
     // Nothing is traced on this page, and no checksum is tested.
-    if (state().tcp() || portNumber < 1 || portNumber > PageLink::kMaxPortNumber) return;
-    auto gathered = link().collector().feed(byte);
-    if (gathered.frame) route(gathered.frame->frame, Via::Serial);
+    if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::None))
+        route(gathered->frame, Via::Serial);
     changed();
 }
 
@@ -111,10 +110,10 @@ void FirmwarePage::onTimer(int id) {
 // ---- Receiving ----
 
 void FirmwarePage::readTcp() {
-    const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
     // Read all the same, so the socket drains; only the active page acts on what it brings.
+    const std::vector<CommandFrame> frames = link().readTcpFrames();
     if (!state().tcp() || !active()) return;
-    for (const CommandFrame& frame : link().tcpBuffer().append(bytes)) route(frame, Via::Tcp);
+    for (const CommandFrame& frame : frames) route(frame, Via::Tcp);
 }
 
 void FirmwarePage::route(const CommandFrame& frame, Via via) {

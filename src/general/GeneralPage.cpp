@@ -699,7 +699,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
     if (event == SocketEvent::Connect && !tcpConfirm_.onConnect(error)) reconnectCheck_.onConnect(error);
     if (read) {
         // Read even while another page is active, so the socket drains; only the active page acts.
-        for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
+        for (const CommandFrame& frame : link().readTcpFrames()) {
             if (!active()) continue;
             handleFrame(frame, Path::Tcp);
             link().trace().receivedLine(frame.view());
