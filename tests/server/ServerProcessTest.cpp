@@ -106,8 +106,14 @@ TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
     EXPECT_TRUE(watcher.waitForRoute(QStringLiteral("1"), QStringLiteral("B"), 3));
     EXPECT_TRUE(routeIs(port, "1", QStringLiteral("B"), 3, 0));
 
-    // Refused before anything is sent: the answer comes before any frame could have been.
+    // Reads are answered from what was read: no traffic.
     const std::size_t before = peer.received.size();
+    for (const char* path : {"/api/v1/matrices", "/api/v1/matrices/1/routes", "/api/v1/matrices/1/status",
+                             "/api/v1/matrices/1/edid", "/api/v1/matrices/1/presets"})
+        EXPECT_EQ(http(port, "GET", path).status, 200) << path;
+    EXPECT_EQ(peer.received.size(), before);
+
+    // Refused before anything is sent: the answer comes before any frame could have been.
     struct Bad {
         const char* path;
         const char* body;
@@ -132,6 +138,19 @@ TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
     EXPECT_EQ(peer.count(kRouteGroup, kRouteSet) - sets, 2);
     EXPECT_EQ(http(port, "GET", "/api/v1/matrices/1/routes").json().array().at(2).toObject().value("input"),
               QJsonValue(QJsonValue::Null));
+}
+
+TEST(ServerScriptedPeer, RoutesChangedAtTheMatrixArriveWithTheNextRead) {
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.valid());
+    ServerProcess server({QStringLiteral("--serial"), peer.path(), QStringLiteral("--refresh"), QStringLiteral("1")});
+    ASSERT_TRUE(server.started()) << server.errors();
+    ASSERT_TRUE(routeIs(server.port(), "1", QStringLiteral("D"), 4)) << server.errors();
+    EventClient watcher(server.port());
+    ASSERT_TRUE(watcher.ready());
+    // The front panel or the remote switched it.
+    peer.routes[3] = 7;
+    EXPECT_TRUE(watcher.waitForRoute(QStringLiteral("1"), QStringLiteral("D"), 7, 5000));
 }
 
 class ServerOnSim : public ::testing::Test, public OwnMatrix {};
