@@ -2,6 +2,7 @@
 // clients, while routes switch. Prints one line: how long each event took to reach every client
 // (from the switch asked for), whether the reads caused link traffic, and the server's CPU and
 // memory. argv: server sim [seconds]
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -50,9 +50,11 @@ void request(quint16 port, const QByteArray& method, const QByteArray& path, con
     auto* socket = new QTcpSocket;
     auto got = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::connected, [=] {
-        QByteArray r = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        QByteArray r =
+            method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
         if (!body.isEmpty())
-            r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+            r += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\n";
         socket->write(r + "\r\n" + body);
     });
     QObject::connect(socket, &QTcpSocket::readyRead, [=] { *got += socket->readAll(); });
@@ -84,16 +86,16 @@ int main(int argc, char** argv) {
     const QString log = dir.filePath(QStringLiteral("sim.log"));
 
     QProcess sim;
-    sim.start(QString::fromLocal8Bit(argv[2]), {QStringLiteral("--tcp"), address + QStringLiteral(":8000"),
-                                                 QStringLiteral("--log"), log});
+    sim.start(QString::fromLocal8Bit(argv[2]),
+              {QStringLiteral("--tcp"), address + QStringLiteral(":8000"), QStringLiteral("--log"), log});
     sim.waitForReadyRead(5000);
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     server.setProcessEnvironment(env);
-    server.start(QString::fromLocal8Bit(argv[1]), {QStringLiteral("--tcp"), address, QStringLiteral("--listen"),
-                                                    QStringLiteral("127.0.0.1:0"), QStringLiteral("--refresh"),
-                                                    QStringLiteral("0")});
+    server.start(QString::fromLocal8Bit(argv[1]),
+                 {QStringLiteral("--tcp"), address, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                  QStringLiteral("--refresh"), QStringLiteral("0")});
     server.waitForReadyRead(5000);
     const QByteArray line = server.readLine().trimmed();
     const quint16 port = static_cast<quint16>(line.mid(line.lastIndexOf(':') + 1).toUInt());
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), port);
         probe.waitForConnected(1000);
-        probe.write("GET /api/v1/matrices/1/routes HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+        probe.write("GET /api/v1/matrices/1/routes HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                    "\r\n\r\n");
         probe.waitForDisconnected(2000);
         known = !probe.readAll().contains("null");
     }
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer wait;
     wait.start();
-    while (ready < kWatchers && wait.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (ready < kWatchers && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     const long ticks0 = cpuTicks(server.processId());
     const qint64 t0 = clock.elapsed();
@@ -237,11 +241,13 @@ int main(int argc, char** argv) {
     const double cpuPct = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
                           (static_cast<double>(t1 - t0) / 1000.0) * 100.0;
     std::printf(
-        "server_load p95_ms=%.0f max_ms=%.0f spread_p95_ms=%.0f events=%d incomplete=%d watchers=%d readers=%d "
+        "server_load p95_ms=%.0f max_ms=%.0f spread_p95_ms=%.0f events=%d incomplete=%d watchers=%d "
+        "readers=%d "
         "reads=%ld read_errors=%ld switches=%d switch_errors=%d route_sets=%ld other_frames=%ld cpu_pct=%.1f "
         "rss_kb=%ld hwm_kb=%ld\n",
-        pct(latencies, 0.95), latencies.empty() ? -1.0 : latencies.back(), pct(spreads, 0.95), events, incomplete,
-        ready, kReaders, reads, readErrors, switches, switchErrors, routeSets, otherFrames, cpuPct, rssKb, hwmKb);
+        pct(latencies, 0.95), latencies.empty() ? -1.0 : latencies.back(), pct(spreads, 0.95), events,
+        incomplete, ready, kReaders, reads, readErrors, switches, switchErrors, routeSets, otherFrames,
+        cpuPct, rssKb, hwmKb);
     watchers.clear();
     stop();
     return 0;

@@ -16,41 +16,64 @@ namespace {
 
 constexpr const char* kAnsweredProperty = "tessarouteAnswered";
 // A client that reads no events leaves them piling up here; past this it is dropped.
-constexpr qint64 kMaxWebSocketBacklog = 1024 * 1024;
+constexpr qint64 kMaxWebSocketBacklog = qint64{1024} * 1024;
 
 QByteArray reasonOf(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 411: return "Length Required";
-        case 413: return "Content Too Large";
-        case 415: return "Unsupported Media Type";
-        case 429: return "Too Many Requests";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "Error";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Content Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 429:
+            return "Too Many Requests";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Error";
     }
 }
 
 HttpReply errorReply(int status, const QString& message) {
-    return {status, QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact)};
+    return {status,
+            QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact)};
 }
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     switch (method) {
-        case QHttpServerRequest::Method::Get: return "GET";
-        case QHttpServerRequest::Method::Put: return "PUT";
-        case QHttpServerRequest::Method::Post: return "POST";
-        case QHttpServerRequest::Method::Delete: return "DELETE";
-        case QHttpServerRequest::Method::Head: return "HEAD";
-        case QHttpServerRequest::Method::Options: return "OPTIONS";
-        case QHttpServerRequest::Method::Patch: return "PATCH";
-        default: return "OTHER";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Put:
+            return "PUT";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Delete:
+            return "DELETE";
+        case QHttpServerRequest::Method::Head:
+            return "HEAD";
+        case QHttpServerRequest::Method::Options:
+            return "OPTIONS";
+        case QHttpServerRequest::Method::Patch:
+            return "PATCH";
+        default:
+            return "OTHER";
     }
 }
 
@@ -96,7 +119,8 @@ class Gate : public QTcpServer {
             delete socket;
             return;
         }
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // Held here until handed over; from then on Qt's server (or a WebSocket) owns it.
+        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
         auto* limit = new QTimer(socket);
         limit->setSingleShot(true);
         connect(limit, &QTimer::timeout, socket, [socket] { socket->abort(); });
@@ -107,6 +131,7 @@ class Gate : public QTcpServer {
   private:
     void refuse(QTcpSocket* socket, int status, const QString& why) {
         socket->disconnect(this);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         writeReply(socket, errorReply(status, why));
     }
 
@@ -122,7 +147,8 @@ class Gate : public QTcpServer {
         bool upgrade = false;
         const int status = adapter_.checkHeaders(head, &upgrade);
         if (status == 413) return refuse(socket, status, QStringLiteral("the request's body is over 16 kB"));
-        if (status == 411) return refuse(socket, status, QStringLiteral("give the body with a Content-Length"));
+        if (status == 411)
+            return refuse(socket, status, QStringLiteral("give the body with a Content-Length"));
         if (status == 403) return refuse(socket, status, QStringLiteral("not this server's host or origin"));
         if (status == 404) return refuse(socket, status, QStringLiteral("no WebSocket here"));
         if (status != 0) return refuse(socket, 400, QStringLiteral("a malformed request"));
@@ -160,7 +186,10 @@ class Door : public QAbstractHttpServer {
 };
 
 HttpAdapter::HttpAdapter(Config config, Handler handler, QObject* parent)
-    : QObject(parent), config_(std::move(config)), handler_(std::move(handler)), door_(std::make_unique<Door>(*this)) {
+    : QObject(parent),
+      config_(std::move(config)),
+      handler_(std::move(handler)),
+      door_(std::make_unique<Door>(*this)) {
     connect(door_.get(), &QAbstractHttpServer::newWebSocketConnection, this, &HttpAdapter::onWebSocket);
 }
 
@@ -225,7 +254,8 @@ int HttpAdapter::checkHeaders(const QByteArray& head, bool* upgrade) const {
         if (bytes > kMaxBodyBytes) return 413;
     }
     *upgrade = headerValue(lines, "upgrade").toLower() == "websocket";
-    if (*upgrade && QUrl(QString::fromLatin1(requestLine[1])).path() != QLatin1String(kEventsPath)) return 404;
+    if (*upgrade && QUrl(QString::fromLatin1(requestLine[1])).path() != QLatin1String(kEventsPath))
+        return 404;
     return 0;
 }
 
@@ -242,7 +272,8 @@ bool HttpAdapter::tokenMatches(const QByteArray& given) const {
 void HttpAdapter::onRequest(const QByteArray& method, const QString& path, const QByteArray& contentType,
                             const QByteArray& authorization, const QByteArray& body, QTcpSocket* socket) {
     if (path.startsWith(QLatin1String("/api/")) && !tokenMatches(authorization))
-        return writeReply(socket, errorReply(401, QStringLiteral("give the token: Authorization: Bearer TOKEN")));
+        return writeReply(socket,
+                          errorReply(401, QStringLiteral("give the token: Authorization: Bearer TOKEN")));
     const bool changes = method != "GET" && method != "HEAD";
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
     if (changes && type != "application/json")

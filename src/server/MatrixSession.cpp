@@ -61,8 +61,9 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
       settings_(presetsOf(presets)),
       traffic_(platform_.clock),
       logic_(state_, popups_, platform_.timers),
-      context_{state_, platform_.tcp,       popups_,        logic_,   platform_.timers, platform_.serialPorts,
-               probe_, platform_.discovery, platform_.files, settings_},
+      context_{
+          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
+          probe_, platform_.discovery, platform_.files, settings_},
       pages_(context_, programPages(logic_), &traffic_),
       timers_(platform_.timers.create()) {
     traffic_.setNames(&names_);
@@ -208,7 +209,7 @@ void MatrixSession::onTimer(int id) {
         case kLimitTimer:
             // A change that was confirmed stays confirmed when its read-back does not come.
             if (current_ && stage_ == Stage::ReadingBack)
-                finishCurrent(std::move(*readBack_));
+                finishCurrent(*readBack_);
             else if (current_)
                 finishCurrent({Code::TimedOut, "no answer in time"});
             break;
@@ -244,7 +245,8 @@ bool MatrixSession::linkOpen() const {
 
 bool MatrixSession::switching() const {
     for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
-        if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page))) return true;
+        if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
+            return true;
     return false;
 }
 
@@ -360,7 +362,8 @@ bool MatrixSession::pageSettled(PageId page) const {
             // The entry reads' chain has no time-out of its own (over TCP its first query may go
             // before the link is back): it is waited for only so long.
             return !edid().busy() && !edid().operationTimersRunning() &&
-                   (edid().operationKind() == EdidPage::OperationKind::None || !timers_->isRunning(kEntryTimer));
+                   (edid().operationKind() == EdidPage::OperationKind::None ||
+                    !timers_->isRunning(kEntryTimer));
         default:
             return true;
     }
@@ -389,7 +392,8 @@ std::optional<OperationResult> MatrixSession::resultFrom(const Outcome& outcome)
         case OutcomeKind::LinkLost:
             return OperationResult{Code::NoLink, outcome.detail};
         case OutcomeKind::NotSent:
-            return OperationResult{outcome.detail == kLinkNotOpen ? Code::NoLink : Code::Refused, outcome.detail};
+            return OperationResult{outcome.detail == kLinkNotOpen ? Code::NoLink : Code::Refused,
+                                   outcome.detail};
     }
     return std::nullopt;
 }
@@ -454,7 +458,7 @@ void MatrixSession::runCurrent() {
     if (stage_ == Stage::ReadingBack) {
         // All inputs are read in turn, input 8 last.
         const int last = op.input == edid::kAllInputs ? 8 : op.input + 1;
-        if (edidStatusRead(last)) return finishCurrent(std::move(*readBack_));
+        if (edidStatusRead(last)) return finishCurrent(*readBack_);
         return;
     }
     if (stage_ == Stage::Waiting) trafficMark_ = traffic_.added(PageId::Edid);
@@ -474,7 +478,7 @@ void MatrixSession::runCurrent() {
             timers_->start(kLimitTimer, kSwitchLimitMs);
             break;
         }
-        return finishCurrent(std::move(result));
+        return finishCurrent(result);
     }
 }
 
@@ -482,7 +486,8 @@ bool MatrixSession::edidStatusRead(int input) const {
     const auto& lines = traffic_.lines(PageId::Edid);
     const std::uint64_t added = traffic_.added(PageId::Edid);
     if (added <= trafficMark_) return false;
-    const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(added - trafficMark_, lines.size()));
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::min<std::uint64_t>(added - trafficMark_, lines.size()));
     for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
         const console::TrafficLine& line = lines[i];
         if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
@@ -493,7 +498,7 @@ bool MatrixSession::edidStatusRead(int input) const {
     return false;
 }
 
-void MatrixSession::finishCurrent(OperationResult result) {
+void MatrixSession::finishCurrent(const OperationResult& result) {
     timers_->stop(kLimitTimer);
     Pending done = std::move(*current_);
     current_.reset();

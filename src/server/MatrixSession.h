@@ -49,12 +49,12 @@ struct SessionPlatform {
 struct Operation {
     enum class Kind { Route, Refresh, Status, Beep, Ir, EdidSet, EdidCopy, Preset };
     Kind kind = Kind::Refresh;
-    int output = 0;  // Route: 1..8
-    int input = 0;   // Route: 1..8; EDID: the target list's index (0..7, 8 for all)
-    bool on = false;     // Beep, Ir
-    int mode = 0;        // EdidSet: the mode list's index (the default EDID included)
-    int source = 0;      // EdidCopy: output 0..7
-    int preset = 0;      // Preset: row 1..8
+    int output = 0;   // Route: 1..8
+    int input = 0;    // Route: 1..8; EDID: the target list's index (0..7, 8 for all)
+    bool on = false;  // Beep, Ir
+    int mode = 0;     // EdidSet: the mode list's index (the default EDID included)
+    int source = 0;   // EdidCopy: output 0..7
+    int preset = 0;   // Preset: row 1..8
 };
 
 // How it ended, from the pages' outcome.
@@ -68,9 +68,9 @@ struct OperationResult {
 struct MatrixEvent {
     enum class Type { Route, Link, Standby, Status, Beep, Ir, Edid };
     Type type = Type::Route;
-    int port = 0;       // Route: the output; Edid: the input
-    int value = 0;      // Route: the input (0 unknown)
-    bool on = false;    // Link: up; Beep, Ir: on
+    int port = 0;           // Route: the output; Edid: the input
+    int value = 0;          // Route: the input (0 unknown)
+    bool on = false;        // Link: up; Beep, Ir: on
     std::string text = {};  // Edid: the input's EDID
 };
 
@@ -171,7 +171,7 @@ class MatrixSession : public PageHost {
     void scheduleRetry();
     void nextOperation();
     void runCurrent();
-    void finishCurrent(OperationResult result);
+    void finishCurrent(const OperationResult& result);
     bool linkOpen() const;
     bool switching() const;
     bool pageSettled(PageId page) const;

@@ -41,7 +41,8 @@ std::variant<std::string, int> portOf(const MatrixNames& names, bool input, cons
         if (n >= 1 && n <= 8 && n == static_cast<int>(n)) return static_cast<int>(n);
         return (input ? "input " : "output ") + QString::number(n).toStdString() + " is not 1 to 8";
     }
-    if (!value.isString()) return std::string(input ? "give the input as a number or a name" : "give the output");
+    if (!value.isString())
+        return std::string(input ? "give the input as a number or a name" : "give the output");
     const std::string word = value.toString().toStdString();
     return cli::namedPort(names, input, word, input ? cli::parseInput(word) : cli::parseOutput(word),
                           input ? "1 to 8" : "A to H (or 1 to 8)");
@@ -99,7 +100,8 @@ void ServerApi::serveFile(const QString& path, const HttpAdapter::Respond& respo
 
 void ServerApi::handle(const HttpRequest& request, const HttpAdapter::Respond& respond) {
     const QString method = QString::fromLatin1(request.method);
-    if (!request.path.startsWith(QLatin1String("/api/v1/")) || request.path == QLatin1String("/api/v1/openapi.json")) {
+    if (!request.path.startsWith(QLatin1String("/api/v1/")) ||
+        request.path == QLatin1String("/api/v1/openapi.json")) {
         if (method != QLatin1String("GET")) return respond(error(405, QStringLiteral("only GET here")));
         return serveFile(request.path, respond);
     }
@@ -116,7 +118,7 @@ void ServerApi::handle(const HttpRequest& request, const HttpAdapter::Respond& r
     handleMatrix(*m, method, parts.mid(2), request.body, respond);
 }
 
-void ServerApi::run(const Matrix& m, const Operation& operation, std::function<QByteArray()> answer,
+void ServerApi::run(const Matrix& m, const Operation& operation, const std::function<QByteArray()>& answer,
                     const HttpAdapter::Respond& respond) {
     const bool queued = m.session->submit(operation, [respond, answer](const OperationResult& result) {
         switch (result.code) {
@@ -147,7 +149,8 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
     QJsonObject in;
     if (put || post) {
         QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(body.isEmpty() ? QByteArray("{}") : body, &parseError);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(body.isEmpty() ? QByteArray("{}") : body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
             return respond(error(400, QStringLiteral("the body is not a JSON object")));
         in = document.object();
@@ -168,11 +171,14 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         if (rest.size() == 2 && rest[1] == QLatin1String("refresh")) {
             if (!post) return wrongMethod();
             const Matrix* mp = &m;
-            return run(m, {.kind = Operation::Kind::Refresh}, [this, mp] {
-                QJsonArray list;
-                for (int k = 1; k <= 8; ++k) list.append(routeJson(*mp, k));
-                return json(list);
-            }, respond);
+            return run(
+                m, {.kind = Operation::Kind::Refresh},
+                [this, mp] {
+                    QJsonArray list;
+                    for (int k = 1; k <= 8; ++k) list.append(routeJson(*mp, k));
+                    return json(list);
+                },
+                respond);
         }
         if (rest.size() != 2) return respond(error(404, QStringLiteral("not found")));
         const auto output = portOf(names, false, QJsonValue(rest[1]));
@@ -182,8 +188,9 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         if (const auto* why = std::get_if<std::string>(&input)) return respond(error(400, q(*why)));
         const int k = std::get<int>(output);
         const Matrix* mp = &m;
-        return run(m, {.kind = Operation::Kind::Route, .output = k, .input = std::get<int>(input)},
-                   [this, mp, k] { return json(routeJson(*mp, k)); }, respond);
+        return run(
+            m, {.kind = Operation::Kind::Route, .output = k, .input = std::get<int>(input)},
+            [this, mp, k] { return json(routeJson(*mp, k)); }, respond);
     }
     if (what == QLatin1String("status") && rest.size() == 1) {
         if (!get) return wrongMethod();
@@ -194,7 +201,8 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         for (int line = 0; line < 16; ++line) {
             const int port = line % 8 + 1;
             const bool input = line < 8;
-            QJsonObject p{{QStringLiteral("port"), input ? QStringLiteral("IN%1").arg(port) : QStringLiteral("OUT ") + letter(port)},
+            QJsonObject p{{QStringLiteral("port"),
+                           input ? QStringLiteral("IN%1").arg(port) : QStringLiteral("OUT ") + letter(port)},
                           {QStringLiteral("connected"), m.session->portConnected(line)}};
             addName(p, "name", input ? names.input(port) : names.output(port));
             ports.append(p);
@@ -204,11 +212,16 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
     }
     if ((what == QLatin1String("beep") || what == QLatin1String("ir")) && rest.size() == 1) {
         if (!put) return wrongMethod();
-        if (!in.value(QStringLiteral("on")).isBool()) return respond(error(400, QStringLiteral("give {\"on\":true} or {\"on\":false}")));
+        if (!in.value(QStringLiteral("on")).isBool())
+            return respond(error(400, QStringLiteral("give {\"on\":true} or {\"on\":false}")));
         const bool on = in.value(QStringLiteral("on")).toBool();
         const bool beep = what == QLatin1String("beep");
-        return run(m, {.kind = beep ? Operation::Kind::Beep : Operation::Kind::Ir, .on = on},
-                   [what, on] { return json(QJsonObject{{what, on}}); }, respond);
+        return run(
+            m, {.kind = beep ? Operation::Kind::Beep : Operation::Kind::Ir, .on = on},
+            [what, on] {
+                return json(QJsonObject{{what, on}});
+            },
+            respond);
     }
     if (what == QLatin1String("edid")) {
         const Matrix* mp = &m;
@@ -216,7 +229,8 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
             QJsonArray list;
             for (int n = 1; n <= 8; ++n) {
                 if (only && n != only) continue;
-                QJsonObject o{{QStringLiteral("input"), n}, {QStringLiteral("edid"), q(mp->session->edidLabel(n))}};
+                QJsonObject o{{QStringLiteral("input"), n},
+                              {QStringLiteral("edid"), q(mp->session->edidLabel(n))}};
                 addName(o, "name", mp->session->names().input(n));
                 list.append(o);
             }
@@ -229,8 +243,9 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         if (rest.size() != 2) return respond(error(404, QStringLiteral("not found")));
         const std::string word = rest[1].toStdString();
         const auto index = cli::parseEdidTarget(word);
-        const auto target = cli::namedPort(names, true, word, index ? std::optional<int>(*index + 1) : std::nullopt,
-                                           "1 to 8 (or IN1 to IN8) or all");
+        const auto target =
+            cli::namedPort(names, true, word, index ? std::optional<int>(*index + 1) : std::nullopt,
+                           "1 to 8 (or IN1 to IN8) or all");
         int targetIndex = 0;
         if (index && *index == edid::kAllInputs) {
             targetIndex = edid::kAllInputs;
@@ -252,7 +267,8 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         } else if (in.contains(QStringLiteral("edid"))) {
             const QJsonValue v = in.value(QStringLiteral("edid"));
             std::optional<int> mode;
-            if (v.isDouble() && v.toDouble() >= 1 && v.toDouble() <= edid::kDefaultEdidMode && v.toDouble() == v.toInt())
+            if (v.isDouble() && v.toDouble() >= 1 && v.toDouble() <= edid::kDefaultEdidMode &&
+                v.toDouble() == v.toInt())
                 mode = v.toInt() - 1;
             else if (v.isString())
                 mode = cli::parseEdidMode(v.toString().toStdString());
@@ -261,7 +277,8 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         } else {
             return respond(error(400, QStringLiteral("give edid, copyFrom or default")));
         }
-        return run(m, op, [edidList, only] { return edidList(only); }, respond);
+        return run(
+            m, op, [edidList, only] { return edidList(only); }, respond);
     }
     if (what == QLatin1String("presets")) {
         const auto presetJson = [&m](int row) {
@@ -282,16 +299,21 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         const int row = rest.value(1).toInt(&ok);
         if (!ok || row < 1 || row > 8 || rest.value(1) != QString::number(row))
             return respond(error(404, QStringLiteral("the presets are 1 to 8")));
-        if (rest.size() != 3 || rest[2] != QLatin1String("apply")) return respond(error(404, QStringLiteral("not found")));
+        if (rest.size() != 3 || rest[2] != QLatin1String("apply"))
+            return respond(error(404, QStringLiteral("not found")));
         if (!post) return wrongMethod();
         for (int input : m.session->presetInputs(row))
-            if (input == 0) return respond(error(400, QStringLiteral("preset %1 has an empty cell").arg(row)));
+            if (input == 0)
+                return respond(error(400, QStringLiteral("preset %1 has an empty cell").arg(row)));
         const Matrix* mp = &m;
-        return run(m, {.kind = Operation::Kind::Preset, .preset = row}, [this, mp] {
-            QJsonArray list;
-            for (int k = 1; k <= 8; ++k) list.append(routeJson(*mp, k));
-            return json(list);
-        }, respond);
+        return run(
+            m, {.kind = Operation::Kind::Preset, .preset = row},
+            [this, mp] {
+                QJsonArray list;
+                for (int k = 1; k <= 8; ++k) list.append(routeJson(*mp, k));
+                return json(list);
+            },
+            respond);
     }
     respond(error(404, QStringLiteral("not found")));
 }
@@ -319,7 +341,8 @@ QByteArray ServerApi::eventJson(const std::string& matrixId, const MatrixEvent& 
             break;
         case MatrixEvent::Type::Beep:
         case MatrixEvent::Type::Ir:
-            o.insert(QStringLiteral("type"), event.type == MatrixEvent::Type::Beep ? QStringLiteral("beep") : QStringLiteral("ir"));
+            o.insert(QStringLiteral("type"),
+                     event.type == MatrixEvent::Type::Beep ? QStringLiteral("beep") : QStringLiteral("ir"));
             o.insert(QStringLiteral("on"), event.on);
             break;
         case MatrixEvent::Type::Edid:

@@ -31,7 +31,7 @@ class ServerApi {
     const Matrix* find(const QString& id) const;
     void handleMatrix(const Matrix& m, const QString& method, const QStringList& rest, const QByteArray& body,
                       const HttpAdapter::Respond& respond);
-    void run(const Matrix& m, const Operation& operation, std::function<QByteArray()> answer,
+    void run(const Matrix& m, const Operation& operation, const std::function<QByteArray()>& answer,
              const HttpAdapter::Respond& respond);
     QJsonObject matrixJson(const Matrix& m) const;
     QJsonObject routeJson(const Matrix& m, int output) const;

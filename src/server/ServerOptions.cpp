@@ -46,7 +46,8 @@ std::variant<std::string, LinkChoice> parseTcp(const std::string& text) {
 }
 
 std::optional<int> parsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return std::nullopt;
     const int port = std::stoi(text);
     // 0: any free port (the one taken is printed).
     if (port < 0 || port > 65535) return std::nullopt;
@@ -88,7 +89,8 @@ std::variant<std::string, ServerOptions> parseServerOptions(const std::vector<st
             return option + " needs a value";
         }
         if (option == "--serial" || option == "--tcp") {
-            if (single || !options.matrices.empty()) return std::string("give one --serial or --tcp, or --matrix");
+            if (single || !options.matrices.empty())
+                return std::string("give one --serial or --tcp, or --matrix");
             const auto link = option == "--serial" ? parseSerial(value) : parseTcp(value);
             if (const auto* error = std::get_if<std::string>(&link)) return option + " " + *error;
             single = true;
@@ -96,11 +98,12 @@ std::variant<std::string, ServerOptions> parseServerOptions(const std::vector<st
         } else if (option == "--matrix") {
             if (single) return std::string("give one --serial or --tcp, or --matrix");
             const auto eq = value.find('=');
-            if (eq == std::string::npos) return "--matrix " + value + ": give ID=serial:COMn or ID=tcp:A.B.C.D";
+            if (eq == std::string::npos)
+                return "--matrix " + value + ": give ID=serial:COMn or ID=tcp:A.B.C.D";
             const std::string id = value.substr(0, eq);
             if (!isId(id)) return "--matrix " + value + ": an id is a short word (letters, digits, - and _)";
             for (const MatrixChoice& m : options.matrices)
-                if (m.id == id) return "--matrix " + value + ": the id " + id + " is given twice";
+                if (m.id == id) return "--matrix " + value + ": the id is given twice";
             const auto link = parseLinkText(value.substr(eq + 1));
             if (const auto* error = std::get_if<std::string>(&link)) return "--matrix " + *error;
             options.matrices.push_back({id, std::get<LinkChoice>(link), value.substr(eq + 1)});

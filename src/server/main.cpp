@@ -1,13 +1,13 @@
 // tessaroute-server: the program's page logic on QCoreApplication, one session per matrix, served
 // over HTTP and WebSocket.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -36,13 +36,14 @@ namespace {
 constexpr int kUsage = 64;
 constexpr int kFailure = 1;
 constexpr off_t kMaxTokenBytes = 4096;
-constexpr off_t kMaxNamesBytes = 64 * 1024;
+constexpr off_t kMaxNamesBytes = off_t{64} * 1024;
 
 // A regular file of at most `limit` bytes, read without blocking on a FIFO or a device; `ownerOnly`
 // also refuses one that others may read. The reason when refused.
 std::variant<std::string, std::string> readSmallFile(const std::string& path, off_t limit, bool ownerOnly) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::variant<std::string, std::string>(std::in_place_index<0>, path + ": cannot be opened");
+    if (fd < 0)
+        return std::variant<std::string, std::string>(std::in_place_index<0>, path + ": cannot be opened");
     struct stat st {};
     std::string why;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -101,7 +102,7 @@ int runServer(int argc, char** argv) {
         std::fprintf(stderr, "tessaroute-server: %s (see --help)\n", why->c_str());
         return kUsage;
     }
-    const ServerOptions& options = std::get<ServerOptions>(parsed);
+    const auto& options = std::get<ServerOptions>(parsed);
     if (options.help) {
         std::fputs(serverHelpText().c_str(), stdout);
         return 0;
@@ -136,7 +137,8 @@ int runServer(int argc, char** argv) {
         }
         auto names = importNames(std::get<1>(read));
         if (const auto* why = std::get_if<std::string>(&names)) {
-            std::fprintf(stderr, "tessaroute-server: --names %s: %s\n", options.namesFile.c_str(), why->c_str());
+            std::fprintf(stderr, "tessaroute-server: --names %s: %s\n", options.namesFile.c_str(),
+                         why->c_str());
             return kUsage;
         }
         fileNames = std::get<MatrixNames>(names);
@@ -146,7 +148,9 @@ int runServer(int argc, char** argv) {
     const QtSettings settings;
     QtTimerFactory timers;
     QtFileStore files;
-    const auto post = [&app](std::function<void()> f) { QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection); };
+    const auto post = [&app](std::function<void()> f) {
+        QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
+    };
     const auto clock = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
 
     std::vector<std::unique_ptr<MatrixRig>> rigs;
@@ -167,11 +171,12 @@ int runServer(int argc, char** argv) {
             deviceOf);
         const std::optional<int> pathEntry =
             choice.link.devicePath.empty() ? std::nullopt : comEntryOf(choice.link.devicePath);
-        MatrixNames names = fileNames ? *fileNames
-                                      : loadNames(settings, namesKeyIn(settings, cli::linkIdentity(choice.link, pathEntry)));
+        MatrixNames names =
+            fileNames ? *fileNames
+                      : loadNames(settings, namesKeyIn(settings, cli::linkIdentity(choice.link, pathEntry)));
         rig->session = std::make_unique<MatrixSession>(
-            SessionPlatform{timers, rig->tcp, *rig->serialPorts, rig->discovery, files, clock, post}, choice.link,
-            std::move(names), &settings, options.refreshSeconds);
+            SessionPlatform{timers, rig->tcp, *rig->serialPorts, rig->discovery, files, clock, post},
+            choice.link, std::move(names), &settings, options.refreshSeconds);
         matrices.push_back({choice.id, choice.linkText, rig->session.get()});
         rigs.push_back(std::move(rig));
     }
@@ -187,7 +192,7 @@ int runServer(int argc, char** argv) {
         for (const QHostAddress& address : QNetworkInterface::allAddresses())
             if (address.protocol() == QAbstractSocket::IPv4Protocol) config.hosts.insert(address.toString());
     for (const std::string& name : options.allowHosts) config.hosts.insert(QString::fromStdString(name));
-    HttpAdapter adapter(config, [&api](const HttpRequest& request, HttpAdapter::Respond respond) {
+    HttpAdapter adapter(config, [&api](const HttpRequest& request, const HttpAdapter::Respond& respond) {
         api.handle(request, respond);
     });
     QString listenError;
@@ -198,9 +203,8 @@ int runServer(int argc, char** argv) {
     }
     for (const auto& rig : rigs) {
         const std::string id = rig->choice.id;
-        rig->session->setEventSink([&api, &adapter, id](const MatrixEvent& event) {
-            adapter.broadcast(api.eventJson(id, event));
-        });
+        rig->session->setEventSink(
+            [&api, &adapter, id](const MatrixEvent& event) { adapter.broadcast(api.eventJson(id, event)); });
         rig->session->start();
     }
     std::printf("listening on %s:%u\n", options.listenHost.c_str(), static_cast<unsigned>(adapter.port()));

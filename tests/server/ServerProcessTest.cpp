@@ -51,7 +51,8 @@ class ScriptedPeer {
     void onReadable() {
         std::uint8_t buffer[256];
         ssize_t n = 0;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) pending_.insert(pending_.end(), buffer, buffer + n);
+        while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+            pending_.insert(pending_.end(), buffer, buffer + n);
         while (pending_.size() >= CommandFrame::kSize) {
             CommandFrame::Array frame{};
             std::copy_n(pending_.begin(), CommandFrame::kSize, frame.begin());
@@ -73,7 +74,8 @@ class ScriptedPeer {
             reply(group, command, p, 0x00);  // connected
         if (group == kStatusGroup && (command == kIrSettingQuery || command == kBeepSettingQuery))
             reply(group, command, 0, 0x00);  // on
-        if (group == kRouteGroup && command == kRouteQuery && p >= 1 && p <= 8) reply(group, command, p, routes[p - 1]);
+        if (group == kRouteGroup && command == kRouteQuery && p >= 1 && p <= 8)
+            reply(group, command, p, routes[p - 1]);
         if (group == kRouteGroup && command == kRouteSet && f[6] >= 1 && f[6] <= 8) {
             routes[f[6] - 1] = p;
             reply(group, command, 0, f[6]);
@@ -89,7 +91,8 @@ class ScriptedPeer {
 TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
     ScriptedPeer peer;
     ASSERT_TRUE(peer.valid());
-    ServerProcess server({QStringLiteral("--serial"), peer.path(), QStringLiteral("--refresh"), QStringLiteral("0")});
+    ServerProcess server(
+        {QStringLiteral("--serial"), peer.path(), QStringLiteral("--refresh"), QStringLiteral("0")});
     ASSERT_TRUE(server.started()) << server.errors();
     const quint16 port = server.port();
     ASSERT_TRUE(routeIs(port, "1", QStringLiteral("B"), 2)) << server.errors();
@@ -101,7 +104,8 @@ TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
     EXPECT_EQ(set.json().object().value("output"), "B");
     EXPECT_EQ(set.json().object().value("input").toInt(), 3);
     bool routeSetSent = false;
-    for (const auto& f : peer.received) routeSetSent = routeSetSent || (f[2] == kRouteGroup && f[3] == kRouteSet && f[4] == 3 && f[6] == 2);
+    for (const auto& f : peer.received)
+        routeSetSent = routeSetSent || (f[2] == kRouteGroup && f[3] == kRouteSet && f[4] == 3 && f[6] == 2);
     EXPECT_TRUE(routeSetSent);
     EXPECT_TRUE(watcher.waitForRoute(QStringLiteral("1"), QStringLiteral("B"), 3));
     EXPECT_TRUE(routeIs(port, "1", QStringLiteral("B"), 3, 0));
@@ -143,7 +147,8 @@ TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
 TEST(ServerScriptedPeer, RoutesChangedAtTheMatrixArriveWithTheNextRead) {
     ScriptedPeer peer;
     ASSERT_TRUE(peer.valid());
-    ServerProcess server({QStringLiteral("--serial"), peer.path(), QStringLiteral("--refresh"), QStringLiteral("1")});
+    ServerProcess server(
+        {QStringLiteral("--serial"), peer.path(), QStringLiteral("--refresh"), QStringLiteral("1")});
     ASSERT_TRUE(server.started()) << server.errors();
     ASSERT_TRUE(routeIs(server.port(), "1", QStringLiteral("D"), 4)) << server.errors();
     EventClient watcher(server.port());
@@ -194,7 +199,9 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
     EXPECT_EQ(set.json().array().size(), 1);
     const QString setLabel = set.json().array().at(0).toObject().value("edid").toString();
     EXPECT_NE(setLabel, QString());
-    EXPECT_EQ(http(port, "GET", "/api/v1/matrices/1/edid").json().array().at(1).toObject().value("edid").toString(), setLabel);
+    EXPECT_EQ(
+        http(port, "GET", "/api/v1/matrices/1/edid").json().array().at(1).toObject().value("edid").toString(),
+        setLabel);
     EXPECT_EQ(put(port, "/api/v1/matrices/1/edid/3", R"({"copyFrom":"B"})").status, 200);
     EXPECT_EQ(put(port, "/api/v1/matrices/1/edid/2", R"({"default":true})").status, 200);
     EXPECT_EQ(put(port, "/api/v1/matrices/1/edid/2", R"({"edid":"No such EDID"})").status, 400);
@@ -214,8 +221,8 @@ TEST_F(ServerOnSim, TwoMatricesAndALinkLostAndBack) {
     std::optional<Sim> sim;
     sim.emplace(address, com3, QStringList{});
     ASSERT_TRUE(sim->started());
-    ServerProcess server({QStringLiteral("--matrix"), QStringLiteral("rack=tcp:") + address, QStringLiteral("--matrix"),
-                          QStringLiteral("desk=serial:") + com3});
+    ServerProcess server({QStringLiteral("--matrix"), QStringLiteral("rack=tcp:") + address,
+                          QStringLiteral("--matrix"), QStringLiteral("desk=serial:") + com3});
     ASSERT_TRUE(server.started()) << server.errors();
     const quint16 port = server.port();
     ASSERT_TRUE(routeIs(port, "rack", QStringLiteral("A"), 1)) << server.errors();
@@ -232,7 +239,8 @@ TEST_F(ServerOnSim, TwoMatricesAndALinkLostAndBack) {
     sim.reset();
     EXPECT_TRUE(connectedIs(port, QStringLiteral("rack"), false));
     EXPECT_TRUE(connectedIs(port, QStringLiteral("desk"), false));
-    EXPECT_TRUE(events.has([](const QJsonObject& o) { return o.value("type") == "link" && o.value("connected") == false; }));
+    EXPECT_TRUE(events.has(
+        [](const QJsonObject& o) { return o.value("type") == "link" && o.value("connected") == false; }));
     EXPECT_EQ(put(port, "/api/v1/matrices/rack/routes/E", R"({"input":3})").status, 503);
 
     sim.emplace(address, com3, QStringList{});

@@ -25,12 +25,14 @@ class ServerProcess {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsHome);
         process_.setProcessEnvironment(env);
-        if (!args.contains(QStringLiteral("--listen"))) args << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+        if (!args.contains(QStringLiteral("--listen")))
+            args << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
         process_.start(QStringLiteral(TESSAROUTE_SERVER_PATH), args);
         if (!process_.waitForStarted(5000)) return;
         waitFor([&] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 5000);
         const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("listening on ")) port_ = static_cast<quint16>(line.mid(line.lastIndexOf(':') + 1).toUInt());
+        if (line.startsWith("listening on "))
+            port_ = static_cast<quint16>(line.mid(line.lastIndexOf(':') + 1).toUInt());
     }
     ~ServerProcess() {
         if (process_.state() == QProcess::Running) {
@@ -100,15 +102,17 @@ inline Reply put(quint16 port, const QByteArray& path, const QByteArray& body, Q
 class EventClient {
   public:
     EventClient(quint16 port, const QByteArray& origin = {}) {
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                         [this](const QString& m) { messages.push_back(QJsonDocument::fromJson(m.toUtf8()).object()); });
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& m) {
+            messages.push_back(QJsonDocument::fromJson(m.toUtf8()).object());
+        });
         QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(port)));
         if (!origin.isEmpty()) request.setRawHeader("Origin", origin);
         socket_.open(request);
     }
     bool ready(int ms = 5000) {
-        return waitFor([&] { return has([](const QJsonObject& o) { return o.value("type") == "ready"; }); }, ms);
+        return waitFor([&] { return has([](const QJsonObject& o) { return o.value("type") == "ready"; }); },
+                       ms);
     }
     bool has(const std::function<bool(const QJsonObject&)>& match) const {
         for (const QJsonObject& m : messages)
@@ -116,12 +120,14 @@ class EventClient {
         return false;
     }
     bool waitForRoute(const QString& matrix, const QString& output, int input, int ms = 10000) {
-        return waitFor([&] {
-            return has([&](const QJsonObject& o) {
-                return o.value("type") == "route" && o.value("matrix") == matrix && o.value("output") == output &&
-                       o.value("input").toInt() == input;
-            });
-        }, ms);
+        return waitFor(
+            [&] {
+                return has([&](const QJsonObject& o) {
+                    return o.value("type") == "route" && o.value("matrix") == matrix &&
+                           o.value("output") == output && o.value("input").toInt() == input;
+                });
+            },
+            ms);
     }
     void send(const QString& text) { socket_.sendTextMessage(text); }
     QWebSocket& socket() { return socket_; }
@@ -134,22 +140,29 @@ class EventClient {
 };
 
 // The matrix has been reached and its routes read: `input` of output `letter` known.
-inline bool routeIs(quint16 port, const QByteArray& matrix, const QString& letter, int input, int ms = 15000) {
-    return waitFor([&] {
-        const Reply r = http(port, "GET", "/api/v1/matrices/" + matrix + "/routes");
-        for (const QJsonValue& v : r.json().array())
-            if (v.toObject().value("output") == letter && v.toObject().value("input").toInt() == input) return true;
-        return false;
-    }, ms);
+inline bool routeIs(quint16 port, const QByteArray& matrix, const QString& letter, int input,
+                    int ms = 15000) {
+    return waitFor(
+        [&] {
+            const Reply r = http(port, "GET", "/api/v1/matrices/" + matrix + "/routes");
+            for (const QJsonValue& v : r.json().array())
+                if (v.toObject().value("output") == letter && v.toObject().value("input").toInt() == input)
+                    return true;
+            return false;
+        },
+        ms);
 }
 
 inline bool connectedIs(quint16 port, const QString& id, bool connected, int ms = 15000) {
-    return waitFor([&] {
-        const Reply r = http(port, "GET", "/api/v1/matrices");
-        for (const QJsonValue& v : r.json().array())
-            if (v.toObject().value("id") == id) return v.toObject().value("connected").toBool() == connected;
-        return false;
-    }, ms);
+    return waitFor(
+        [&] {
+            const Reply r = http(port, "GET", "/api/v1/matrices");
+            for (const QJsonValue& v : r.json().array())
+                if (v.toObject().value("id") == id)
+                    return v.toObject().value("connected").toBool() == connected;
+            return false;
+        },
+        ms);
 }
 
 }  // namespace tessaroute::testing

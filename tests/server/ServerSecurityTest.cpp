@@ -36,7 +36,11 @@ TEST(ServerSecurity, RefusesOtherHostsSitesAndLargeRequests) {
     const Case cases[] = {
         {"own host", "GET", {}, {}, 200},
         {"localhost", "GET", {}, {"Host: localhost:" + QByteArray::number(port)}, 200},
-        {"another name (DNS rebinding)", "GET", {}, {"Host: attacker.example:" + QByteArray::number(port)}, 403},
+        {"another name (DNS rebinding)",
+         "GET",
+         {},
+         {"Host: attacker.example:" + QByteArray::number(port)},
+         403},
         {"own name, another port", "GET", {}, {"Host: 127.0.0.1:1"}, 403},
         {"no host", "GET", {}, {"Host:"}, 403},
         {"cross-site origin", "GET", {}, {"Origin: http://attacker.example"}, 403},
@@ -57,7 +61,8 @@ TEST(ServerSecurity, RefusesOtherHostsSitesAndLargeRequests) {
     ASSERT_TRUE(socket.waitForConnected(3000));
     socket.write("PUT /api/v1/matrices/1/beep HTTP/1.1\r\nHost: " + own +
                  "\r\nContent-Type: application/json\r\nContent-Length: 20000\r\n\r\n");
-    ASSERT_TRUE(waitFor([&] { return socket.bytesAvailable() > 12 || socket.state() != QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return socket.bytesAvailable() > 12 || socket.state() != QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 413"));
 
     // A link that is not open: nothing can be sent.
@@ -73,7 +78,8 @@ TEST(ServerSecurity, TokenBeyondLoopback) {
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     {
         SCOPED_TRACE("wildcard without a token");
-        ServerProcess server(kNoMatrix + QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
+        ServerProcess server(kNoMatrix +
+                             QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
         EXPECT_EQ(server.exitCode(), 64);
     }
     {

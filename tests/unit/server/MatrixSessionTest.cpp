@@ -28,7 +28,8 @@ struct SessionRig {
                                     [this](std::function<void()> f) { posted.push_back(std::move(f)); }},
             link, MatrixNames{}, nullptr, 0);
         // Each page has its own port; one simulated matrix behind each.
-        for (FakeSerialPort* port : serialPorts.made) matrices.push_back(std::make_unique<VirtualMatrix>(clock, *port));
+        for (FakeSerialPort* port : serialPorts.made)
+            matrices.push_back(std::make_unique<VirtualMatrix>(clock, *port));
         session->setEventSink([this](const MatrixEvent& e) { events.push_back(e); });
         session->start();
         run(6000);
@@ -74,8 +75,9 @@ struct SessionRig {
     FakeDiscoverySocket discovery;
     FakeFiles files;
     std::deque<std::function<void()>> posted;
-    std::vector<std::unique_ptr<VirtualMatrix>> matrices;
     std::unique_ptr<MatrixSession> session;
+    // After the session: they go first, before the ports they sit behind.
+    std::vector<std::unique_ptr<VirtualMatrix>> matrices;
     std::vector<MatrixEvent> events;
     std::vector<Result> results;
 };

@@ -21,8 +21,8 @@ TEST(ServerOptions, OneMatrixOrSeveral) {
     EXPECT_EQ(o.listenPort, 8088);
     EXPECT_EQ(o.refreshSeconds, 30);
 
-    const auto two = parse({"--matrix", "hall=serial:COM3", "--matrix=stage=tcp:10.0.0.2", "--listen", "0.0.0.0:9000",
-                            "--refresh", "0", "--allow-host", "Rack.Local"});
+    const auto two = parse({"--matrix", "hall=serial:COM3", "--matrix=stage=tcp:10.0.0.2", "--listen",
+                            "0.0.0.0:9000", "--refresh", "0", "--allow-host", "Rack.Local"});
     ASSERT_TRUE(std::holds_alternative<ServerOptions>(two));
     const ServerOptions& t = std::get<ServerOptions>(two);
     ASSERT_EQ(t.matrices.size(), 2u);
