@@ -119,6 +119,15 @@ class Gate : public QTcpServer {
             delete socket;
             return;
         }
+        // Past the limit a new connection is closed at once, so that a flood cannot take every
+        // descriptor of the process.
+        if (open_ >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
         // Held here until handed over; from then on Qt's server (or a WebSocket) owns it.
         connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
         auto* limit = new QTimer(socket);
@@ -159,7 +168,9 @@ class Gate : public QTcpServer {
         emit socket->readyRead();
     }
 
+    static constexpr int kMaxConnections = 1024;
     HttpAdapter& adapter_;
+    int open_ = 0;
 };
 
 class Door : public QAbstractHttpServer {

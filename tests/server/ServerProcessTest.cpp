@@ -44,6 +44,7 @@ class ScriptedPeer {
         return n;
     }
     bool silent = false;
+    bool refuseSwitches = false;  // beep and IR sets answered "not done"
     std::array<std::uint8_t, 8> routes{1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<CommandFrame::Array> received;
 
@@ -74,6 +75,8 @@ class ScriptedPeer {
             reply(group, command, p, 0x00);  // connected
         if (group == kStatusGroup && (command == kIrSettingQuery || command == kBeepSettingQuery))
             reply(group, command, 0, 0x00);  // on
+        if ((group == kBeepGroup || group == kIrGroup) && command == kSwitchSet)
+            reply(group, command, p, refuseSwitches ? 0x01 : kDone);
         if (group == kRouteGroup && command == kRouteQuery && p >= 1 && p <= 8)
             reply(group, command, p, routes[p - 1]);
         if (group == kRouteGroup && command == kRouteSet && f[6] >= 1 && f[6] <= 8) {
@@ -142,6 +145,15 @@ TEST(ServerScriptedPeer, RoutesBAndRefusesWhatItCannotSend) {
     EXPECT_EQ(peer.count(kRouteGroup, kRouteSet) - sets, 2);
     EXPECT_EQ(http(port, "GET", "/api/v1/matrices/1/routes").json().array().at(2).toObject().value("input"),
               QJsonValue(QJsonValue::Null));
+
+    peer.silent = false;
+    // Refused by the matrix (on the "General" page, so that the silent part above has the
+    // "Matrix" page already shown).
+    peer.refuseSwitches = true;
+    const Reply refused = put(port, "/api/v1/matrices/1/beep", R"({"on":false})");
+    EXPECT_EQ(refused.status, 409) << refused.body.toStdString();
+    EXPECT_EQ(refused.json().object().value("error"), "refused");
+    peer.refuseSwitches = false;
 }
 
 TEST(ServerScriptedPeer, RoutesChangedAtTheMatrixArriveWithTheNextRead) {
@@ -215,6 +227,21 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
     EXPECT_TRUE(openapi.json().object().contains("openapi"));
     EXPECT_EQ(http(port, "GET", "/").status, 200);
     EXPECT_EQ(http(port, "GET", "/../etc/passwd").status, 404);
+}
+
+TEST_F(ServerOnSim, StandbyIsAConflictAndAnEvent) {
+    Sim sim = startSim({QStringLiteral("--standby-for"), QStringLiteral("02:03")});
+    ASSERT_TRUE(sim.started());
+    ServerProcess server({QStringLiteral("--serial"), com3});
+    ASSERT_TRUE(server.started()) << server.errors();
+    ASSERT_TRUE(routeIs(server.port(), "1", QStringLiteral("A"), 1)) << server.errors();
+    EventClient events(server.port());
+    ASSERT_TRUE(events.ready());
+    const Reply standby = put(server.port(), "/api/v1/matrices/1/routes/A", R"({"input":2})");
+    EXPECT_EQ(standby.status, 409) << standby.body.toStdString();
+    EXPECT_EQ(standby.json().object().value("error"), "standby");
+    EXPECT_TRUE(waitFor(
+        [&] { return events.has([](const QJsonObject& o) { return o.value("type") == "standby"; }); }));
 }
 
 TEST_F(ServerOnSim, TwoMatricesAndALinkLostAndBack) {

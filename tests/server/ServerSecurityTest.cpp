@@ -112,11 +112,15 @@ TEST(ServerSecurity, TokenBeyondLoopback) {
     wrong.send(QStringLiteral(R"({"token":"wrong"})"));
     EXPECT_TRUE(waitFor([&] { return wrong.closed; }));
     EXPECT_TRUE(wrong.messages.empty());
+    EventClient silent(port);
     EventClient right(port);
     ASSERT_TRUE(waitFor([&] { return right.socket().state() == QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(right.messages.empty());
     right.send(QStringLiteral(R"({"token":"s3cret"})"));
     EXPECT_TRUE(right.ready());
+    // One that never authenticates is closed after its 5 s, having received nothing.
+    EXPECT_TRUE(waitFor([&] { return silent.closed; }, 8000));
+    EXPECT_TRUE(silent.messages.empty());
 }
 
 }  // namespace
