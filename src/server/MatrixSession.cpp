@@ -456,6 +456,13 @@ void MatrixSession::runCurrent() {
         stage_ = Stage::Waiting;
     }
     if (stage_ == Stage::ReadingBack) {
+        if (op.kind == Kind::Preset) {
+            // The routes read again after the sequence.
+            for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
+                if (outcomes_[i].operation == tessaroute::Operation::Refresh)
+                    return finishCurrent(*readBack_);
+            return;
+        }
         // All inputs are read in turn, input 8 last.
         const int last = op.input == edid::kAllInputs ? 8 : op.input + 1;
         if (edidStatusRead(last)) return finishCurrent(*readBack_);
@@ -471,9 +478,12 @@ void MatrixSession::runCurrent() {
             poke();
             return;
         }
-        if ((op.kind == Kind::EdidSet || op.kind == Kind::EdidCopy) && result.code == Code::Done) {
-            // The page reads the changed inputs back after the outcome: answer with what it read.
+        const bool readsBack =
+            op.kind == Kind::EdidSet || op.kind == Kind::EdidCopy || op.kind == Kind::Preset;
+        if (readsBack && result.code == Code::Done) {
+            // The page reads what changed back after the outcome: answer with what it read.
             stage_ = Stage::ReadingBack;
+            outcomeMark_ = i + 1;
             readBack_ = std::move(result);
             timers_->start(kLimitTimer, kSwitchLimitMs);
             break;

@@ -219,7 +219,13 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
     EXPECT_EQ(put(port, "/api/v1/matrices/1/edid/2", R"({"edid":"No such EDID"})").status, 400);
     EXPECT_TRUE(events.has([](const QJsonObject& o) { return o.value("type") == "edid"; }));
 
-    EXPECT_EQ(http(port, "GET", "/api/v1/matrices/1/presets").json().array().size(), 8);
+    const QJsonArray presets = http(port, "GET", "/api/v1/matrices/1/presets").json().array();
+    ASSERT_EQ(presets.size(), 8);
+    const QJsonArray first = presets.at(0).toObject().value("inputs").toArray();
+    const Reply applied = http(port, "POST", "/api/v1/matrices/1/presets/1/apply", "{}");
+    EXPECT_EQ(applied.status, 200) << applied.body.toStdString();
+    for (int k = 0; k < 8 && !first.at(k).isNull(); ++k)
+        EXPECT_EQ(applied.json().array().at(k).toObject().value("input"), first.at(k)) << k;
     EXPECT_EQ(http(port, "POST", "/api/v1/matrices/1/presets/9/apply", "{}").status, 404);
 
     const Reply openapi = http(port, "GET", "/api/v1/openapi.json");
