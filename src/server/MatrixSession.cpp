@@ -538,8 +538,23 @@ void MatrixSession::diff() {
     };
     look(beep_, beepKnown(), beep(), MatrixEvent::Type::Beep);
     look(ir_, irKnown(), ir(), MatrixEvent::Type::Ir);
+    // Which inputs' EDID the matrix has reported, from the frames the "EDID" page received.
+    const auto& lines = traffic_.lines(PageId::Edid);
+    const std::uint64_t added = traffic_.added(PageId::Edid);
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::min<std::uint64_t>(added - edidScanned_, lines.size()));
+    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+        const console::TrafficLine& line = lines[i];
+        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
+            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus) {
+            const int input = line.bytes[edid::kEdidStatusInputByte];
+            if (input >= 1 && input <= 8) edidKnown_[static_cast<std::size_t>(input - 1)] = true;
+        }
+    }
+    edidScanned_ = added;
     for (int n = 1; n <= 8; ++n) {
         std::string& seen = edid_[static_cast<std::size_t>(n - 1)];
+        if (!edidKnown(n)) continue;
         if (edidLabel(n) != seen) {
             seen = edidLabel(n);
             publishEvent({.type = MatrixEvent::Type::Edid, .port = n, .text = seen});

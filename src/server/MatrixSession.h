@@ -128,6 +128,8 @@ class MatrixSession : public PageHost {
     std::string device() const;
     std::string version() const;
     std::string edidLabel(int input) const;
+    // The input's EDID has been read from the matrix (until then the label is the page's first).
+    bool edidKnown(int input) const { return edidKnown_.at(static_cast<std::size_t>(input - 1)); }
     bool portConnected(int line) const;  // lines 0..15: inputs, then outputs
     std::string portLine(int line) const;
     std::string presetName(int row) const;  // row 1..8
@@ -217,6 +219,8 @@ class MatrixSession : public PageHost {
     // What the last look saw, for the events.
     std::array<int, 8> routes_{};
     std::array<std::string, 8> edid_{};
+    std::array<bool, 8> edidKnown_{};
+    std::uint64_t edidScanned_ = 0;
     std::optional<bool> beep_;
     std::optional<bool> ir_;
 

@@ -229,8 +229,10 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
             QJsonArray list;
             for (int n = 1; n <= 8; ++n) {
                 if (only && n != only) continue;
-                QJsonObject o{{QStringLiteral("input"), n},
-                              {QStringLiteral("edid"), q(mp->session->edidLabel(n))}};
+                // null until the matrix has reported it.
+                const QJsonValue edid = mp->session->edidKnown(n) ? QJsonValue(q(mp->session->edidLabel(n)))
+                                                                  : QJsonValue(QJsonValue::Null);
+                QJsonObject o{{QStringLiteral("input"), n}, {QStringLiteral("edid"), edid}};
                 addName(o, "name", mp->session->names().input(n));
                 list.append(o);
             }

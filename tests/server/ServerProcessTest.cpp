@@ -206,6 +206,9 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
         EXPECT_EQ(put(port, path, R"({"on":true})").status, 200);
     }
 
+    // Not read yet: the page has not been shown.
+    EXPECT_TRUE(
+        http(port, "GET", "/api/v1/matrices/1/edid").json().array().at(0).toObject().value("edid").isNull());
     const Reply set = put(port, "/api/v1/matrices/1/edid/2", R"({"edid":3})");
     EXPECT_EQ(set.status, 200) << set.body.toStdString();
     EXPECT_EQ(set.json().array().size(), 1);
