@@ -192,6 +192,19 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
     EXPECT_TRUE(events.waitForRoute(QStringLiteral("1"), QStringLiteral("D"), 7));
     EXPECT_EQ(http(port, "POST", "/api/v1/matrices/1/routes/refresh", "{}").status, 200);
 
+    // A client that goes away while its switch runs does not cancel it.
+    {
+        QTcpSocket gone;
+        gone.connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(gone.waitForConnected(3000));
+        gone.write("PUT /api/v1/matrices/1/routes/G HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                   "\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"input\":2}");
+        ASSERT_TRUE(gone.waitForBytesWritten(3000));
+        gone.abort();
+    }
+    EXPECT_TRUE(events.waitForRoute(QStringLiteral("1"), QStringLiteral("G"), 2));
+    EXPECT_EQ(http(port, "GET", "/api/v1/matrices").status, 200);
+
     const QJsonObject status = http(port, "GET", "/api/v1/matrices/1/status").json().object();
     EXPECT_EQ(status.value("ports").toArray().size(), 16);
     EXPECT_TRUE(status.value("beep").isBool());
