@@ -5,6 +5,7 @@
 #   IDLE_SECONDS=S  how long the idle CPU is measured (default 60)
 #   FW_RUNS=N       runs of each firmware upgrade (default 1: the four take about 2.5 minutes)
 #   JOBS=N          build jobs (default 4)
+#   SERVER_SECONDS=S  how long the server's load runs (default 20)
 # All traffic stays on pseudo-terminals and the loopback network; the program runs on a private
 # virtual X display.
 set -euo pipefail
@@ -23,7 +24,7 @@ cmake --preset default >/dev/null
 echo "building..." >&2
 cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
     tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench \
-    tessaroute_firmware_bench >/dev/null
+    tessaroute_firmware_bench tessaroute-server tessaroute_server_load >/dev/null
 
 source "$root/scripts/xvfb.sh"
 work="$(mktemp -d)"
@@ -134,6 +135,11 @@ firmware() {
     echo "$med $min $max $(awk -v n="$1" '$2 == n {print $4, $5; exit}' "$work/firmware")"
 }
 
+echo "server under load (${SERVER_SECONDS:-20} s)..." >&2
+server_load=$("$bin/bench/tessaroute_server_load" "$bin/src/server/tessaroute-server" "$bin/sim/tessaroute-sim" \
+    "${SERVER_SECONDS:-20}" 2>/dev/null || true)
+load() { echo "$server_load" | tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
+
 # The table. Wire time: 10 bits a byte at 115200 baud.
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
@@ -193,6 +199,13 @@ firmware_row() {
     row "$caption" "$(range "$med" "$min" "$max" ms)" "$floor ms protocol floor" "$(ratio "$med" "$floor")" "< 1.02" \
         "$([[ "$name" == *_pty ]] && echo "+$wire ms on a 115200 8N1 line; ")$fw_runs run(s)"
 }
+if [[ -n "$server_load" ]]; then
+    row "server: every route event to every WebSocket client, from the switch asked for (95th percentile)" \
+        "$(load p95_ms) ms (max $(load max_ms) ms)" "" "" "< 100 ms" \
+        "$(load watchers) WebSocket clients, $(load readers) clients reading the routes 10 times a second ($(load reads) reads, $(load read_errors) failed), $(load events) events ($(load incomplete) missed by a client); link frames other than the $(load route_sets) switches: $(load other_frames); server CPU $(load cpu_pct)% of a core, RSS $(mb "$(load rss_kb)") MB (peak $(mb "$(load hwm_kb)") MB)"
+else
+    row "server under load" "failed or not built" "" "" "< 100 ms" ""
+fi
 firmware_row fw_part1_pty "firmware upgrade, part 1 of 65,535 bytes, pseudo-terminal"
 firmware_row fw_part1_tcp "firmware upgrade, part 1 of 65,535 bytes, TCP"
 firmware_row fw_parts23_pty "firmware upgrade, parts 2 and 3 of 60,000 bytes, pseudo-terminal"

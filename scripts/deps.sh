@@ -5,9 +5,11 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
+    qt6-httpserver-dev qt6-websockets-dev  # tessaroute-server
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev clang-tidy
     socat xvfb xauth
+    chromium chromium-driver python3-selenium  # the web panel's test in a real browser
     edid-decode  # the EDID decoder test's reference
     file desktop-file-utils appstream  # scripts/package.sh: the .deb's dependencies and its checks
     fonts-wqy-microhei  # the Chinese captions; the package depends on it too

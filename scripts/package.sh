@@ -29,6 +29,9 @@ expected=(
     usr/bin/tessaroute
     usr/bin/tessaroute-cli
     usr/bin/tessaroute-sim
+    usr/bin/tessaroute-server
+    usr/share/man/man1/tessaroute-server.1
+    usr/lib/systemd/system/tessaroute-server.service
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -42,7 +45,7 @@ done
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 fonts-wqy-microhei; do
+for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libqt6httpserver6 libqt6websockets6 fonts-wqy-microhei; do
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
@@ -58,6 +61,7 @@ said=$(env -u QT_QPA_PLATFORM "$root/usr/bin/tessaroute" --version) || fail "tes
 [ "$said" = "8x8 Tessaroute $version" ] || fail "tessaroute --version said '$said'"
 "$root/usr/bin/tessaroute-sim" --help >/dev/null || fail "tessaroute-sim --help failed"
 "$root/usr/bin/tessaroute-cli" --help >/dev/null || fail "tessaroute-cli --help failed"
+"$root/usr/bin/tessaroute-server" --help >/dev/null || fail "tessaroute-server --help failed"
 
 # The window starts and keeps running until it is ended; it opens nothing by itself.
 ports=$(mktemp -d "$root/ports.XXXXXX")

@@ -1,0 +1,565 @@
+#include "server/MatrixSession.h"
+
+#include <algorithm>
+
+#include "edid/EdidCommands.h"
+#include "edid/EdidPage.h"
+#include "edid/EdidTable.h"
+#include "general/GeneralPage.h"
+#include "matrix/MatrixPage.h"
+#include "shell/ProgramPages.h"
+
+namespace tessaroute::server {
+
+namespace {
+
+using Kind = Operation::Kind;
+using Code = OperationResult::Code;
+
+tessaroute::Operation outcomeOperation(Kind kind) {
+    switch (kind) {
+        case Kind::Route:
+            return tessaroute::Operation::Route;
+        case Kind::Refresh:
+            return tessaroute::Operation::Refresh;
+        case Kind::Status:
+            return tessaroute::Operation::Status;
+        case Kind::Beep:
+            return tessaroute::Operation::Beep;
+        case Kind::Ir:
+            return tessaroute::Operation::Ir;
+        case Kind::EdidSet:
+            return tessaroute::Operation::EdidSet;
+        case Kind::EdidCopy:
+            return tessaroute::Operation::EdidCopy;
+        case Kind::Preset:
+            return tessaroute::Operation::PresetSet;
+    }
+    return tessaroute::Operation::Status;
+}
+
+// The preset rows are read as the page is built: copied in first.
+MemorySettings presetsOf(const Settings* program) {
+    MemorySettings copy;
+    if (!program) return copy;
+    for (int row = 1; row <= 8; ++row)
+        for (const char* field : {stored::kPresetName, stored::kPresetInputs})
+            if (auto value = program->value(stored::presetKey(row, field)))
+                copy.setValue(stored::presetKey(row, field), *value);
+    return copy;
+}
+
+}  // namespace
+
+MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& link, MatrixNames names,
+                             const Settings* presets, int refreshSeconds)
+    : platform_(std::move(platform)),
+      link_(link),
+      names_(std::move(names)),
+      refreshSeconds_(refreshSeconds),
+      probe_(PortInfo{link.portNumber, link.devicePath, {}}),
+      settings_(presetsOf(presets)),
+      traffic_(platform_.clock),
+      logic_(state_, popups_, platform_.timers),
+      context_{
+          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
+          probe_, platform_.discovery, platform_.files, settings_},
+      pages_(context_, programPages(logic_), &traffic_),
+      timers_(platform_.timers.create()) {
+    traffic_.setNames(&names_);
+    traffic_.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
+    // Nobody is there to press OK: a notice or message box is closed once it has been shown.
+    popups_.notice.setObserver([this] {
+        if (popups_.notice.shown())
+            platform_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired() && popups_.notice.shown()) popups_.notice.close();
+            });
+        poke();
+    });
+    popups_.messageBox.setObserver([this] {
+        if (popups_.messageBox.shown()) popups_.messageBox.close();
+        poke();
+    });
+    popups_.busy.setObserver([this] { poke(); });
+    timers_->setHandler([this](int id) { onTimer(id); });
+    logic_.addOutcomeObserver([this](const Outcome& outcome) {
+        outcomes_.push_back(outcome);
+        if (outcome.kind == OutcomeKind::Standby) publishEvent({.type = MatrixEvent::Type::Standby});
+        if (outcome.operation == tessaroute::Operation::Status && outcome.done())
+            publishEvent({.type = MatrixEvent::Type::Status});
+        poke();
+    });
+    logic_.attach(pages_, *this);
+    general().setChangeCallback([this] { poke(); });
+    matrix().setChangeHandler([this] { poke(); });
+    edid().setChangeHandler([this] { poke(); });
+}
+
+MatrixSession::~MatrixSession() {
+    *alive_ = false;
+    traffic_.setObserver(nullptr);
+    logic_.detach();
+}
+
+GeneralPage& MatrixSession::general() {
+    return pages_.get<GeneralPage>(PageId::General);
+}
+MatrixPage& MatrixSession::matrix() {
+    return pages_.get<MatrixPage>(PageId::Matrix);
+}
+EdidPage& MatrixSession::edid() {
+    return pages_.get<EdidPage>(PageId::Edid);
+}
+const GeneralPage& MatrixSession::general() const {
+    return const_cast<MatrixSession*>(this)->general();
+}
+const MatrixPage& MatrixSession::matrix() const {
+    return const_cast<MatrixSession*>(this)->matrix();
+}
+const EdidPage& MatrixSession::edid() const {
+    return const_cast<MatrixSession*>(this)->edid();
+}
+
+int MatrixSession::route(int output) const {
+    return matrix().output(output).checkedInput;
+}
+bool MatrixSession::routeStale(int output) const {
+    return matrix().output(output).stale;
+}
+bool MatrixSession::beepKnown() const {
+    return general().beepKnown();
+}
+bool MatrixSession::beep() const {
+    return general().beepChecked();
+}
+bool MatrixSession::irKnown() const {
+    return general().irKnown();
+}
+bool MatrixSession::ir() const {
+    return general().irChecked();
+}
+std::string MatrixSession::device() const {
+    return general().deviceText();
+}
+std::string MatrixSession::version() const {
+    return general().versionText();
+}
+std::string MatrixSession::edidLabel(int input) const {
+    return edid().inputLabel(input);
+}
+bool MatrixSession::portConnected(int line) const {
+    return general().portLines().at(static_cast<std::size_t>(line)).connected;
+}
+std::string MatrixSession::portLine(int line) const {
+    return general().portLines().at(static_cast<std::size_t>(line)).text;
+}
+std::string MatrixSession::presetName(int row) const {
+    return matrix().presetCell(row - 1, 0);
+}
+std::vector<int> MatrixSession::presetInputs(int row) const {
+    std::vector<int> inputs;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string& cell = matrix().presetCell(row - 1, k);
+        inputs.push_back(cell.size() == 1 && cell[0] >= '1' && cell[0] <= '8' ? cell[0] - '0' : 0);
+    }
+    return inputs;
+}
+
+void MatrixSession::serialFailed() {
+    logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
+    poke();
+}
+
+void MatrixSession::start() {
+    started_ = true;
+    for (int k = 1; k <= 8; ++k) routes_[static_cast<std::size_t>(k - 1)] = route(k);
+    if (refreshSeconds_ > 0) timers_->start(kRefreshTimer, refreshSeconds_ * 1000);
+    openLink();
+    poke();
+}
+
+bool MatrixSession::submit(const Operation& operation, Done done) {
+    if (queue_.size() >= kQueueLimit) return false;
+    queue_.push_back({operation, std::move(done)});
+    poke();
+    return true;
+}
+
+void MatrixSession::queueInternal(Kind kind) {
+    const auto same = [kind](const Pending& p) { return p.operation.kind == kind; };
+    if ((current_ && same(*current_)) || std::any_of(queue_.begin(), queue_.end(), same)) return;
+    if (queue_.size() >= kQueueLimit) return;
+    queue_.push_back({Operation{.kind = kind}, nullptr, true});
+    poke();
+}
+
+void MatrixSession::poke() {
+    if (checkPending_ || !started_) return;
+    checkPending_ = true;
+    platform_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        checkPending_ = false;
+        evaluate();
+    });
+}
+
+void MatrixSession::onTimer(int id) {
+    timers_->stop(id);
+    switch (id) {
+        case kLimitTimer:
+            // A change that was confirmed stays confirmed when its read-back does not come.
+            if (current_ && stage_ == Stage::ReadingBack)
+                finishCurrent(*readBack_);
+            else if (current_)
+                finishCurrent({Code::TimedOut, "no answer in time"});
+            break;
+        case kEntryTimer:
+            break;
+        case kRetryTimer:
+            openLink();
+            break;
+        case kDownTimer:
+            if (!linkOpen() && up_) {
+                up_ = false;
+                publishEvent({.type = MatrixEvent::Type::Link, .on = false});
+                scheduleRetry();
+            }
+            break;
+        case kAttemptTimer:
+            opening_ = false;
+            if (!linkOpen()) scheduleRetry();
+            break;
+        case kRefreshTimer:
+            if (up_) queueInternal(Kind::Refresh);
+            timers_->start(kRefreshTimer, refreshSeconds_ * 1000);
+            break;
+        default:
+            break;
+    }
+    poke();
+}
+
+bool MatrixSession::linkOpen() const {
+    return link_.kind == cli::LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
+}
+
+bool MatrixSession::switching() const {
+    for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
+        if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
+            return true;
+    return false;
+}
+
+void MatrixSession::scheduleRetry() {
+    if (timers_->isRunning(kRetryTimer)) return;
+    timers_->start(kRetryTimer, retryMs_);
+    retryMs_ = std::min(retryMs_ * 2, kLastRetryMs);
+}
+
+// As the operator does: back to the "General" page, then its connect button.
+void MatrixSession::openLink() {
+    if (linkOpen()) return;
+    if (!logic_.selected(PageId::General)) {
+        logic_.onPageLabelClicked(PageId::General);
+        timers_->start(kRetryTimer, MainWindowLogic::kTakeOverDelayMs * 2);
+        return;
+    }
+    GeneralPage& page = general();
+    opening_ = true;
+    if (link_.kind == cli::LinkChoice::Kind::Tcp) {
+        if (state_.socketConnected) page.tcpConnectClicked();  // a half-open socket is dropped first
+        page.selectTcpMode();
+        page.enterMatrixAddress(link_.address);
+        page.tcpConnectClicked();
+    } else {
+        page.selectComMode();
+        page.selectPort(0);
+        if (page.comButtonText() == std::string(GeneralPage::kDisconnectText)) page.comConnectClicked();
+        page.comConnectClicked();
+    }
+    timers_->start(kAttemptTimer, ConnectWait::kLimitMs + 500);
+}
+
+void MatrixSession::watchLink() {
+    const bool open = linkOpen();
+    if (open) {
+        timers_->stop(kDownTimer);
+        if (!up_) {
+            up_ = true;
+            opening_ = false;
+            retryMs_ = kFirstRetryMs;
+            timers_->stop(kAttemptTimer);
+            timers_->stop(kRetryTimer);
+            publishEvent({.type = MatrixEvent::Type::Link, .on = true});
+            // What the panel shows first: the device and the routes.
+            queueInternal(Kind::Status);
+            queueInternal(Kind::Refresh);
+        }
+        return;
+    }
+    // A page switch over TCP closes and opens the socket: only a link that stays down is lost.
+    if (up_ && !timers_->isRunning(kDownTimer) && !switching()) timers_->start(kDownTimer, kDownSettleMs);
+    if (!up_ && !opening_ && !timers_->isRunning(kRetryTimer) && !timers_->isRunning(kAttemptTimer))
+        scheduleRetry();
+}
+
+void MatrixSession::evaluate() {
+    watchLink();
+    if (current_) runCurrent();
+    if (!current_) nextOperation();
+    diff();
+}
+
+PageId MatrixSession::pageOf(Kind kind) {
+    switch (kind) {
+        case Kind::Route:
+        case Kind::Refresh:
+        case Kind::Preset:
+            return PageId::Matrix;
+        case Kind::EdidSet:
+        case Kind::EdidCopy:
+            return PageId::Edid;
+        case Kind::Status:
+        case Kind::Beep:
+        case Kind::Ir:
+            return PageId::General;
+    }
+    return PageId::General;
+}
+
+// The page already shown goes first: a page switch costs a hand-over and the entry reads.
+void MatrixSession::nextOperation() {
+    if (queue_.empty()) return;
+    auto next = std::find_if(queue_.begin(), queue_.end(),
+                             [&](const Pending& p) { return logic_.selected(pageOf(p.operation.kind)); });
+    if (next == queue_.end()) next = queue_.begin();
+    current_ = std::move(*next);
+    queue_.erase(next);
+    if (!up_ || !linkOpen()) {
+        finishCurrent({Code::NoLink, kLinkNotOpen});
+        poke();
+        return;
+    }
+    stage_ = Stage::Switching;
+    outcomeMark_ = outcomes_.size();
+    clicks_ = 0;
+    timers_->start(kLimitTimer, kOperationLimitMs);
+    const PageId page = pageOf(current_->operation.kind);
+    if (!logic_.selected(page)) {
+        logic_.onPageLabelClicked(page);
+        timers_->start(kEntryTimer, kEntryLimitMs);
+    }
+    runCurrent();
+}
+
+bool MatrixSession::pageSettled(PageId page) const {
+    if (!logic_.selected(page) || switching() || popups_.busy.shown()) return false;
+    if (link_.kind == cli::LinkChoice::Kind::Tcp && !state_.linkUp) return false;
+    switch (page) {
+        case PageId::Matrix:
+            return !matrix().routeBusy();
+        case PageId::Edid:
+            // The entry reads' chain has no time-out of its own (over TCP its first query may go
+            // before the link is back): it is waited for only so long.
+            return !edid().busy() && !edid().operationTimersRunning() &&
+                   (edid().operationKind() == EdidPage::OperationKind::None ||
+                    !timers_->isRunning(kEntryTimer));
+        default:
+            return true;
+    }
+}
+
+bool MatrixSession::matches(const Outcome& outcome) const {
+    const Operation& op = current_->operation;
+    if (op.kind == Kind::EdidSet)
+        return outcome.operation == tessaroute::Operation::EdidSet ||
+               outcome.operation == tessaroute::Operation::EdidDefault;
+    if (outcome.operation != outcomeOperation(op.kind)) return false;
+    if (op.kind == Kind::Route) return outcome.target == op.output;
+    return true;
+}
+
+std::optional<OperationResult> MatrixSession::resultFrom(const Outcome& outcome) const {
+    switch (outcome.kind) {
+        case OutcomeKind::Done:
+            return OperationResult{Code::Done, outcome.detail};
+        case OutcomeKind::Refused:
+            return OperationResult{Code::Refused, outcome.detail};
+        case OutcomeKind::Standby:
+            return OperationResult{Code::Standby, outcome.detail};
+        case OutcomeKind::TimedOut:
+            return OperationResult{Code::TimedOut, outcome.detail};
+        case OutcomeKind::LinkLost:
+            return OperationResult{Code::NoLink, outcome.detail};
+        case OutcomeKind::NotSent:
+            return OperationResult{outcome.detail == kLinkNotOpen ? Code::NoLink : Code::Refused,
+                                   outcome.detail};
+    }
+    return std::nullopt;
+}
+
+void MatrixSession::runCurrent() {
+    const Operation& op = current_->operation;
+    const PageId page = pageOf(op.kind);
+    if (!up_) return finishCurrent({Code::NoLink, kLinkNotOpen});
+    if (stage_ == Stage::Switching) {
+        // A link lost during the switch or the entry reads ends the operation.
+        for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
+            if (outcomes_[i].kind == OutcomeKind::Standby) return finishCurrent(*resultFrom(outcomes_[i]));
+        if (!pageSettled(page)) return;
+        // The entry reads of the "Matrix" page are the refresh asked for.
+        if (op.kind == Kind::Refresh)
+            for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
+                if (matches(outcomes_[i])) return finishCurrent(*resultFrom(outcomes_[i]));
+        stage_ = Stage::Acting;
+    }
+    if (stage_ == Stage::Acting) {
+        outcomeMark_ = outcomes_.size();
+        ++clicks_;
+        switch (op.kind) {
+            case Kind::Route:
+                matrix().clickInput(op.output, op.input);
+                break;
+            case Kind::Refresh:
+                matrix().clickRefresh();
+                break;
+            case Kind::Status:
+                general().statusClicked();
+                break;
+            case Kind::Beep:
+            case Kind::Ir: {
+                const bool beep = op.kind == Kind::Beep;
+                const bool known = beep ? beepKnown() : irKnown();
+                if (known && (beep ? this->beep() : ir()) == op.on)
+                    return finishCurrent({Code::Done, op.on ? "on" : "off"});
+                // A read first when the setting is not known, then the switch: two clicks at most.
+                if (clicks_ > 3) return finishCurrent({Code::Refused, "the setting did not change"});
+                timers_->start(kLimitTimer, kSwitchLimitMs);
+                beep ? general().beepClicked() : general().irClicked();
+                break;
+            }
+            case Kind::EdidSet:
+                edid().selectMode(op.mode);
+                edid().selectSetTarget(op.input);
+                edid().clickSet();
+                break;
+            case Kind::EdidCopy:
+                edid().selectCopySource(op.source);
+                edid().selectCopyTarget(op.input);
+                edid().clickCopy();
+                break;
+            case Kind::Preset:
+                matrix().clickPresetList(op.preset - 1);
+                matrix().clickSet();
+                break;
+        }
+        stage_ = Stage::Waiting;
+    }
+    if (stage_ == Stage::ReadingBack) {
+        if (op.kind == Kind::Preset) {
+            // The routes read again after the sequence.
+            for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
+                if (outcomes_[i].operation == tessaroute::Operation::Refresh)
+                    return finishCurrent(*readBack_);
+            return;
+        }
+        // All inputs are read in turn, input 8 last.
+        const int last = op.input == edid::kAllInputs ? 8 : op.input + 1;
+        if (edidStatusRead(last)) return finishCurrent(*readBack_);
+        return;
+    }
+    if (stage_ == Stage::Waiting) trafficMark_ = traffic_.added(PageId::Edid);
+    for (std::size_t i = outcomeMark_; stage_ == Stage::Waiting && i < outcomes_.size(); ++i) {
+        const Outcome& outcome = outcomes_[i];
+        if (!matches(outcome)) continue;
+        auto result = *resultFrom(outcome);
+        if ((op.kind == Kind::Beep || op.kind == Kind::Ir) && result.code == Code::Done) {
+            stage_ = Stage::Acting;
+            poke();
+            return;
+        }
+        const bool readsBack =
+            op.kind == Kind::EdidSet || op.kind == Kind::EdidCopy || op.kind == Kind::Preset;
+        if (readsBack && result.code == Code::Done) {
+            // The page reads what changed back after the outcome: answer with what it read.
+            stage_ = Stage::ReadingBack;
+            outcomeMark_ = i + 1;
+            readBack_ = std::move(result);
+            timers_->start(kLimitTimer, kSwitchLimitMs);
+            break;
+        }
+        return finishCurrent(result);
+    }
+}
+
+bool MatrixSession::edidStatusRead(int input) const {
+    const auto& lines = traffic_.lines(PageId::Edid);
+    const std::uint64_t added = traffic_.added(PageId::Edid);
+    if (added <= trafficMark_) return false;
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::min<std::uint64_t>(added - trafficMark_, lines.size()));
+    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+        const console::TrafficLine& line = lines[i];
+        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
+            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus &&
+            line.bytes[edid::kEdidStatusInputByte] == input)
+            return true;
+    }
+    return false;
+}
+
+void MatrixSession::finishCurrent(const OperationResult& result) {
+    timers_->stop(kLimitTimer);
+    Pending done = std::move(*current_);
+    current_.reset();
+    diff();
+    if (done.done) done.done(result);
+    poke();
+}
+
+void MatrixSession::publishEvent(const MatrixEvent& event) {
+    if (events_) events_(event);
+}
+
+void MatrixSession::diff() {
+    for (int k = 1; k <= 8; ++k) {
+        int& known = routes_[static_cast<std::size_t>(k - 1)];
+        if (route(k) != known) {
+            known = route(k);
+            publishEvent({.type = MatrixEvent::Type::Route, .port = k, .value = known});
+        }
+    }
+    const auto look = [&](std::optional<bool>& seen, bool isKnown, bool value, MatrixEvent::Type type) {
+        const std::optional<bool> now = isKnown ? std::optional<bool>(value) : std::nullopt;
+        if (now != seen) {
+            seen = now;
+            if (now) publishEvent({.type = type, .on = *now});
+        }
+    };
+    look(beep_, beepKnown(), beep(), MatrixEvent::Type::Beep);
+    look(ir_, irKnown(), ir(), MatrixEvent::Type::Ir);
+    // Which inputs' EDID the matrix has reported, from the frames the "EDID" page received.
+    const auto& lines = traffic_.lines(PageId::Edid);
+    const std::uint64_t added = traffic_.added(PageId::Edid);
+    const std::size_t fresh =
+        static_cast<std::size_t>(std::min<std::uint64_t>(added - edidScanned_, lines.size()));
+    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
+        const console::TrafficLine& line = lines[i];
+        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
+            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus) {
+            const int input = line.bytes[edid::kEdidStatusInputByte];
+            if (input >= 1 && input <= 8) edidKnown_[static_cast<std::size_t>(input - 1)] = true;
+        }
+    }
+    edidScanned_ = added;
+    for (int n = 1; n <= 8; ++n) {
+        std::string& seen = edid_[static_cast<std::size_t>(n - 1)];
+        if (!edidKnown(n)) continue;
+        if (edidLabel(n) != seen) {
+            seen = edidLabel(n);
+            publishEvent({.type = MatrixEvent::Type::Edid, .port = n, .text = seen});
+        }
+    }
+}
+
+}  // namespace tessaroute::server
