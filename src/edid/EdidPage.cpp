@@ -699,18 +699,30 @@ void EdidPage::acceptFile(const std::string& path) {
         showNotice(kUnreadableFile);
         return;
     }
-    const EdidFileVerdict verdict = image_.load(*bytes);
+    acceptEdid(path, *bytes);
+}
+
+bool EdidPage::acceptEdid(const std::string& path, ByteView bytes) {
+    const EdidFileVerdict verdict = image_.load(bytes);
     if (!verdict.accepted) {
         if (verdict.notice) showNotice(kWrongFile);
         // The accepted file stays; only the line beside it tells why the new one was not taken.
         fileView_.summary = fileName(path) + " refused: " + verdict.reason;
         fileView_.refused = true;
-        return;
+        return false;
     }
     acceptedPath_ = path;
+    acceptedLength_ = verdict.length;
     link().trace().sent(ByteView(image_.bytes()).first(verdict.length));
     const EdidInfo info = decodeEdid(ByteView(image_.bytes()).first(verdict.length));
     fileView_ = FileView{info.summary(), info.longForm(), false};
+    changed();
+    return true;
+}
+
+Bytes EdidPage::acceptedEdid() const {
+    const auto bytes = ByteView(image_.bytes()).first(acceptedLength_);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace tessaroute
