@@ -49,6 +49,7 @@ void BackupEngine::startRead() {
     read_.reset();
     stepsDone_ = 0;
     queueRead();
+    if (host_.wake) host_.wake();
     advance();
 }
 
@@ -82,6 +83,8 @@ void BackupEngine::startRestore(MatrixBackup file, bool withNetwork) {
                           },
                       .awaits = std::nullopt,
                       .reported = false});
+    if (host_.wake) host_.wake();
+    advance();
 }
 
 bool BackupEngine::pagesIdle() const {

@@ -1,0 +1,157 @@
+// The "Backup" window's logic over the engine, on the program's pages with a simulated matrix
+// behind the socket, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "backup/BackupEngine.h"
+#include "backup/BackupPanel.h"
+#include "backup/EdidDownloads.h"
+#include "backup/KeptPresets.h"
+#include "support/Fakes.h"
+#include "support/ProgramRig.h"
+#include "unit/edid/EdidTestFiles.h"
+
+namespace tessaroute::backup {
+namespace {
+
+using testing::ProgramRig;
+
+struct PanelRig : ProgramRig {
+    PanelRig() : ProgramRig(LinkMode::Tcp) {
+        downloads.attach(logic, pages);
+        dir = std::filesystem::temp_directory_path() / ("backup-panel-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    ~PanelRig() { std::filesystem::remove_all(dir); }
+
+    // Runs the clock until the panel's run is over; the page switches' connects complete.
+    void settle() {
+        for (int i = 0; i < 2000 && (panel.busy() || woken); ++i) {
+            woken = false;
+            AppRig::tcp.completeConnect();
+            engine.advance();
+            clock.advance(10);
+        }
+    }
+    // What the panel wrote, put where the reader looks first, so a later open finds it.
+    void keepOnDisk(const std::string& path) {
+        const Bytes& bytes = files.contents.at(path);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::size_t sent(std::uint8_t group, std::uint8_t command, std::size_t from = 0) {
+        std::size_t n = 0;
+        for (std::size_t i = from; i < AppRig::tcp.sent.size(); ++i) {
+            const Bytes& frame = AppRig::tcp.sent[i];
+            n += frame.size() == 13 && frame[2] == group && frame[3] == command;
+        }
+        return n;
+    }
+
+    std::filesystem::path dir;
+    MatrixNames kept;
+    std::array<Preset, kPorts> presets = keptPresets(nullptr);
+    bool woken = false;
+    EdidDownloads downloads{settings, [] { return std::string("names/ip-127.0.0.1"); }};
+    BackupEngine engine{
+        BackupEngine::Host{.logic = logic,
+                           .pages = pages,
+                           .downloads = downloads,
+                           .names = [this] { return kept; },
+                           .storeNames = [this](const MatrixNames& names) -> std::optional<std::string> {
+                               kept = names;
+                               return std::nullopt;
+                           },
+                           .presets = [this] { return presets; },
+                           .storePresets = [this](const std::array<Preset, kPorts>& p) { presets = p; },
+                           .wake = [this] { woken = true; }}};
+    BackupPanel panel{engine, files};
+};
+
+TEST(BackupPanel, BackupCompareRestoreShowTheirProgressAndTheFinalComparison) {
+    PanelRig rig;
+    rig.device(PageId::General).state().routes = {3, 1, 4, 1, 5, 2, 6, 8};
+    rig.kept.inputs[2] = "Laptop";
+    const std::string path = (rig.dir / "room.json").string();
+    rig.files.saveAnswer = path;
+    rig.panel.open();
+    rig.panel.clickBackup();
+    rig.settle();
+    EXPECT_EQ(rig.panel.result(), "Written to " + path);
+    EXPECT_EQ(rig.panel.lines(), (std::vector<std::string>{"status: done", "routes: done", "EDIDs: done"}));
+    rig.keepOnDisk(path);
+
+    // Changed behind the program's back, and in what it keeps.
+    rig.device(PageId::General).state().routes[1] = 7;
+    rig.device(PageId::General).edid().setInput(5, sim::InputEdid{sim::InputEdid::Source::BuiltIn, 15, {}});
+    rig.kept.inputs[2] = "Lectern";
+    rig.presets[1].inputs[0] = 4;
+    rig.files.openAnswer = path;
+    rig.panel.clickCompare();
+    rig.settle();
+    const std::vector<std::string> differences = {
+        "output B: input 7 here, input 1 in the file",
+        "IN5: DVI 1920X1200 here, 1080p,Stereo Audio 2.0 in the file",
+        "name of input 3: \"Lectern\" here, \"Laptop\" in the file",
+        "preset 2: \"Setting2\" 4,-,-,-,-,-,-,- here, \"Setting2\" -,-,-,-,-,-,-,- in the file",
+    };
+    std::vector<std::string> expected = {"status: done", "routes: done", "EDIDs: done"};
+    expected.insert(expected.end(), differences.begin(), differences.end());
+    EXPECT_EQ(rig.panel.lines(), expected);
+    EXPECT_EQ(rig.panel.result(), "4 differences");
+    EXPECT_FALSE(rig.panel.canApply()) << "Compare changes nothing";
+
+    rig.panel.clickRestore();
+    rig.settle();
+    EXPECT_EQ(rig.panel.result(), "4 differences: Apply restores them");
+    ASSERT_TRUE(rig.panel.canApply());
+    const std::size_t mark = rig.AppRig::tcp.sent.size();
+    rig.panel.clickApply();
+    EXPECT_TRUE(rig.panel.busy());
+    rig.settle();
+    EXPECT_EQ(rig.panel.result(), "matches");
+    EXPECT_EQ(rig.panel.lines().back(), "matches");
+    EXPECT_EQ(rig.sent(0x02, 0x03, mark), 1u) << "one route set";
+    EXPECT_EQ(rig.sent(0x03, 0x02, mark), 1u) << "one built-in EDID";
+    EXPECT_EQ(rig.device(PageId::General).state().routes[1], 1);
+    EXPECT_EQ(rig.kept.inputs[2], "Laptop");
+    EXPECT_EQ(rig.presets, keptPresets(nullptr));
+    EXPECT_EQ(rig.runningTimers(), std::vector<int>{});
+}
+
+TEST(BackupPanel, AFileThatIsRefusedSaysWhyAndReadsNothing) {
+    PanelRig rig;
+    const std::string path = (rig.dir / "bad.json").string();
+    std::ofstream(path) << "{\"format\": \"tessaroute-backup\", \"version\": 1, \"routes\": [1]}";
+    rig.files.contents[path] = Bytes{};
+    rig.files.openAnswer = path;
+    const std::size_t mark = rig.AppRig::tcp.sent.size();
+    rig.panel.clickRestore();
+    EXPECT_FALSE(rig.panel.busy());
+    EXPECT_NE(rig.panel.result().find("refused: not JSON"), std::string::npos) << rig.panel.result();
+    EXPECT_EQ(rig.AppRig::tcp.sent.size(), mark);
+}
+
+// What the program downloads is kept per input, and forgotten when the input gets another EDID.
+TEST(EdidDownloads, KeepsWhatWasDownloadedUntilTheInputGetsAnotherEdid) {
+    PanelRig rig;
+    const Bytes dell = edid::readEdidFile("Dell-DELA021-26180F706DE5.bin");
+    rig.choose(PageId::Edid);
+    rig.clock.advance(1000);
+    ASSERT_TRUE(rig.edid().acceptEdid("dell.bin", dell));
+    rig.edid().selectDownloadTarget(3);
+    rig.edid().clickDownload();
+    rig.clock.advance(2000);
+    EXPECT_EQ(rig.downloads.downloadedTo(4), dell);
+    EXPECT_TRUE(rig.downloads.downloadedTo(3).empty());
+    rig.edid().selectMode(2);
+    rig.edid().selectSetTarget(3);
+    rig.edid().clickSet();
+    rig.clock.advance(2000);
+    EXPECT_TRUE(rig.downloads.downloadedTo(4).empty());
+}
+
+}  // namespace
+}  // namespace tessaroute::backup
