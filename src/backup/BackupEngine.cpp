@@ -101,7 +101,11 @@ void BackupEngine::queueSwitch(PageId page, std::optional<Operation> entryRead) 
                       .mayStart = [this] { return pagesIdle(); },
                       .start =
                           [this, page] {
-                              if (!host_.logic.selected(page)) host_.logic.onPageLabelClicked(page);
+                              // Already there: its entry reads ran when it was entered.
+                              if (host_.logic.selected(page))
+                                  alreadyThere_ = true;
+                              else
+                                  host_.logic.onPageLabelClicked(page);
                           },
                       .awaits = entryRead,
                       .then = {},
@@ -296,6 +300,7 @@ void BackupEngine::advance() {
             outcomeMark_ = outcomes_.size();
             step.start();
             if (job_ == Job::None) break;
+            if (std::exchange(alreadyThere_, false)) step.awaits.reset();
         }
         const Outcome* outcome = nullptr;
         if (step.awaits) {

@@ -33,6 +33,9 @@ namespace tessaroute::backup {
 //
 // A step that fails is reported and the next one runs; a lost link or standby ends the run
 // (every later step would fail the same way).
+//
+// The control server, once it exists, serves GET .../backup, POST .../compare and POST .../restore
+// by running this engine on the matrix's page set, as the command line does (cli/CliBackup.cpp).
 class BackupEngine {
   public:
     // What the engine works on and through.
@@ -109,6 +112,7 @@ class BackupEngine {
     std::size_t outcomeMark_ = 0;
     std::vector<Outcome> outcomes_;
     bool advancing_ = false;
+    bool alreadyThere_ = false;  // a page switch found its page shown
     int stepsDone_ = 0;
 
     // Filled by the read steps.

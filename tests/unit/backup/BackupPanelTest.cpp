@@ -121,6 +121,26 @@ TEST(BackupPanel, BackupCompareRestoreShowTheirProgressAndTheFinalComparison) {
     EXPECT_EQ(rig.runningTimers(), std::vector<int>{});
 }
 
+// The reads end on the "EDID" page: a restore of EDIDs alone stays there.
+TEST(BackupPanel, ARestoreOfOneEdidAloneIsAppliedOnThePageTheReadsEndedOn) {
+    PanelRig rig;
+    const std::string path = (rig.dir / "room.json").string();
+    rig.files.saveAnswer = path;
+    rig.panel.clickBackup();
+    rig.settle();
+    rig.keepOnDisk(path);
+    rig.device(PageId::General).edid().setInput(2, sim::InputEdid{sim::InputEdid::Source::BuiltIn, 13, {}});
+    rig.files.openAnswer = path;
+    rig.panel.clickRestore();
+    rig.settle();
+    EXPECT_EQ(rig.panel.result(), "1 difference: Apply restores them");
+    rig.panel.clickApply();
+    rig.settle();
+    EXPECT_FALSE(rig.panel.busy());
+    EXPECT_EQ(rig.panel.result(), "matches");
+    EXPECT_EQ(rig.device(PageId::General).edid().statusCode(2), sim::EdidModel::kDefaultStatus);
+}
+
 TEST(BackupPanel, AFileThatIsRefusedSaysWhyAndReadsNothing) {
     PanelRig rig;
     const std::string path = (rig.dir / "bad.json").string();
