@@ -35,8 +35,9 @@ class MemoryFiles : public Files {
   public:
     void chooseFileToOpen(const std::string&, Answer answer) override { answer(path); }
     void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
-    std::optional<Bytes> read(const std::string& p) override {
-        return p == path ? std::optional<Bytes>(contents) : std::nullopt;
+    FileRead read(const std::string& p, std::size_t maxBytes) override {
+        if (p != path) return FileRead::refused(FileRead::Problem::Missing);
+        return contents.size() > maxBytes ? FileRead::tooLarge(contents.size()) : FileRead::of(contents);
     }
     bool write(const std::string&, ByteView) override { return false; }
     std::string path = "/bench/image.fw";

@@ -24,6 +24,7 @@
 #include "matrix/MatrixPage.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
+#include "platform/QtFileStore.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtTcpLink.h"
 #include "platform/QtTimers.h"
@@ -71,16 +72,14 @@ class SoakFiles : public Files {
     explicit SoakFiles(std::string path) : path_(std::move(path)) {}
     void chooseFileToOpen(const std::string&, Answer answer) override { answer(path_); }
     void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
-    std::optional<Bytes> read(const std::string& path) override {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray data = file.readAll();
-        return Bytes(data.begin(), data.end());
+    FileRead read(const std::string& path, std::size_t maxBytes) override {
+        return store_.read(path, maxBytes);
     }
     bool write(const std::string&, ByteView) override { return false; }
 
   private:
     std::string path_;
+    QtFileStore store_;
 };
 
 class Host : public PageHost {

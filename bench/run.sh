@@ -38,7 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+# Its own settings: the benchmarks neither read nor change the user's.
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A simulated matrix on COM3 of a private port directory, for the port probe to find.
@@ -78,7 +79,7 @@ read -r paint_b paint_b_min paint_b_max < <(of bare first_paint_ms)
 read -r rss_p rss_p_min rss_p_max < <(of program peak_rss_kb)
 read -r rss_b rss_b_min rss_b_max < <(of bare peak_rss_kb)
 read -r paint_l paint_l_min paint_l_max < <(of linked first_paint_ms)
-read -r rss_l _ _ < <(of linked peak_rss_kb)
+read -r rss_l rss_l_min rss_l_max < <(of linked peak_rss_kb)
 
 echo "idle CPU over ${idle_seconds} s..." >&2
 "$bin/src/shell/tessaroute" >/dev/null 2>&1 &
@@ -156,12 +157,25 @@ echo
 row "Figure" "Measured: median (min-max)" "Reference" "Ratio" "Target" "Beside"
 row "---" "---" "---" "---" "---" "---"
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+mb_diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (a - b) / 1024 }'; }
+# The reference that counts: a bare window linked against the Qt modules the program loads at start,
+# showing one label (its first text loads the fonts), the least any program on them can cost.
 row "start to first painted main window" "$(range "$paint_p" "$paint_p_min" "$paint_p_max" ms)" \
-    "$(range "$paint_b" "$paint_b_min" "$paint_b_max" ms) bare $size window" "$(ratio "$paint_p" "$paint_b")" \
-    "< 1.1" "under Xvfb; the bare window on the program's libraries with one label: $paint_l ms ($(ratio "$paint_p" "$paint_l"))"
+    "$(range "$paint_l" "$paint_l_min" "$paint_l_max" ms) bare window on the program's libraries" \
+    "$(ratio "$paint_p" "$paint_l")" "< 1.1" \
+    "under Xvfb; against the plain bare $size window: $(ratio "$paint_p" "$paint_b")"
+row "start to first paint, bare window on the program's libraries" \
+    "$(range "$paint_l" "$paint_l_min" "$paint_l_max" ms)" \
+    "$(range "$paint_b" "$paint_b_min" "$paint_b_max" ms) plain bare $size window" "$(ratio "$paint_l" "$paint_b")" \
+    "" "what the modules and one label cost before the program's own window"
 row "peak resident memory after start" "$(range "$(mb "$rss_p")" "$(mb "$rss_p_min")" "$(mb "$rss_p_max")" MB)" \
-    "$(mb "$rss_b") MB bare window" "+$(mb $((rss_p - rss_b))) MB" "< +6 MB" \
-    "VmHWM 1 s after the first paint; on the program's libraries with one label: $(mb "$rss_l") MB (+$(mb $((rss_p - rss_l))) MB)"
+    "$(range "$(mb "$rss_l")" "$(mb "$rss_l_min")" "$(mb "$rss_l_max")" MB) bare window on the program's libraries" \
+    "+$(mb_diff "$rss_p" "$rss_l") MB" "< +3 MB" \
+    "VmHWM 1 s after the first paint; against the plain bare window: +$(mb_diff "$rss_p" "$rss_b") MB"
+row "peak resident memory, bare window on the program's libraries" \
+    "$(range "$(mb "$rss_l")" "$(mb "$rss_l_min")" "$(mb "$rss_l_max")" MB)" \
+    "$(range "$(mb "$rss_b")" "$(mb "$rss_b_min")" "$(mb "$rss_b_max")" MB) plain bare window" \
+    "+$(mb_diff "$rss_l" "$rss_b") MB" "" "what the modules and one label hold"
 row "idle CPU, port probe running" "${idle_pct}% of a core" "0" "n/a" "< 0.05%" \
     "$idle_ticks ticks of 1/$hz s in ${idle_seconds} s; ${idle_ns_pct}% by the threads' run time"
 row "frame handling (gather and decode one reply)" "$(range "$frame_med" "$frame_min" "$frame_max" ns)" "" "" \

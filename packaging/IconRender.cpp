@@ -1,7 +1,10 @@
-// Renders the program's SVG icon as the PNG sizes of the hicolor icon theme, at build time, so the
-// PNGs always match the SVG and nothing generated is kept in the repository.
-// Usage: tessaroute-icon-render SVG OUTDIR NAME SIZE... writes OUTDIR/<S>x<S>/apps/NAME.png.
+// Renders an SVG picture as square PNGs at build time, so the PNGs always match the SVG and nothing
+// generated is kept in the repository: the hicolor sizes of the program icon, and the skin's pictures
+// at the sizes the program shows. It draws as Qt's SVG icon engine does, so a PNG shown in place of
+// the SVG is the same picture.
+// Usage: tessaroute-icon-render SVG OUTPUT SIZE... writes OUTPUT with each "%1" replaced by SIZE.
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -10,8 +13,8 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s SVG OUTDIR NAME SIZE...\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s SVG OUTPUT SIZE...\n", argv[0]);
         return 2;
     }
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
@@ -19,9 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
         return 1;
     }
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    const QString name = QString::fromLocal8Bit(argv[3]);
-    for (int i = 4; i < argc; ++i) {
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0) {
             std::fprintf(stderr, "%s: bad size %s\n", argv[0], argv[i]);
@@ -30,11 +32,10 @@ int main(int argc, char** argv) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        svg.render(&painter, QRectF(0, 0, size, size));
+        svg.render(&painter);
         painter.end();
-        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
-        const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
-        if (!QDir().mkpath(dir) || !image.save(file, "PNG")) {
+        const QString file = output.arg(size);
+        if (!QDir().mkpath(QFileInfo(file).path()) || !image.save(file, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
             return 1;
         }

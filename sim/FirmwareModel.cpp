@@ -49,6 +49,11 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
             expected_ = Expected{part, request[kBlockNumberByte], step == kFinalBlock};
             out.rawFollows = kDataFrameSize;
             quietDue_.reset();
+            if (request[kBlockNumberByte] == faults_.standbyAfterHeader && !standbySent_) {
+                standbySent_ = true;
+                dataAfterStandby_ = true;
+                out.replies.push_back(frameBytes({kStandby, kStandby}));
+            }
         }
         return out;
     }
@@ -80,6 +85,10 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
     if (!expected_) return out;
     const Expected e = *expected_;
     expected_.reset();
+    if (std::exchange(dataAfterStandby_, false)) {
+        part_ = 0;
+        return out;
+    }
     if (frame.size() != kDataFrameSize || !BlockDataFrame::checks(frame))
         return out;  // no acknowledgement: resent later
 
@@ -111,7 +120,7 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
             ack = corruptChecksum(std::move(ack));
         out.replies.push_back(std::move(ack));
     }
-    if (e.final) {
+    if (e.final && !faults_.neverWritten) {
         Output written = partWritten(e.part, nowMs + timing_.blockMs);
         out.replies.insert(out.replies.end(), written.replies.begin(), written.replies.end());
     } else if (e.block == 0 && !lose) {
@@ -135,7 +144,7 @@ FirmwareModel::Output FirmwareModel::partWritten(int part, std::int64_t atMs) {
 }
 
 std::vector<Bytes> FirmwareModel::poll(std::int64_t nowMs) {
-    if (!quietDue_ || nowMs < *quietDue_ || part_ == 0) return {};
+    if (!quietDue_ || nowMs < *quietDue_ || part_ == 0 || faults_.neverWritten) return {};
     quietDue_.reset();
     return partWritten(part_, nowMs).replies;
 }

@@ -24,6 +24,10 @@ struct FirmwareFaults {
     int standbyAt = -1;          // this block's data frame is answered with the standby notice
     int vanishAt = -1;           // at this block's data frame the link closes and the matrix goes dead
     bool closeAtReboot = false;  // the link closes right after each part written reply
+    bool neverWritten = false;   // blocks are acknowledged, but no part is ever reported written
+    // This block's header is taken, its data frame still due, and answered with the standby
+    // notice: the matrix stops the upgrade, and takes the next 257 bytes as that data frame.
+    int standbyAfterHeader = -1;
 };
 
 // How long the matrix takes. atOnce() answers without delay and reboots at once.
@@ -67,7 +71,10 @@ class FirmwareModel {
     // The data frame that followed a block header.
     Output receiveData(ByteView frame, std::int64_t nowMs);
     // A command frame came where a data frame was expected: that block is given up.
-    void dropExpectedData() { expected_.reset(); }
+    void dropExpectedData() {
+        expected_.reset();
+        dataAfterStandby_ = false;
+    }
     // Replies that fall due by `nowMs` without a request (a single-block part written).
     std::vector<Bytes> poll(std::int64_t nowMs);
 
@@ -102,6 +109,7 @@ class FirmwareModel {
     bool ackLost_ = false;
     bool ackCorrupted_ = false;
     bool standbySent_ = false;
+    bool dataAfterStandby_ = false;  // the data frame due is swallowed without an answer
     bool linkClosePending_ = false;
     std::array<Bytes, 3> received_;
     std::vector<int> written_;

@@ -18,11 +18,15 @@ constexpr BlockOption kBlockOptions[] = {
     {"fw-standby-at", "Answer the data of firmware block N with the standby notice.",
      &FirmwareFaults::standbyAt},
     {"fw-vanish-at", "Close the link at firmware block N and never answer again.", &FirmwareFaults::vanishAt},
+    {"fw-standby-after-header",
+     "Answer the header of firmware block N with the standby notice; its data frame is still taken.",
+     &FirmwareFaults::standbyAfterHeader},
 };
 
 const QString kRefusePart = QStringLiteral("fw-refuse-part");
 const QString kNeverReturn = QStringLiteral("fw-never-return");
 const QString kCloseAtReboot = QStringLiteral("fw-close-at-reboot");
+const QString kNeverWritten = QStringLiteral("fw-never-written");
 const QString kAtOnce = QStringLiteral("fw-at-once");
 const QString kRebootMs = QStringLiteral("fw-reboot-ms");
 
@@ -38,6 +42,8 @@ void addFirmwareOptions(QCommandLineParser& parser) {
     parser.addOption(
         {kCloseAtReboot,
          QStringLiteral("Close the link when a firmware part is written and the matrix reboots.")});
+    parser.addOption({kNeverWritten,
+                      QStringLiteral("Acknowledge every firmware block, but never report a part written.")});
     parser.addOption({kAtOnce, QStringLiteral("Answer the upgrade without delay and reboot at once.")});
     parser.addOption({kRebootMs, QStringLiteral("Pause of the reboot after a written part (default 2000)."),
                       QStringLiteral("MS")});
@@ -69,6 +75,7 @@ QString applyFirmwareOptions(const QCommandLineParser& parser, FirmwareModel& mo
     }
     faults.neverReturn = parser.isSet(kNeverReturn);
     faults.closeAtReboot = parser.isSet(kCloseAtReboot);
+    faults.neverWritten = parser.isSet(kNeverWritten);
     if (parser.isSet(kAtOnce)) model.timing() = FirmwareTiming::atOnce();
     if (parser.isSet(kRebootMs) && !number(kRebootMs, 0, 600'000, &model.timing().rebootMs))
         return bad(kRebootMs, {});

@@ -1,27 +1,16 @@
 #include "backup/BackupFile.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "page/Files.h"
 
 namespace tessaroute::backup {
 
 std::variant<MatrixBackup, std::string> loadBackupFile(Files& files, const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return "Cannot read " + path;
-    if (!std::filesystem::is_regular_file(status)) return path + " is not a regular file";
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return "Cannot read " + path;
-    if (size > kMaxFileBytes) return path + " is larger than a backup can be";
-    const auto bytes = files.read(path);
-    if (!bytes) return "Cannot read " + path;
-    // It may have grown between the look and the read.
-    if (bytes->size() > kMaxFileBytes) return path + " is larger than a backup can be";
-    auto read = readBackup(std::string(bytes->begin(), bytes->end()));
-    if (const auto* why = std::get_if<std::string>(&read)) return path + " refused: " + *why;
-    return read;
+    const FileRead read = files.read(path, kMaxFileBytes);
+    if (read.problem == FileRead::Problem::TooLarge) return path + " is larger than a backup can be";
+    if (!read.ok()) return "Cannot read " + path + ": " + read.reason(kMaxFileBytes);
+    auto backup = readBackup(std::string(read.bytes.begin(), read.bytes.end()));
+    if (const auto* why = std::get_if<std::string>(&backup)) return path + " refused: " + *why;
+    return backup;
 }
 
 bool saveBackupFile(Files& files, const std::string& path, const MatrixBackup& backup) {

@@ -11,10 +11,9 @@ class Files;
 
 namespace tessaroute::backup {
 
-// The one place a backup file is read (so that it moves to the file seam's bounded read as one
-// call): what is not a regular file, or larger than a backup can
-// be, is refused before it is opened (a FIFO would block the read, a device never end), then it
-// is read through the file seam and checked. The set-up, or why not, for the operator.
+// A backup file read through the file seam's bounded read (what is not a regular file, or larger
+// than a backup can be, is refused before it is read) and checked. The set-up, or why not, for
+// the operator.
 std::variant<MatrixBackup, std::string> loadBackupFile(Files& files, const std::string& path);
 
 // Written atomically through the file seam: false when it could not be written.

@@ -28,7 +28,10 @@ class BackupTask : public CliTask {
         auto loaded = loadBackupFile(s.files(), path_);
         if (const auto* why = std::get_if<std::string>(&loaded)) {
             s.output().message(*why);
-            return why->find(" refused: ") != std::string::npos ? kRefused : kUsage;
+            // Refused by its checks (size or fields) is 1; a path that names no readable file is 64.
+            const bool checked = why->find(" refused: ") != std::string::npos ||
+                                 why->find(" is larger than ") != std::string::npos;
+            return checked ? kRefused : kUsage;
         }
         file_ = std::get<MatrixBackup>(std::move(loaded));
         return std::nullopt;

@@ -23,14 +23,14 @@ class MatrixRefresh {
   public:
     void start(CliSession& s) {
         s.matrix();
+        mark_ = s.outcomes().size();
         s.logic().onPageLabelClicked(PageId::Matrix);
     }
-    // Done once the take-over has run and the refresh is over (or a notice ended it).
-    bool over(CliSession& s) {
-        if (s.failure()) return true;
-        if (s.logic().timers().isRunning(MainWindowLogic::takeOverTimer(PageId::Matrix))) return false;
-        return !s.matrix().routeBusy();
-    }
+    // How the read of page entry ended; nullptr while it runs.
+    const Outcome* over(const CliSession& s) const { return s.outcomeOf(Operation::Refresh, mark_); }
+
+  private:
+    std::size_t mark_ = 0;
 };
 
 Result routeResult(const MatrixNames& names, int output, int input) {
@@ -50,17 +50,20 @@ class RouteTask : public CliTask {
     RouteTask(int input, int output) : input_(input), output_(output) {}
     void start(CliSession& s) override { refresh_.start(s); }
     std::optional<int> check(CliSession& s) override {
-        if (!refresh_.over(s)) return std::nullopt;
-        if (s.failure()) return s.failure();
-        MatrixPage& page = s.matrix();
         if (!clicked_) {
+            const Outcome* read = refresh_.over(s);
+            if (!read) return s.failure();
+            if (!read->done()) return CliSession::exitCode(*read);
             clicked_ = true;
-            page.clickInput(output_, input_);
-            return std::nullopt;
+            mark_ = s.outcomes().size();
+            s.matrix().clickInput(output_, input_);
         }
-        if (page.output(output_).checkedInput != input_) {
-            s.output().message("The matrix did not confirm the route.");
-            return kRefused;
+        const Outcome* routed = s.outcomeOf(Operation::Route, mark_);
+        if (!routed) return s.failure();
+        if (!routed->done()) {
+            if (routed->kind == OutcomeKind::Refused || routed->kind == OutcomeKind::NotSent)
+                s.output().message("The matrix did not confirm the route.");
+            return CliSession::exitCode(*routed);
         }
         s.output().result(routeResult(s.names(), output_, input_));
         return kDone;
@@ -71,14 +74,16 @@ class RouteTask : public CliTask {
     int output_;
     MatrixRefresh refresh_;
     bool clicked_ = false;
+    std::size_t mark_ = 0;
 };
 
 class RoutesTask : public CliTask {
   public:
     void start(CliSession& s) override { refresh_.start(s); }
     std::optional<int> check(CliSession& s) override {
-        if (!refresh_.over(s)) return std::nullopt;
-        if (s.failure()) return s.failure();
+        const Outcome* read = refresh_.over(s);
+        if (!read) return s.failure();
+        if (!read->done()) return CliSession::exitCode(*read);
         for (int k = 1; k <= matrix::kOutputs; ++k)
             s.output().result(routeResult(s.names(), k, s.matrix().output(k).checkedInput));
         return kDone;
@@ -90,10 +95,14 @@ class RoutesTask : public CliTask {
 
 class StatusTask : public CliTask {
   public:
-    void start(CliSession& s) override { s.general().statusClicked(); }
+    void start(CliSession& s) override {
+        mark_ = s.outcomes().size();
+        s.general().statusClicked();
+    }
     std::optional<int> check(CliSession& s) override {
-        if (s.failure()) return s.failure();
-        if (s.popups().busy.shown()) return std::nullopt;
+        const Outcome* read = s.outcomeOf(Operation::Status, mark_);
+        if (!read) return s.failure();
+        if (!read->done()) return CliSession::exitCode(*read);
         const GeneralPage& page = s.general();
         for (std::size_t i = 0; i < page.portLines().size(); ++i) {
             const GeneralPage::PortLine& line = page.portLines()[i];
@@ -109,41 +118,60 @@ class StatusTask : public CliTask {
         s.output().result({"Version: " + page.versionText(), {{"version", page.versionText()}}});
         return kDone;
     }
+
+  private:
+    std::size_t mark_ = 0;
 };
 
-// Beep and IR: the box is clicked when the setting read at link open differs. The page puts no
-// time-out on the confirmation, so the command line waits as long as a status step does.
+// Beep and IR: the box is clicked until it shows the setting asked for; a setting not known is
+// read first (one click), then switched (another). The page waits for the matrix's confirmation
+// without a time-out of its own, so the command line waits as long as a status step does.
 class SwitchTask : public CliTask {
   public:
     static constexpr int kWaitMs = GeneralPage::kStepMs;
+    static constexpr int kMostClicks = 2;
 
     SwitchTask(std::uint8_t group, bool on) : group_(group), on_(on) {}
-    void start(CliSession& s) override {
-        if (!s.switchesRead()) return;
-        GeneralPage& page = s.general();
-        if (checked(page) == on_) return;
-        mark_ = s.traffic().added(PageId::General);
-        clicked_ = true;
-        group_ == protocol::kBeepGroup ? page.beepClicked() : page.irClicked();
-        s.startLimit(kWaitMs);
-    }
+    void start(CliSession&) override {}
     std::optional<int> check(CliSession& s) override {
-        if (s.failure()) return s.failure();
-        if (checked(s.general()) == on_ && s.switchesRead()) return done(s);
-        if (!clicked_ || s.limitReached()) {
+        // The settings read at link open never came: what the box shows tells nothing.
+        if (clicks_ == 0 && !s.switchesRead()) {
             s.output().message(notice::kTimeOut);
             return kTimeOut;
         }
-        if (s.receivedFrame(PageId::General, mark_, group_, protocol::kSwitchSet)) {
-            s.output().message("The matrix refused the change.");
+        if (clicks_ > 0) {
+            const Outcome* answered = s.outcomeOf(operation(), mark_);
+            if (!answered) {
+                if (!s.limitReached()) return s.failure();
+                s.output().message(notice::kTimeOut);
+                return kTimeOut;
+            }
+            if (answered->kind == OutcomeKind::Refused) {
+                s.output().message("The matrix refused the change.");
+                return kRefused;
+            }
+            if (!answered->done()) return CliSession::exitCode(*answered);
+        }
+        GeneralPage& page = s.general();
+        if (known(page) && checked(page) == on_) return done(s);
+        if (clicks_ == kMostClicks) {
+            s.output().message("The matrix did not change the setting.");
             return kRefused;
         }
+        ++clicks_;
+        mark_ = s.outcomes().size();
+        group_ == protocol::kBeepGroup ? page.beepClicked() : page.irClicked();
+        s.startLimit(kWaitMs);
         return std::nullopt;
     }
 
   private:
+    Operation operation() const { return group_ == protocol::kBeepGroup ? Operation::Beep : Operation::Ir; }
     bool checked(const GeneralPage& page) const {
         return group_ == protocol::kBeepGroup ? page.beepChecked() : page.irChecked();
+    }
+    bool known(const GeneralPage& page) const {
+        return group_ == protocol::kBeepGroup ? page.beepKnown() : page.irKnown();
     }
     std::optional<int> done(CliSession& s) const {
         const char* name = group_ == protocol::kBeepGroup ? "beep" : "ir";
@@ -154,20 +182,21 @@ class SwitchTask : public CliTask {
 
     std::uint8_t group_;
     bool on_;
-    bool clicked_ = false;
-    std::uint64_t mark_ = 0;
+    int clicks_ = 0;
+    std::size_t mark_ = 0;
 };
 
 // The search, listened to for as long as the main window waits for a matrix to answer.
 class DiscoverTask : public CliTask {
   public:
     void start(CliSession& s) override {
+        mark_ = s.outcomes().size();
         s.general().search();
-        s.startLimit(MainWindowLogic::kSearchLimitMs);
     }
     std::optional<int> check(CliSession& s) override {
-        if (s.failure()) return s.failure();
-        if (!s.limitReached()) return std::nullopt;
+        const Outcome* searched = s.outcomeOf(Operation::Search, mark_);
+        if (!searched) return std::nullopt;
+        if (searched->kind == OutcomeKind::NotSent) return kNoLink;
         const GeneralPage& page = s.general();
         const auto& ips = page.matrixIpEntries();
         const auto& macs = page.matrixSearch().foundMacs();
@@ -179,6 +208,9 @@ class DiscoverTask : public CliTask {
         s.output().message(MainWindowLogic::kSearchFailed);
         return kTimeOut;
     }
+
+  private:
+    std::size_t mark_ = 0;
 };
 
 Built noWords(const CommandWords& given, std::unique_ptr<CliTask> task) {

@@ -31,13 +31,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// The answer that reports which EDID input n uses.
-std::function<bool(ByteView)> statusOf(int input) {
-    return [input](ByteView frame) {
-        return classifyEdidReply(frame, {}) == EdidReply::InputStatus && frame[kEdidStatusInputByte] == input;
-    };
-}
-
 // Page entry reads every input (the status chain), then the command's button is pressed; once the
 // operation is over, what it changed is read back by the page, and printed.
 class EdidTask : public CliTask {
@@ -51,48 +44,47 @@ class EdidTask : public CliTask {
         s.giveFile(request_.path);
         page.clickOpenFile();
         if (page.acceptedPath() == request_.path) return std::nullopt;
-        if (page.fileView().refused) {
-            s.output().message(page.fileView().summary);
-            return kRefused;
+        if (page.fileUnreadable()) {
+            s.output().message("Cannot read " + request_.path + ": " + page.fileRefusal());
+            return kUsage;
         }
-        s.output().message("Cannot read " + request_.path);
-        return kUsage;
+        s.output().message(page.fileView().summary);
+        return kRefused;
     }
 
     void start(CliSession& s) override {
-        entryMark_ = s.traffic().added(PageId::Edid);
         s.edid();
+        entryMark_ = s.outcomes().size();
         s.logic().onPageLabelClicked(PageId::Edid);
-        // The chain has no time-out of its own: wait for it as long as a step waits.
+        // The entry read has no time-out of its own: wait for it as long as a step waits.
         s.startLimit(MainWindowLogic::kTakeOverDelayMs + kWaitMs);
     }
 
     std::optional<int> check(CliSession& s) override {
-        if (s.failure()) return s.failure();
         EdidPage& page = s.edid();
         if (stage_ == Stage::Entering) {
-            if (s.logic().timers().isRunning(MainWindowLogic::takeOverTimer(PageId::Edid)))
-                return std::nullopt;
-            if (!s.receivedFrame(PageId::Edid, entryMark_, statusOf(kInputs)) && !s.limitReached())
-                return std::nullopt;
+            const Outcome* read = s.outcomeOf(Operation::EdidStatus, entryMark_);
+            if (read && read->kind == OutcomeKind::NotSent) return CliSession::exitCode(*read);
+            if (!read && !s.limitReached()) return s.failure();
             stage_ = Stage::Operating;
-            clickMark_ = s.traffic().added(PageId::Edid);
-            noticeMark_ = s.notices().size();
+            operationMark_ = s.outcomes().size();
             press(page);
-            return std::nullopt;
         }
         if (stage_ == Stage::Operating) {
-            if (page.busy() || page.operationTimersRunning() || s.popups().busy.shown()) return std::nullopt;
-            if (const auto code = refused(s)) return code;
+            const Outcome* ended = s.outcomeOf(operation(), operationMark_);
+            if (!ended) return s.failure();
+            if (!ended->done()) return CliSession::exitCode(*ended);
+            readMark_ = static_cast<std::size_t>(ended - s.outcomes().data()) + 1;
             stage_ = Stage::ReadingBack;
             s.startLimit(kWaitMs);
         }
-        const bool all = request_.action == Action::Status || request_.target == kAllInputs;
-        if (!s.receivedFrame(PageId::Edid, clickMark_, statusOf(all ? kInputs : request_.target + 1))) {
-            if (!s.limitReached()) return std::nullopt;
+        // The refresh is the read; the other operations read back what they changed.
+        if (request_.action != Action::Status && !s.outcomeOf(Operation::EdidStatus, readMark_)) {
+            if (!s.limitReached()) return s.failure();
             s.output().message("The matrix did not report the EDID of the input.");
             return kTimeOut;
         }
+        const bool all = request_.action == Action::Status || request_.target == kAllInputs;
         for (int n = 1; n <= kInputs; ++n) {
             if (!all && n != request_.target + 1) continue;
             const std::string input = edidTargetItem(n - 1);
@@ -106,6 +98,20 @@ class EdidTask : public CliTask {
 
   private:
     enum class Stage { Entering, Operating, ReadingBack };
+
+    Operation operation() const {
+        switch (request_.action) {
+            case Action::Set:
+                return request_.mode == kDefaultEdidMode ? Operation::EdidDefault : Operation::EdidSet;
+            case Action::Copy:
+                return Operation::EdidCopy;
+            case Action::Download:
+                return Operation::EdidDownload;
+            case Action::Status:
+                break;
+        }
+        return Operation::EdidStatus;
+    }
 
     void press(EdidPage& page) const {
         switch (request_.action) {
@@ -129,33 +135,11 @@ class EdidTask : public CliTask {
         }
     }
 
-    bool noticed(const CliSession& s, const std::string& text) const {
-        const auto& notices = s.notices();
-        return std::find(notices.begin() + static_cast<std::ptrdiff_t>(noticeMark_), notices.end(), text) !=
-               notices.end();
-    }
-
-    // An operation over without a time-out: whether the matrix refused it. A copy to one input and
-    // a download say how they went in a notice (already printed); the others end only on success.
-    std::optional<int> refused(CliSession& s) const {
-        const char* success = nullptr;
-        if (request_.action == Action::Copy && request_.target != kAllInputs)
-            success = EdidPage::kCopySucceeded;
-        if (request_.action == Action::Download) success = EdidPage::kDownloadSucceeded;
-        if (request_.action == Action::Copy &&
-            noticed(s, edidCopySourceItem(request_.source) + " is not connected!"))
-            return kRefused;
-        if (!success || noticed(s, success)) return std::nullopt;
-        if (!noticed(s, EdidPage::kCopyFailed) && !noticed(s, EdidPage::kDownloadFailed))
-            s.output().message("The matrix did not confirm the operation.");
-        return kRefused;
-    }
-
     EdidRequest request_;
     Stage stage_ = Stage::Entering;
-    std::uint64_t entryMark_ = 0;
-    std::uint64_t clickMark_ = 0;
-    std::size_t noticeMark_ = 0;
+    std::size_t entryMark_ = 0;
+    std::size_t operationMark_ = 0;
+    std::size_t readMark_ = 0;
 };
 
 // The inputs a word names, by number, "all" or name: the target list's index, or why not.

@@ -36,14 +36,16 @@ class MergeTask : public CliTask {
         for (std::size_t slot = 0; slot < FirmwareMerger::kSlots; ++slot) {
             const std::string& path = paths_[slot];
             if (path.empty()) continue;
-            const auto chosen = merger_.chooseImage(slot, path, s.files().read(path));
+            const FileRead read = s.files().read(path, FirmwareMerger::kSlotCapacity);
+            const auto chosen = merger_.chooseImage(slot, path, read);
             switch (chosen.choice) {
                 case FirmwareMerger::Choice::Ignored:
                     s.output().message(std::string(kSlotOptions[slot]) + " " + path + ": " +
                                        FirmwareMerger::slotInfo(slot).name + " must be a .bin file");
                     return kUsage;
                 case FirmwareMerger::Choice::Unreadable:
-                    s.output().message("Cannot read " + path);
+                    s.output().message("Cannot read " + path + ": " +
+                                       read.reason(FirmwareMerger::kSlotCapacity));
                     return kUsage;
                 case FirmwareMerger::Choice::Refused:
                     s.output().message(lineOf(chosen.line));
@@ -87,15 +89,17 @@ class UpgradeTask : public CliTask {
             return kUsage;
         }
         if (!page.upgrader().image().empty()) return std::nullopt;
-        const auto& notices = s.notices();
-        if (std::find(notices.begin(), notices.end(), firmware::kRefusedNotice) != notices.end())
-            return kRefused;
-        s.output().message("Cannot read " + path_);
-        return kUsage;
+        if (page.fileUnreadable()) {
+            s.output().message("Cannot read " + path_ + ": " + page.fileRefusal());
+            return kUsage;
+        }
+        s.output().message(page.pathBox());
+        return kRefused;
     }
 
     void start(CliSession& s) override {
         s.firmware();
+        mark_ = s.outcomes().size();
         s.logic().onPageLabelClicked(PageId::Firmware);
         s.startLimit(MainWindowLogic::kTakeOverDelayMs + CliSession::kSettleMs);
     }
@@ -106,10 +110,11 @@ class UpgradeTask : public CliTask {
         if (!pressed_) {
             if (s.failure()) return s.failure();
             if (s.interrupted()) return kInterrupted;
-            if (s.logic().timers().isRunning(MainWindowLogic::takeOverTimer(PageId::Firmware)))
-                return std::nullopt;
+            // The device line is read at page entry; a matrix that does not answer is upgraded all
+            // the same, as the operator may.
             if (page.deviceLine().empty() && !s.limitReached()) return std::nullopt;
             pressed_ = true;
+            mark_ = s.outcomes().size();
             page.upgradeClicked();
         }
         reportProgress(s, upgrader);
@@ -122,11 +127,11 @@ class UpgradeTask : public CliTask {
             }
             return std::nullopt;
         }
-        if (page.messages().ends_with(FirmwareUpgrader::kSuccess)) {
-            s.output().result({lineOf(FirmwareUpgrader::kSuccess), {{"upgrade", "done"}, {"file", path_}}});
-            return kDone;
-        }
-        return s.failure().value_or(kRefused);
+        const Outcome* upgraded = s.outcomeOf(Operation::FirmwareUpgrade, mark_);
+        if (!upgraded) return s.failure();
+        if (!upgraded->done()) return CliSession::exitCode(*upgraded);
+        s.output().result({lineOf(FirmwareUpgrader::kSuccess), {{"upgrade", "done"}, {"file", path_}}});
+        return kDone;
     }
 
   private:
@@ -155,6 +160,7 @@ class UpgradeTask : public CliTask {
     std::string path_;
     std::optional<std::string> key_;
     bool pressed_ = false;
+    std::size_t mark_ = 0;
     int part_ = 0;
     int tenths_ = 0;
 };

@@ -11,20 +11,6 @@
 
 namespace tessaroute::cli {
 
-namespace {
-
-// The notices that end a command, and how.
-struct NoticeExit {
-    const char* text;
-    int code;
-};
-constexpr NoticeExit kNoticeExits[] = {
-    {notice::kTimeOut, kTimeOut},      {notice::kStandby, kRefused},     {notice::kOpenComFailed, kNoLink},
-    {notice::kConnectFailed, kNoLink}, {notice::kSearchFailed, kNoLink},
-};
-
-}  // namespace
-
 CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice& link, bool trace,
                        MatrixNames names)
     : platform_(std::move(platform)),
@@ -133,29 +119,13 @@ void CliSession::startLimit(int ms) {
     timers_->start(kLimitTimer, ms);
 }
 
-bool CliSession::receivedFrame(PageId page, std::uint64_t since, std::uint8_t group,
-                               std::uint8_t command) const {
-    return receivedFrame(page, since,
-                         [&](ByteView frame) { return frame[2] == group && frame[3] == command; });
-}
-
-bool CliSession::receivedFrame(PageId page, std::uint64_t since,
-                               const std::function<bool(ByteView)>& match) const {
-    const auto& lines = traffic_.lines(page);
-    const std::uint64_t added = traffic_.added(page);
-    if (added <= since) return false;
-    const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(added - since, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
-        const console::TrafficLine& line = lines[i];
-        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            match(line.bytes))
-            return true;
-    }
-    return false;
-}
-
 bool CliSession::switchesRead() const {
-    return receivedFrame(PageId::General, 0, protocol::kStatusGroup, protocol::kBeepSettingQuery);
+    // The IR setting is read first, then the beep setting.
+    return outcomeOf(Operation::Beep, openMark_) != nullptr;
+}
+
+bool CliSession::linkUp() const {
+    return link_.kind == LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
 }
 
 void CliSession::onNotice() {
@@ -166,8 +136,6 @@ void CliSession::onNotice() {
         noticeText_ = text;
         notices_.push_back(text);
         output_.message(text);
-        for (const NoticeExit& e : kNoticeExits)
-            if (text == e.text && !failure_) failure_ = e.code;
     }
     noticeShown_ = shown;
     poke();
@@ -193,6 +161,7 @@ void CliSession::run(const CommandSpec& command, CliTask& task, std::function<vo
 }
 
 void CliSession::openLink() {
+    openMark_ = outcomes_.size();
     GeneralPage& page = general();
     if (link_.kind == LinkChoice::Kind::Tcp) {
         page.selectTcpMode();
@@ -206,9 +175,9 @@ void CliSession::openLink() {
 }
 
 std::optional<int> CliSession::linkOpened() {
-    if (failure_) return *failure_;
-    if (link_.kind == LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen) return kDone;
-    return std::nullopt;
+    const Outcome* opened = outcomeOf(Operation::Connect, openMark_);
+    if (!opened) return std::nullopt;
+    return opened->done() ? kDone : kNoLink;
 }
 
 void CliSession::evaluate() {
@@ -235,6 +204,9 @@ void CliSession::evaluate() {
         phase_ = Phase::Settling;
         startLimit(kSettleMs);
     }
+    // A link that goes away ends the command; the task hears of it first, through its outcome.
+    if ((phase_ == Phase::Settling || phase_ == Phase::Running) && command_->needsLink && !linkUp())
+        failure_ = kNoLink;
     if (phase_ == Phase::Settling) {
         if (failure_) {
             finish(*failure_);

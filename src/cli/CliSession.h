@@ -75,7 +75,9 @@ class CliSession : public PageHost {
             answer(std::exchange(next_, {}));
         }
         void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
-        std::optional<Bytes> read(const std::string& path) override { return files_.read(path); }
+        FileRead read(const std::string& path, std::size_t maxBytes) override {
+            return files_.read(path, maxBytes);
+        }
         bool write(const std::string& path, ByteView bytes) override { return files_.write(path, bytes); }
 
       private:
@@ -116,16 +118,11 @@ class CliSession : public PageHost {
     const std::string& keptKey() const { return platform_.keptKey; }
     backup::EdidDownloads& downloads() { return downloads_; }
 
-    // The exit code of the failure a notice has reported since the task started (time-out,
-    // standby, link failures), if any.
+    // kNoLink once the link the command runs on has gone away.
     std::optional<int> failure() const { return failure_; }
     // A limit of the command line's own, for waits the pages put no time-out on.
     void startLimit(int ms);
     bool limitReached() const { return limitReached_; }
-    // Whether a frame of `group` and `command` reached `page` after the first `since` lines it
-    // ever had.
-    bool receivedFrame(PageId page, std::uint64_t since, std::uint8_t group, std::uint8_t command) const;
-    bool receivedFrame(PageId page, std::uint64_t since, const std::function<bool(ByteView)>& match) const;
     // Every outcome the pages have published since the session was made, in order.
     const std::vector<Outcome>& outcomes() const { return outcomes_; }
     // The first outcome of `operation` after the first `since` outcomes; nullptr while none.
@@ -134,8 +131,9 @@ class CliSession : public PageHost {
     static int exitCode(const Outcome& outcome);
     // The notices shown since the run started, in order.
     const std::vector<std::string>& notices() const { return notices_; }
-    // The link is open and its opening reads (IR, then beep setting) have been answered.
+    // The link is open and its opening reads (IR, then beep setting) have ended.
     bool switchesRead() const;
+    bool linkUp() const;
 
     // Something happened: look at the task again once this event is handled.
     void poke();
@@ -185,6 +183,8 @@ class CliSession : public PageHost {
     std::string noticeText_;
     std::vector<std::string> notices_;
     std::vector<Outcome> outcomes_;
+    // The outcomes before the link was opened.
+    std::size_t openMark_ = 0;
     std::optional<int> failure_;
     // Cleared when the session goes, so that a posted look finds nothing to do.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -17,17 +17,17 @@ EdidFileVerdict refuse(std::string reason, bool notice = true) {
 
 }  // namespace
 
+std::string sizeRefusal(std::uint64_t size) {
+    return std::to_string(size) + " bytes: an EDID file has 128 or 256 bytes";
+}
+
 bool blockSumIsZero(ByteView block) {
     return std::accumulate(block.begin(), block.end(), 0u) % 256 == 0;
 }
 
 EdidFileVerdict checkEdidFile(ByteView file) {
     const std::size_t size = file.size();
-    if (size != kEdidBlockSize && size != kEdidImageSize) {
-        if (size > kEdidImageSize && size % kEdidBlockSize == 0)
-            return refuse(std::to_string(size) + " bytes: more than one extension block");
-        return refuse(std::to_string(size) + " bytes: an EDID file has 128 or 256 bytes");
-    }
+    if (size != kEdidBlockSize && size != kEdidImageSize) return refuse(sizeRefusal(size));
     if (!std::equal(kHeader.begin(), kHeader.end(), file.begin())) return refuse("not an EDID: bad header");
     const std::uint8_t extensions = file[kExtensionCountByte];
     if (extensions > 1)

@@ -25,6 +25,8 @@ struct EdidFileVerdict {
 
 // The size, header, extension-count and block-checksum checks of an EDID file.
 EdidFileVerdict checkEdidFile(ByteView file);
+// Why a file of `size` bytes is no EDID file (any size but 128 and 256).
+std::string sizeRefusal(std::uint64_t size);
 
 // True when the 8-bit sum of the bytes is 0.
 bool blockSumIsZero(ByteView block);

@@ -30,7 +30,7 @@ std::uint8_t inputNumber(int target) {
 
 // Why an operation was not sent.
 constexpr const char* kNotSentBusy = "another operation is under way";
-constexpr const char* kNotSentNoLink = "the link is not ready";
+constexpr const char* kNotSentNoLink = kLinkNotOpen;
 constexpr const char* kNotSentNoFile = "no EDID file chosen";
 constexpr const char* kNotSentReplaced = "the status read took the page over";
 
@@ -141,7 +141,7 @@ void EdidPage::takeOver() {
 void EdidPage::onSocketEvent(SocketEvent event, int error) {
     if (link().handleSocketEvent(event, error)) {
         // Read even when not active, so the socket is drained; only the active page acts on it.
-        for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
+        for (const CommandFrame& frame : link().readTcpFrames()) {
             link().trace().receivedLine(frame.view());
             if (active()) dispatch(frame);
         }
@@ -152,10 +152,9 @@ void EdidPage::onSocketEvent(SocketEvent event, int error) {
 
 void EdidPage::onSerialByte(std::uint8_t byte, int portNumber) {
     if (state().tcp() || portNumber < 1 || portNumber > PageLink::kMaxPortNumber) return;
-    const auto result = link().collector().feed(byte);
     // Every received byte counts towards the trace's line break on this page.
-    link().trace().receivedCountedByte(byte);
-    if (result.frame) dispatch(result.frame->frame);
+    if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::ByCount))
+        dispatch(gathered->frame);
     settle();
     changed();
 }
@@ -446,7 +445,7 @@ void EdidPage::onConnection(const CommandFrame& frame) {
 void EdidPage::onSetOneDone() {
     progress_.stop();
     busy_ = false;
-    postIdle();
+    tellPageBusy(false);
     end(operation_, OutcomeKind::Done);
     // Only the target's label is read again: the kind stays Set.
     if (!allInputs(setTarget_)) readInput(inputNumber(setTarget_));
@@ -456,7 +455,7 @@ void EdidPage::onSetOneDone() {
 void EdidPage::onAllInputsDone() {
     progress_.stop();
     busy_ = false;
-    postIdle();
+    tellPageBusy(false);
     // The result byte of these answers is not examined: the labels read next tell what took.
     end(operation_, OutcomeKind::Done);
     readAllInputs();
@@ -510,7 +509,7 @@ void EdidPage::onDownloadResult(const CommandFrame& frame, bool all) {
     } else {
         end(operation_, OutcomeKind::Refused, "result " + hexByte(result));
     }
-    postIdle();
+    tellPageBusy(false);
     closePleaseWait();
 }
 
@@ -536,6 +535,12 @@ void EdidPage::onStandby() {
 void EdidPage::onInputStatus(const CommandFrame& frame, bool refreshStep) {
     const int n = frame[kEdidStatusInputByte];
     labels_[static_cast<std::size_t>(n - 1)] = edidStatusName(frame[kEdidStatusCodeByte]);
+    // One input read back after a change of its EDID: what it uses now.
+    if (n != chainAwaited_ && !refreshStep)
+        publish({.operation = Operation::EdidStatus,
+                 .kind = OutcomeKind::Done,
+                 .target = n,
+                 .detail = labels_[static_cast<std::size_t>(n - 1)]});
     if (n == chainAwaited_) {
         chainAwaited_ = 0;
         if (n < kInputs) {
@@ -628,12 +633,12 @@ void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
     busy_ = false;
     end(operation_, kind);
     if (popups().notice.showingPleaseWait()) {
-        postIdle();
+        tellPageBusy(false);
         popups().notice.close();
         return;
     }
     showNotice(text);
-    postIdle();
+    tellPageBusy(false);
 }
 
 void EdidPage::shortTimeOut(Step step) {
@@ -642,15 +647,11 @@ void EdidPage::shortTimeOut(Step step) {
     busy_ = false;
     end(inputOf(step) != 0 ? refresh_ : operation_, OutcomeKind::TimedOut);
     showNotice(kTimeOut);
-    postIdle();
+    tellPageBusy(false);
 }
 
 void EdidPage::closePleaseWait() {
     if (popups().notice.showingPleaseWait()) popups().notice.close();
-}
-
-void EdidPage::postIdle() {
-    notifyMainWindow(Notification::PageBusy, 0);
 }
 
 std::optional<Step> EdidPage::runningStep() const {
@@ -678,7 +679,7 @@ void EdidPage::settle() {
     if (operation_ && !mainStepRunning()) end(operation_, OutcomeKind::NotSent, kNotSentReplaced);
     if ((busy_ || progress_.running()) && !operationTimersRunning()) {
         progress_.stop();
-        if (busy_) postIdle();
+        if (busy_) tellPageBusy(false);
         busy_ = false;
     }
     if (chainHeld_ != 0 && !exchangeInFlight() && active()) sendChainQuery(chainHeld_);
@@ -694,21 +695,24 @@ void EdidPage::clickOpenFile() {
 }
 
 void EdidPage::acceptFile(const std::string& path) {
-    const std::optional<Bytes> bytes = files_.read(path);
-    if (!bytes) {
-        showNotice(kUnreadableFile);
+    const FileRead read = files_.read(path, kEdidImageSize);
+    fileUnreadable_ = read.unreadable();
+    fileRefusal_.clear();
+    if (!read.ok()) {
+        showNotice(read.unreadable() ? kUnreadableFile : kWrongFile);
+        refuseFile(path, read.problem == FileRead::Problem::TooLarge ? sizeRefusal(read.size)
+                                                                     : read.reason(kEdidImageSize));
         return;
     }
-    acceptEdid(path, *bytes);
+    acceptEdid(path, read.bytes);
 }
 
 bool EdidPage::acceptEdid(const std::string& path, ByteView bytes) {
+    fileRefusal_.clear();
     const EdidFileVerdict verdict = image_.load(bytes);
     if (!verdict.accepted) {
         if (verdict.notice) showNotice(kWrongFile);
-        // The accepted file stays; only the line beside it tells why the new one was not taken.
-        fileView_.summary = fileName(path) + " refused: " + verdict.reason;
-        fileView_.refused = true;
+        refuseFile(path, verdict.reason);
         return false;
     }
     acceptedPath_ = path;
@@ -723,6 +727,17 @@ bool EdidPage::acceptEdid(const std::string& path, ByteView bytes) {
 Bytes EdidPage::acceptedEdid() const {
     const auto bytes = ByteView(image_.bytes()).first(acceptedLength_);
     return Bytes(bytes.begin(), bytes.end());
+}
+
+}  // namespace tessaroute
+
+namespace tessaroute {
+
+// The accepted file stays; only the line beside it tells why the new one was not taken, and the
+// details of the accepted file no longer stand beside a refusal.
+void EdidPage::refuseFile(const std::string& path, const std::string& why) {
+    fileRefusal_ = why;
+    fileView_ = FileView{fileName(path) + " refused: " + why, {}, true};
 }
 
 }  // namespace tessaroute

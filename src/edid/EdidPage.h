@@ -101,6 +101,11 @@ class EdidPage : public PageBase {
     // would be, `path` standing for where they came from. False when refused.
     bool acceptEdid(const std::string& path, ByteView bytes);
     const FileView& fileView() const { return fileView_; }
+    // The last file chosen names nothing that can be read (not there, not a regular file), as
+    // opposed to a file refused by its size or its checks.
+    bool fileUnreadable() const { return fileUnreadable_; }
+    // Why the last chosen file was refused; empty when it was accepted.
+    const std::string& fileRefusal() const { return fileRefusal_; }
 
     void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
 
@@ -114,6 +119,9 @@ class EdidPage : public PageBase {
     bool operationTimersRunning() const;
 
   protected:
+    void entryRefused() override {
+        publish({.operation = Operation::EdidStatus, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
+    }
     void onLinkLost(LinkLoss loss) override;
     bool exchangeInFlight() const override { return busy_ || operationTimersRunning(); }
 
@@ -156,9 +164,9 @@ class EdidPage : public PageBase {
     void fullTimeOut(const char* text, OutcomeKind kind);
     void shortTimeOut(edid::Step step);
     void closePleaseWait();
-    void postIdle();
     void settle();
     void acceptFile(const std::string& path);
+    void refuseFile(const std::string& path, const std::string& why);
     void changed();
 
     Files& files_;
@@ -187,6 +195,8 @@ class EdidPage : public PageBase {
     std::string acceptedPath_;
     std::size_t acceptedLength_ = 0;
     FileView fileView_;
+    bool fileUnreadable_ = false;
+    std::string fileRefusal_;
     std::array<std::string, edid::kInputs> labels_;
 
     std::function<void()> changeHandler_;

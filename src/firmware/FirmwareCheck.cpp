@@ -114,13 +114,22 @@ FirmwareCheck checkFirmware(const FirmwareImage& image) {
     return check;
 }
 
+std::string tooLargeLine(std::uint64_t size) {
+    return "Refused: the file has " + std::to_string(size) + " bytes, more than " +
+           std::to_string(kFileCapacity) + "\r\n";
+}
+
 FirmwareLoad loadFirmware(ByteView file, std::uint8_t key) {
     FirmwareLoad load;
+    if (file.empty()) {
+        load.check.verdict = Verdict::Refused;
+        load.check.lines.push_back(kEmptyLine);
+        return load;
+    }
     auto image = FirmwareImage::fromFile(file, key);
     if (!image) {
         load.check.verdict = Verdict::Refused;
-        load.check.lines.push_back("Refused: the file has " + std::to_string(file.size()) +
-                                   " bytes, more than " + std::to_string(kFileCapacity) + "\r\n");
+        load.check.lines.push_back(tooLargeLine(file.size()));
         return load;
     }
     load.check = checkFirmware(*image);

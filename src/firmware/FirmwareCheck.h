@@ -68,6 +68,10 @@ struct FirmwareCheck {
 
 inline constexpr const char* kNoPartLine = "No firmware part found in this file\r\n";
 inline constexpr const char* kRefusedNotice = "Firmware file refused!";
+inline constexpr const char* kEmptyLine = "Refused: the file is empty\r\n";
+
+// The refusal of a file larger than the image store, by its size.
+std::string tooLargeLine(std::uint64_t size);
 
 // Walks the part chain with the boundary search, as the upgrade will.
 FirmwareCheck checkFirmware(const FirmwareImage& image);

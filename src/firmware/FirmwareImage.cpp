@@ -20,7 +20,8 @@ Bytes scrambled(ByteView bytes, std::uint8_t key) {
 
 std::optional<std::uint8_t> parseScrambleKey(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-    if (text.empty() || text.size() > 2) return std::nullopt;
+    // One digit is no key yet: typing "C7" must not apply 0C on the way.
+    if (text.size() != 2) return std::nullopt;
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

@@ -53,18 +53,38 @@ const FirmwareMerger::SlotInfo& FirmwareMerger::slotInfo(std::size_t slot) {
 
 FirmwareMerger::ChooseResult FirmwareMerger::chooseImage(std::size_t slot, const std::string& path,
                                                          const std::optional<Bytes>& contents) {
+    if (!contents) return chooseImage(slot, path, FileRead::refused(FileRead::Problem::ReadFailed));
+    if (contents->size() > kSlotCapacity)
+        return chooseImage(slot, path, FileRead::tooLarge(contents->size()));
+    return chooseImage(slot, path, FileRead::of(*contents));
+}
+
+FirmwareMerger::ChooseResult FirmwareMerger::chooseImage(std::size_t slot, const std::string& path,
+                                                         const FileRead& read) {
     if (slot >= kSlots) return {Choice::Ignored, {}};
     if (slotInfo(slot).needsBinName && !path.ends_with(".bin")) return {Choice::Ignored, {}};
-    if (contents && contents->size() > kSlotCapacity)
-        return {Choice::Refused, refusedLine(path + " has " + std::to_string(contents->size()) +
+    if (read.problem == FileRead::Problem::TooLarge) {
+        refuseSlot(slot, path, read.reason(kSlotCapacity));
+        return {Choice::Refused, refusedLine(path + " has " + std::to_string(read.size) +
                                              " bytes, more than " + std::to_string(kSlotCapacity))};
+    }
+    if (!read.ok()) {
+        refuseSlot(slot, path, read.reason(kSlotCapacity));
+        return {Choice::Unreadable, {}};
+    }
     ImageSlot& s = slots_[slot];
     s.fileName = path.substr(fileNameStart(path));
     s.pathBox = path;
-    if (!contents) return {Choice::Unreadable, {}};
     s.present = true;
-    s.image = *contents;
+    s.refused = false;
+    s.image = read.bytes;
     return {Choice::Stored, {}};
+}
+
+void FirmwareMerger::refuseSlot(std::size_t slot, const std::string& path, const std::string& why) {
+    slots_[slot] = ImageSlot{};
+    slots_[slot].pathBox = path.substr(fileNameStart(path)) + " refused: " + why;
+    slots_[slot].refused = true;
 }
 
 Bytes FirmwareMerger::mergedImage(const std::array<Bytes, kSlots>& images) {
@@ -113,6 +133,13 @@ std::optional<std::string> FirmwareMerger::refusal() const {
 
 FirmwareMerger::MergeResult FirmwareMerger::merge() {
     MergeResult result;
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        if (!slots_[slot].refused) continue;
+        result.refused = true;
+        result.lines.push_back(
+            refusedLine(std::string(slotInfo(slot).name) + " was not read: " + slots_[slot].pathBox));
+        return result;
+    }
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
         ImageSlot& s = slots_[slot];
         s.present = !s.pathBox.empty();

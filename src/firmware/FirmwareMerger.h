@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "firmware/FirmwareImage.h"
+#include "page/Files.h"
 
 namespace tessaroute {
 
@@ -31,9 +32,11 @@ class FirmwareMerger {
     static const SlotInfo& slotInfo(std::size_t slot);
 
     enum class Choice {
-        Ignored,     // a name the slot does not take: nothing changes, no message
-        Unreadable,  // the file could not be read: the path box shows it, the image stays
-        Refused,     // too large: nothing changes, `line` says why
+        Ignored,  // a name the slot does not take: nothing changes, no message
+        // A failed choice empties the slot, and its path box says why: nothing of an earlier file
+        // is merged under the new name.
+        Unreadable,  // the file could not be read
+        Refused,     // too large: `line` says why
         Stored,
     };
     struct ChooseResult {
@@ -48,6 +51,8 @@ class FirmwareMerger {
     // The slot's file dialog answered with `path`; `contents` is the file as read, nothing when it
     // could not be opened.
     ChooseResult chooseImage(std::size_t slot, const std::string& path, const std::optional<Bytes>& contents);
+    // The same with the file as the file seam read it (at most kSlotCapacity bytes).
+    ChooseResult chooseImage(std::size_t slot, const std::string& path, const FileRead& read);
 
     const std::string& pathBox(std::size_t slot) const { return slots_[slot].pathBox; }
     const std::string& fileName(std::size_t slot) const { return slots_[slot].fileName; }
@@ -81,9 +86,11 @@ class FirmwareMerger {
         std::string fileName;
         std::string folder;
         bool present = false;
+        bool refused = false;  // the path box says why; the merge refuses until the slot is chosen again
     };
 
     std::optional<std::string> refusal() const;
+    void refuseSlot(std::size_t slot, const std::string& path, const std::string& why);
 
     std::array<ImageSlot, kSlots> slots_;
     std::string outputPath_;

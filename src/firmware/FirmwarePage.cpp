@@ -94,9 +94,8 @@ void FirmwarePage::onSocketEvent(SocketEvent event, int error) {
 
 void FirmwarePage::onSerialByte(std::uint8_t byte, int portNumber) {
     // Nothing is traced on this page, and no checksum is tested.
-    if (state().tcp() || portNumber < 1 || portNumber > PageLink::kMaxPortNumber) return;
-    auto gathered = link().collector().feed(byte);
-    if (gathered.frame) route(gathered.frame->frame, Via::Serial);
+    if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::None))
+        route(gathered->frame, Via::Serial);
     changed();
 }
 
@@ -111,10 +110,10 @@ void FirmwarePage::onTimer(int id) {
 // ---- Receiving ----
 
 void FirmwarePage::readTcp() {
-    const Bytes bytes = link().tcp().read(TcpLink::kReadSize);
     // Read all the same, so the socket drains; only the active page acts on what it brings.
+    const std::vector<CommandFrame> frames = link().readTcpFrames();
     if (!state().tcp() || !active()) return;
-    for (const CommandFrame& frame : link().tcpBuffer().append(bytes)) route(frame, Via::Tcp);
+    for (const CommandFrame& frame : frames) route(frame, Via::Tcp);
 }
 
 void FirmwarePage::route(const CommandFrame& frame, Via via) {
@@ -146,6 +145,7 @@ void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
         unexpected(frame);
         return;
     }
+    upgrader_.setDeviceType(frame[kPortByte]);
     if (const char* name = deviceTypeName(frame[kPortByte])) deviceText(via) = name;
     link().sendRaw(statusQuery(kSizeQuery).view(), PageLink::Trace::None);
     deviceQueries_.await(kSizeAsked);
@@ -174,7 +174,7 @@ void FirmwarePage::onVersion(const CommandFrame& frame, Via via) {
 
 void FirmwarePage::onStandby() {
     // Before the popups close: a time-out waiting on the notice must not end it a second time.
-    upgrader_.stop(kStandbyLine, OutcomeKind::Standby);
+    upgrader_.stop(kStandbyLine, OutcomeKind::Standby, true);
     deviceQueries_.stopAll();
     reconnecting_ = false;
     enterStandby();
@@ -222,7 +222,7 @@ void FirmwarePage::upgradeEnded(OutcomeKind kind, const std::string& detail) {
 
 void FirmwarePage::notifyIdle() {
     reconnecting_ = false;
-    notifyMainWindow(Notification::PageBusy, 0);
+    tellPageBusy(false);
 }
 
 // ---- Controls ----
@@ -239,7 +239,19 @@ void FirmwarePage::upgradeClicked() {
     if (!linkReadyOrNotice()) {
         publish({.operation = Operation::FirmwareUpgrade,
                  .kind = OutcomeKind::NotSent,
-                 .detail = state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed});
+                 .detail = kLinkNotOpen});
+        changed();
+        return;
+    }
+    if (upgrader_.image().empty()) {
+        // Nothing is sent: the line says why, the notice is the failed start's.
+        insertMessage("Nothing to upgrade: " +
+                      (fileRefusal_.empty() ? std::string("no firmware file is loaded") : pathBox()) +
+                      "\r\n");
+        PageBase::showNotice(FirmwareUpgrader::kUpgradeFailed);
+        publish({.operation = Operation::FirmwareUpgrade,
+                 .kind = OutcomeKind::NotSent,
+                 .detail = fileRefusal_.empty() ? std::string("no firmware file is loaded") : pathBox()});
         changed();
         return;
     }
@@ -267,32 +279,60 @@ void FirmwarePage::onFirmwareChosen(const std::optional<std::string>& path) {
     changed();
 }
 
+// Whatever ends a load, the image of an earlier file is gone: a failed load leaves nothing that
+// "Upgrade" could send.
 void FirmwarePage::loadFile() {
-    const std::optional<Bytes> bytes = files_.read(filePath_);
-    if (!bytes) {
+    upgrader_.setImage(FirmwareImage());
+    upgrader_.clearProgress();
+    fileRefusal_.clear();
+    fileUnreadable_ = false;
+    const FileRead read = files_.read(filePath_, firmware::kFileCapacity);
+    if (read.problem == FileRead::Problem::TooLarge) {
+        insertMessage(firmware::tooLargeLine(read.size));
+        refuseFile(read.reason(firmware::kFileCapacity));
+        PageBase::showNotice(firmware::kRefusedNotice);
+        return;
+    }
+    if (!read.ok()) {
+        fileUnreadable_ = true;
+        refuseFile(read.reason(firmware::kFileCapacity));
         showFileError(filePath_);
         return;
     }
     if (!keyValid_) {
+        refuseFile(kInvalidKey);
         PageBase::showNotice(kInvalidKey);
         return;
     }
-    firmware::FirmwareLoad load = firmware::loadFirmware(*bytes, key_);
+    firmware::FirmwareLoad load = firmware::loadFirmware(read.bytes, key_);
     for (const std::string& line : load.check.lines) insertMessage(line);
     if (load.image) {
         upgrader_.setImage(std::move(*load.image));
-    } else {
-        // A refused file leaves nothing that "Upgrade" could send.
-        upgrader_.setImage(FirmwareImage());
-        PageBase::showNotice(firmware::kRefusedNotice);
+        return;
     }
+    std::string why = load.check.lines.empty() ? std::string("refused") : load.check.lines.back();
+    while (why.ends_with('\n') || why.ends_with('\r')) why.pop_back();
+    refuseFile(why);
+    PageBase::showNotice(firmware::kRefusedNotice);
+}
+
+void FirmwarePage::refuseFile(const std::string& why) {
+    fileRefusal_ = why;
+}
+
+std::string FirmwarePage::pathBox() const {
+    if (fileRefusal_.empty()) return filePath_;
+    const auto separator = filePath_.find_last_of("/\\");
+    return filePath_.substr(separator == std::string::npos ? 0 : separator + 1) + " refused: " + fileRefusal_;
 }
 
 void FirmwarePage::setKeyText(const std::string& text) {
     keyText_ = text;
     const auto key = firmware::parseScrambleKey(text);
     keyValid_ = key.has_value();
-    if (key && *key != key_) {
+    // A file refused for want of a key is read again once one is typed.
+    const bool waitingForKey = fileRefusal_ == kInvalidKey;
+    if (key && (*key != key_ || waitingForKey)) {
         key_ = *key;
         merger_.setScrambleKey(key_);
         settings().setValue(stored::kFirmwareKey, toHex(Bytes{key_}));
@@ -311,7 +351,7 @@ void FirmwarePage::openImageClicked(std::size_t slot) {
 
 void FirmwarePage::onImageChosen(std::size_t slot, const std::optional<std::string>& path) {
     if (!path) return;
-    const auto result = merger_.chooseImage(slot, *path, files_.read(*path));
+    const auto result = merger_.chooseImage(slot, *path, files_.read(*path, FirmwareMerger::kSlotCapacity));
     if (result.choice == FirmwareMerger::Choice::Unreadable) showFileError(*path);
     if (result.choice == FirmwareMerger::Choice::Refused) insertMessage(result.line);
     changed();

@@ -53,6 +53,13 @@ class FirmwarePage : public PageBase, private UpgradeHost {
 
     // What the widget renders.
     const std::string& filePath() const { return filePath_; }
+    // What the path box shows: the path of the loaded file, or the chosen file's name and why it
+    // was refused.
+    std::string pathBox() const;
+    const std::string& fileRefusal() const { return fileRefusal_; }
+    // The chosen path names no file that can be read (not there, not a regular file, not to be
+    // opened), as opposed to a file refused by its size or its checks.
+    bool fileUnreadable() const { return fileUnreadable_; }
     const std::string& deviceLine() const { return deviceLine_; }
     const std::string& keyText() const { return keyText_; }
     bool keyValid() const { return keyValid_; }
@@ -118,6 +125,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void reconnectForReboot();
     void onFirmwareChosen(const std::optional<std::string>& path);
     void loadFile();
+    void refuseFile(const std::string& why);
     void onImageChosen(std::size_t slot, const std::optional<std::string>& path);
     void insertMessage(const std::string& text);
     void showFileError(const std::string& path);
@@ -142,6 +150,8 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     std::array<std::string, 2> deviceTexts_;
     std::string deviceLine_;
     std::string filePath_;
+    std::string fileRefusal_;
+    bool fileUnreadable_ = false;
     std::string keyText_;
     std::uint8_t key_ = firmware::kScrambleKey;
     bool keyValid_ = true;

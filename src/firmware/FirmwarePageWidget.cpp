@@ -127,7 +127,7 @@ void FirmwarePageWidget::build() {
 }
 
 void FirmwarePageWidget::render() {
-    if (path_->text() != qs(page_.filePath())) path_->setText(qs(page_.filePath()));
+    if (path_->text() != qs(page_.pathBox())) path_->setText(qs(page_.pathBox()));
     if (!key_->hasFocus() && key_->text() != qs(page_.keyText())) key_->setText(qs(page_.keyText()));
     const char* valid = page_.keyValid() ? "true" : "false";
     if (key_->property("valid").toString() != QLatin1String(valid)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/Protocol.h"
 #include "page/NoticeTexts.h"
 
 namespace tessaroute {
@@ -19,6 +20,11 @@ std::vector<GuardedExchange::Guard> upgradeGuards() {
 
 int asInt(std::uint64_t n) {
     return static_cast<int>(std::min<std::uint64_t>(n, 0x7FFFFFFF));
+}
+
+std::string typeText(std::uint8_t type) {
+    const char* name = protocol::deviceTypeName(type);
+    return toHex(Bytes{type}) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
 std::string offsetText(const FirmwareImage& image, std::uint64_t at) {
@@ -41,6 +47,8 @@ std::string FirmwareUpgrader::partName(int part) {
 
 std::string FirmwareUpgrader::failureLine(Step step, int part) {
     const auto guard = guardOf(step);
+    if (guard && guard->failure == FailureWording::NotWritten)
+        return "Time out: " + partName(part) + " was not reported written\r\n";
     const bool writeTo = guard && guard->failure == FailureWording::WriteTo;
     return (writeTo ? "Write to " : "Upgrading ") + partName(part) + " failed\r\n";
 }
@@ -68,6 +76,8 @@ void FirmwareUpgrader::sendStep(Step step, int attempt) {
         case Step::Reboot:
             host_.sendFrame(upgradeFrame(UpgradeCommand::DeviceQuery));
             break;
+        case Step::Written:
+            break;  // a wait only: the matrix writes the part by itself
     }
 }
 
@@ -230,7 +240,7 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             break;
         case UpgradeReply::DeviceBack:
             if (!rebooting() || !guards_.take(static_cast<int>(Step::Reboot))) return false;
-            onBackAfterReboot();
+            onBackAfterReboot(reply->deviceType);
             break;
     }
     changed();
@@ -248,6 +258,7 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
     blockNumber_ = static_cast<int>(next);
     if (next > lastBlock(plan().dataLength)) {
         phase_ = Phase::AwaitWritten;
+        guards_.start(static_cast<int>(Step::Written));
         return;
     }
     sendBlockHeader(next);
@@ -261,6 +272,10 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
 void FirmwareUpgrader::onPartWritten(int part) {
     guards_.answered(static_cast<int>(Step::FirstBlock));
     guards_.answered(static_cast<int>(Step::Block));
+    guards_.answered(static_cast<int>(Step::Written));
+    // A part of no data bytes has nothing to count: its bar still ends full.
+    if (progressMaximum_ == 0) progressMaximum_ = 1;
+    progressPosition_ = progressMaximum_;
     timers_.stop(kFirstDataTimer);
     timers_.stop(kDataTimer);
     phase_ = Phase::Rebooting;
@@ -274,9 +289,13 @@ void FirmwareUpgrader::onPartWritten(int part) {
     host_.appendMessage(kRebooting);
 }
 
-void FirmwareUpgrader::onBackAfterReboot() {
+void FirmwareUpgrader::onBackAfterReboot(std::uint8_t deviceType) {
     progressCount_ = 0;
     host_.appendMessage(kRebootOk);
+    if (deviceType_ && *deviceType_ != deviceType)
+        host_.appendMessage("The matrix reports device type " + typeText(deviceType) + " after the reboot, " +
+                            typeText(*deviceType_) + " before\r\n");
+    deviceType_ = deviceType;
     guards_.answered(static_cast<int>(Step::Reboot));
     guards_.answered(static_cast<int>(Step::Block));
     if (currentPart_ == 1) host_.appendMessage(partName(1) + " upgrading complete\r\n");
@@ -347,8 +366,10 @@ void FirmwareUpgrader::endWith(const std::string& line, OutcomeKind kind, const 
     host_.upgradeEnded(kind, detail);
 }
 
-void FirmwareUpgrader::stop(const std::string& line, OutcomeKind kind) {
+void FirmwareUpgrader::stop(const std::string& line, OutcomeKind kind, bool flushData) {
     if (!running_) return;
+    if (flushData && (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap))
+        host_.sendRaw(pending_.view());
     endWith(line, kind, line.substr(0, line.find("\r\n")));
     changed();
 }

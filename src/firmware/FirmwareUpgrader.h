@@ -48,7 +48,8 @@ class UpgradeHost {
 //
 //   Idle --begin--> Announced --accepted--> [part 1: PreparationDelay -> FirstPreparation ->
 //   SecondPreparation] -> FirstBlockGap -> FirstBlockSent --ack--> (BlockGap -> BlockSent --ack-->)*
-//   -> AwaitWritten --written--> Rebooting --device back--> Announced (next part) | Idle (success)
+//   -> AwaitWritten --written--> Rebooting --device back (any type)--> Announced (next part) | Idle
+//   (success)
 //
 // Every wait is guarded (FirmwareTimers.h); a last time-out shows "Time out!" and, once it has
 // closed, ends the upgrade with the step's line (Failing meanwhile).
@@ -80,6 +81,11 @@ class FirmwareUpgrader {
 
     // Replaces the image (an empty one: nothing loaded). Not while running.
     void setImage(FirmwareImage image) { image_ = std::move(image); }
+    // The bar of a newly loaded file starts at 0. Not while running.
+    void clearProgress() { progressPosition_ = 0; }
+    // The device type the matrix reported outside an upgrade: a changed type after a reboot is
+    // said in "Messages".
+    void setDeviceType(std::uint8_t type) { deviceType_ = type; }
     const FirmwareImage& image() const { return image_; }
 
     // "Upgrade": starts over from the first part of the image. Ignored while running.
@@ -88,8 +94,10 @@ class FirmwareUpgrader {
     bool handleReply(const CommandFrame& frame);
     // True for the upgrader's own timers.
     bool onTimer(int id);
-    // Ends a running upgrade at once with `line` (standby, a lost link).
-    void stop(const std::string& line, OutcomeKind kind = OutcomeKind::LinkLost);
+    // Ends a running upgrade at once with `line` (standby, a lost link). A block header whose data
+    // frame is still due gets it first when `flushData` is set: the matrix takes the bytes after a
+    // header as its data, whatever they are, and would swallow the next upgrade's start.
+    void stop(const std::string& line, OutcomeKind kind = OutcomeKind::LinkLost, bool flushData = false);
     // Sends the device query again (a reconnected link during the reboot wait).
     void resendDeviceQuery();
 
@@ -115,7 +123,7 @@ class FirmwareUpgrader {
     void sendFirstBlock();
     void onBlockReceived(int part, std::uint8_t k);
     void onPartWritten(int part);
-    void onBackAfterReboot();
+    void onBackAfterReboot(std::uint8_t deviceType);
     void stopTimers();
     void endWith(const std::string& line, OutcomeKind kind, const std::string& detail);
     // A reply that ends the upgrade (a refusal) counts only while a step waits for the matrix.
@@ -144,6 +152,7 @@ class FirmwareUpgrader {
     std::array<firmware::PartPlan, 5> plans_{};
     std::array<bool, 5> started_{};
     BlockDataFrame pending_;
+    std::optional<std::uint8_t> deviceType_;
     // Bumped whenever an upgrade begins or ends, so a failure waiting for its notice to close
     // does not end a later one.
     unsigned generation_ = 0;

@@ -28,11 +28,12 @@ constexpr CommandBytes kCommands[] = {
     {UpgradeCommand::DeviceQuery, kStatusGroup, kDeviceTypeQuery, 0x00},
 };
 
-// Reply patterns over bytes 2 to 11: a value, X (not examined), P (the part byte, 01 to 03) or
-// K (the block number).
+// Reply patterns over bytes 2 to 11: a value, X (not examined), P (the part byte, 01 to 03), K
+// (the block number) or T (the device type).
 constexpr int X = -1;
 constexpr int P = -2;
 constexpr int K = -3;
+constexpr int T = -4;
 
 struct ReplyPattern {
     UpgradeReply kind;
@@ -48,7 +49,7 @@ constexpr ReplyPattern kReplies[] = {
     {UpgradeReply::Part2Accepted, {kFirmwareGroup, kPart2, kPartAccepted, X, X, 0, X, X, X, X}},
     {UpgradeReply::Part2Refused, {kFirmwareGroup, kPart2, kPartRefused, X, 0, 0, 0, X, 0, X}},
     {UpgradeReply::Part3Accepted, {kFirmwareGroup, kPart2, kPart3Accepted, X, X, 0, X, X, X, X}},
-    {UpgradeReply::DeviceBack, {kStatusGroup, kDeviceTypeQuery, 0x01, 0x00, X, X, X, X, X, X}},
+    {UpgradeReply::DeviceBack, {kStatusGroup, kDeviceTypeQuery, T, X, X, X, X, X, X, X}},
 };
 
 std::optional<UpgradeReplyMatch> matchPattern(const ReplyPattern& pattern, const CommandFrame& frame) {
@@ -61,6 +62,8 @@ std::optional<UpgradeReplyMatch> matchPattern(const ReplyPattern& pattern, const
             match.part = got;
         } else if (want == K) {
             match.block = got;
+        } else if (want == T) {
+            match.deviceType = got;
         } else if (want != X && got != want) {
             return std::nullopt;
         }

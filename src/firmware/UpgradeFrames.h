@@ -41,13 +41,14 @@ enum class UpgradeReply {
     Part2Accepted,
     Part2Refused,
     Part3Accepted,
-    DeviceBack,  // a device type answer 01 01 01 00; counts only while upgrading
+    DeviceBack,  // any device type answer 01 01 T; counts only while upgrading
 };
 
 struct UpgradeReplyMatch {
     UpgradeReply kind;
-    std::uint8_t part = 0;   // 01 to 03 for BlockReceived and PartWritten
-    std::uint8_t block = 0;  // byte 10 of BlockReceived
+    std::uint8_t part = 0;        // 01 to 03 for BlockReceived and PartWritten
+    std::uint8_t block = 0;       // byte 10 of BlockReceived
+    std::uint8_t deviceType = 0;  // byte 4 of DeviceBack
     bool operator==(const UpgradeReplyMatch&) const = default;
 };
 

@@ -212,10 +212,13 @@ void GeneralPage::comConnectClicked() {
 }
 
 void GeneralPage::openCom() {
+    const std::string port = "COM" + std::to_string(portNumber_);
     if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
         showNotice(kOpenComFailed);
+        publish({.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = port});
         return;
     }
+    publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
     timers().stop(kPortProbeTimer);
     enables_.portList = false;
     comButtonText_ = kDisconnectText;
@@ -318,12 +321,16 @@ void GeneralPage::tcpConnectClicked() {
 
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
+        publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
         showTcpLink(true);
         sendSwitchStateQuery();
     } else {
         // Closed as well: a connection that completes later must not stay open under a closed look.
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
+        publish({.operation = Operation::Connect,
+                 .kind = OutcomeKind::NotSent,
+                 .detail = state().matrixAddress});
     }
 }
 
@@ -408,7 +415,7 @@ void GeneralPage::abandonStatus() {
     animation_.stop();
     if (queryMark_) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
     endStatus(OutcomeKind::LinkLost, "page left");
 }
@@ -444,7 +451,7 @@ void GeneralPage::statusClicked() {
             justSwitched_ = false;
             if (!state().comOpen) {
                 publish(
-                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kOpenComFailed});
+                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
                 notifyChanged();
                 return;
             }
@@ -467,7 +474,7 @@ void GeneralPage::onReconnectCheck(bool connected) {
     if (!connected || !state().socketConnected) {
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
-        endStatus(OutcomeKind::NotSent, kConnectFailed);
+        endStatus(OutcomeKind::NotSent, kLinkNotOpen);
         return;
     }
     showTcpLink(true);
@@ -500,10 +507,11 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
             deviceText_ = deviceType_;
             break;
         case StepShows::DeviceSize:
-            deviceText_ = deviceType_ + " " + std::to_string(frame[4]) + "X" + std::to_string(frame[6]);
+            deviceText_ = deviceType_ + " " + std::to_string(frame[kFirstNumberByte]) + "X" +
+                          std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Version:
-            versionText_ = std::to_string(frame[4]) + "." + std::to_string(frame[6]);
+            versionText_ = std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
@@ -520,7 +528,7 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
 }
 
 void GeneralPage::endQuery() {
-    notifyMainWindow(Notification::PageBusy, queryMark_ ? 1 : 0);
+    tellPageBusy(queryMark_);
     if (popups().notice.showingPleaseWait()) popups().notice.close();
     // Closed in both cases: a busy popup left open here would block the window for good.
     animation_.stop();
@@ -534,14 +542,14 @@ void GeneralPage::onStepTimeOut(int index) {
     const bool portStep = index >= kFirstPortStep;
     if (portStep && popups().notice.showingPleaseWait()) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
         popups().notice.close();
         return;
     }
     showNotice(kTimeOut, 1000);
     if (portStep) {
         queryMark_ = false;
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
 }
 
@@ -572,8 +580,7 @@ void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, Sw
         else
             sendRead(read);
     } else {
-        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent,
-                      state().tcp() ? kConnectFailed : kOpenComFailed);
+        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent, kLinkNotOpen);
     }
     notifyChanged();
 }
@@ -692,7 +699,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
     if (event == SocketEvent::Connect && !tcpConfirm_.onConnect(error)) reconnectCheck_.onConnect(error);
     if (read) {
         // Read even while another page is active, so the socket drains; only the active page acts.
-        for (const CommandFrame& frame : link().tcpBuffer().append(link().tcp().read(TcpLink::kReadSize))) {
+        for (const CommandFrame& frame : link().readTcpFrames()) {
             if (!active()) continue;
             handleFrame(frame, Path::Tcp);
             link().trace().receivedLine(frame.view());

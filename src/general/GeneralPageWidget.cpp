@@ -70,7 +70,7 @@ void showLinkIcon(QLabel* label, GeneralPage::LinkIcon icon) {
         icon == GeneralPage::LinkIcon::Open ? skin::icons::kLinkOpen : skin::icons::kLinkClosed;
     const QString state = linkStateText(icon);
     if (label->accessibleDescription() == state && !label->pixmap().isNull()) return;
-    label->setPixmap(QIcon(path).pixmap(label->size(), label->devicePixelRatioF()));
+    label->setPixmap(skin::icon(path).pixmap(label->size(), label->devicePixelRatioF()));
     label->setAccessibleDescription(state);
     label->setToolTip(state);
 }

@@ -59,12 +59,22 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
     return false;
 }
 
-std::optional<FrameCollector::Gathered> PageLink::gatherSerialByte(std::uint8_t byte, int portNumber) {
+std::optional<FrameCollector::Gathered> PageLink::gatherSerialByte(std::uint8_t byte, int portNumber,
+                                                                  ReceivedTrace trace) {
     if (state_.tcp()) return std::nullopt;
     if (portNumber < 1 || portNumber > kMaxPortNumber) return std::nullopt;
     auto result = collector_.feed(byte);
-    trace_.receivedByte(byte);
-    if (result.lineBreak) trace_.receivedLineBreak();
+    switch (trace) {
+        case ReceivedTrace::ByFrame:
+            trace_.receivedByte(byte);
+            if (result.lineBreak) trace_.receivedLineBreak();
+            break;
+        case ReceivedTrace::ByCount:
+            trace_.receivedCountedByte(byte);
+            break;
+        case ReceivedTrace::None:
+            break;
+    }
     return result.frame;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "link/CommandFrame.h"
 #include "link/FrameCollector.h"
@@ -55,9 +56,15 @@ class PageLink {
     // Told of every close notification, after socketConnected was cleared.
     void setCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
 
+    // How a page's received pane takes serial bytes: a line break where the collector ends a
+    // frame, a line break after every 13 bytes whatever they are, or nothing at all.
+    enum class ReceivedTrace { ByFrame, ByCount, None };
     // One serial byte through the collector, traced; yields a frame whose header passed. Ignored
     // entirely in TCP mode or for a port number outside 1..255.
-    std::optional<FrameCollector::Gathered> gatherSerialByte(std::uint8_t byte, int portNumber);
+    std::optional<FrameCollector::Gathered> gatherSerialByte(std::uint8_t byte, int portNumber,
+                                                             ReceivedTrace trace = ReceivedTrace::ByFrame);
+    // What one TCP read brought: every whole frame, in order; a partial one waits for the next.
+    std::vector<CommandFrame> readTcpFrames() { return tcpBuffer_.append(tcp_.read(TcpLink::kReadSize)); }
 
     LinkState& state() { return state_; }
     const LinkState& state() const { return state_; }

@@ -86,6 +86,14 @@ constexpr std::uint8_t kStandby = 0x88;
 
 constexpr std::size_t kPortByte = 4;
 constexpr std::size_t kValueByte = 6;
+// The size and version answers carry their two numbers in the port and value bytes.
+constexpr std::size_t kFirstNumberByte = kPortByte;
+constexpr std::size_t kSecondNumberByte = kValueByte;
+// A route confirmation names its output in the value byte; a route read names the output in the
+// port byte and the input routed there in the value byte.
+constexpr std::size_t kConfirmedOutputByte = kValueByte;
+constexpr std::size_t kReadOutputByte = kPortByte;
+constexpr std::size_t kReadInputByte = kValueByte;
 constexpr std::uint8_t kOff = 0xFF;   // value byte: not connected, or off
 constexpr std::uint8_t kDone = 0x00;  // value byte of a set confirmation: the change was made
 

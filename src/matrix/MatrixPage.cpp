@@ -14,8 +14,8 @@ using namespace notice;
 
 constexpr const char* kProgressWord = "Please wait";
 constexpr const char* kBusyReason = "busy";
-constexpr const char* kNoLinkReason = "link not ready";
-constexpr const char* kNoPortReason = "port not open";
+constexpr const char* kNoLinkReason = kLinkNotOpen;
+constexpr const char* kNoPortReason = kLinkNotOpen;
 
 static_assert(kProgressTimer == ProgressAnimation::kTimer);
 
@@ -167,11 +167,11 @@ void MatrixPage::decode(const CommandFrame& frame, Via via) {
     if (frame.isStandbyNotice()) {
         onStandby();
     } else if (isRouteSetReply(frame)) {
-        if (isPort(frame[6]))
-            onRouteSetReply(frame, frame[6],
+        if (isPort(frame[protocol::kConfirmedOutputByte]))
+            onRouteSetReply(frame, frame[protocol::kConfirmedOutputByte],
                             via == Via::Serial && !CommandFrame::passesChecksum(frame.view()));
     } else if (isRouteQueryReply(frame)) {
-        onRouteQueryReply(frame, frame[4], frame[6], via);
+        onRouteQueryReply(frame, frame[protocol::kReadOutputByte], frame[protocol::kReadInputByte], via);
     }
 }
 
@@ -656,7 +656,7 @@ std::string MatrixPage::routesRead() const {
 
 void MatrixPage::setPageButtonsBusy(bool busy) {
     pageButtonsDisabled_ = busy;
-    notifyMainWindow(Notification::PageBusy, busy ? 1 : 0);
+    tellPageBusy(busy);
 }
 
 void MatrixPage::changed() {

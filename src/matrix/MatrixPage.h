@@ -112,8 +112,6 @@ class MatrixPage : public PageBase {
     int pendingInput() const { return pendingInput_; }
     bool sequenceIdle(int flag) const { return sequenceIdle_.test(flag); }
     bool allSequencesIdle() const { return sequenceIdle_.all(); }
-    // Clicks on the routing controls are refused now (the widget shows the busy cursor).
-    bool refusingClicks() const { return routeBusy_; }
     // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
     bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
@@ -126,6 +124,9 @@ class MatrixPage : public PageBase {
     static CommandFrame routeQuery(int output);
 
   protected:
+    void entryRefused() override {
+        publish({.operation = Operation::Refresh, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
+    }
     void onLinkLost(LinkLoss loss) override;
     bool exchangeInFlight() const override;
 

@@ -83,14 +83,14 @@ void MatrixPageWidget::setNames(const MatrixNames& names) {
 
 void MatrixPageWidget::render() {
     // Clicks refused while an exchange runs still show a sign: the busy cursor over the page.
-    if (page_.refusingClicks())
+    if (page_.busy())
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-    refreshButton_->setCursor(page_.refusingClicks() ? Qt::BusyCursor : Qt::PointingHandCursor);
+    refreshButton_->setCursor(page_.busy() ? Qt::BusyCursor : Qt::PointingHandCursor);
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         groups_[k - 1]->render(page_.output(k));
-        groups_[k - 1]->setRefusing(page_.refusingClicks());
+        groups_[k - 1]->setRefusing(page_.busy());
     }
     panel_->render();
     editor_->render(window());

@@ -69,11 +69,11 @@ void NamesEditor::exportFile() {
 void NamesEditor::importFile() {
     files_.chooseFileToOpen(kFilter, [this](std::optional<std::string> path) {
         if (!path || !open_) return;
-        const auto bytes = files_.read(*path);
-        if (!bytes) {
-            notice_ = "The file " + *path + " could not be read.";
+        const FileRead read = files_.read(*path, kNamesFileCapacity);
+        if (!read.ok()) {
+            notice_ = "The file " + *path + " could not be read: " + read.reason(kNamesFileCapacity) + ".";
         } else {
-            auto got = importNames(std::string(bytes->begin(), bytes->end()));
+            auto got = importNames(std::string(read.bytes.begin(), read.bytes.end()));
             if (auto* names = std::get_if<MatrixNames>(&got)) {
                 edits_ = *names;
                 notice_.clear();

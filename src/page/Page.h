@@ -136,7 +136,7 @@ class PageBase : public Page {
         onLinkLost(loss);
         if (!inFlight) return;
         showNotice(loss == LinkLoss::Serial ? notice::kOpenComFailed : notice::kConnectFailed);
-        notifyMainWindow(Notification::PageBusy, 0);
+        tellPageBusy(false);
     }
 
   protected:
@@ -163,6 +163,10 @@ class PageBase : public Page {
         outcome.page = id_;
         services_.mainWindow.outcome(outcome);
     }
+
+    // The take-over's connect failed after its wait: the entry work the page would have done is
+    // refused, and a page whose entry is an operation says so in its outcome.
+    virtual void entryRefused() {}
 
     // The page's own part of a lost link, on the link it uses; see linkLost().
     virtual void onLinkLost(LinkLoss loss) { (void)loss; }
@@ -217,6 +221,9 @@ class PageBase : public Page {
     Popups& popups() { return services_.popups; }
     const Popups& popups() const { return services_.popups; }
     void notifyMainWindow(Notification n, int parameter) { services_.mainWindow.notify(n, parameter); }
+    // The page's busy state as the main window sees it (1049): its page buttons refuse a switch
+    // while the page is busy.
+    void tellPageBusy(bool busy) { notifyMainWindow(Notification::PageBusy, busy ? 1 : 0); }
     Settings& settings() { return services_.settings; }
 
   private:
@@ -229,6 +236,7 @@ class PageBase : public Page {
         if (services_.tcp.client() != this) return;
         link_.disconnectTcp();
         showNotice(notice::kConnectFailed);
+        entryRefused();
     }
 
     PageId id_;

@@ -8,6 +8,7 @@
 #ifndef Q_OS_WIN
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,27 @@ QString PortDirectory::canonicalDevice(int number) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// The checks after the entry was found to name a character device that resolves to `device`.
+std::optional<PortInfo> usablePort(int number, const QString& path, const QString& device) {
+    if (device.isEmpty()) return std::nullopt;
+    const QByteArray native = QFile::encodeName(device);
+    if (::access(native.constData(), R_OK | W_OK) != 0) return std::nullopt;
+    if (portDirectory().isEmpty() && !uartFitted(device)) return std::nullopt;
+    std::string description = path == device ? std::string() : path.toStdString();
+    return PortInfo{number, device.toStdString(), description};
+}
+
+// Most entries are absent: one stat (links followed) tells before the path is resolved link by link.
+bool namesCharacterDevice(const QString& path, struct stat& st) {
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+}  // namespace
+#endif
+
 std::optional<PortInfo> PortDirectory::probe(int number) {
 #ifdef Q_OS_WIN
     const QString device = canonicalDevice(number);
@@ -99,21 +121,52 @@ std::optional<PortInfo> PortDirectory::probe(int number) {
             return PortInfo{number, device.toStdString(), info.description().toStdString()};
     return std::nullopt;
 #else
-    // Twice a second, and most entries are absent: one stat (links followed) tells before the
-    // path is resolved link by link.
     const QString path = devicePath(number);
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return std::nullopt;
-    const QString device = canonicalDevice(number);
-    if (device.isEmpty()) return std::nullopt;
-    const QByteArray native = QFile::encodeName(device);
-    if (::access(native.constData(), R_OK | W_OK) != 0) return std::nullopt;
-    if (portDirectory().isEmpty() && !uartFitted(device)) return std::nullopt;
-    std::string description = path == device ? std::string() : path.toStdString();
-    return PortInfo{number, device.toStdString(), description};
+    if (!namesCharacterDevice(path, st)) return std::nullopt;
+    return usablePort(number, path, canonicalDevice(number));
 #endif
 }
+
+#ifdef Q_OS_WIN
+std::optional<PortInfo> PortDirectory::probeKnown(int number) {
+    return probe(number);
+}
+#else
+std::optional<PortInfo> PortDirectory::probeKnown(int number) {
+    const QString path = devicePath(number);
+    struct stat st {};
+    if (!namesCharacterDevice(path, st)) {
+        resolved_.erase(number);
+        return std::nullopt;
+    }
+    Resolved& known = resolved_[number];
+    const auto node = static_cast<std::uint64_t>(st.st_ino);
+    const auto fileSystem = static_cast<std::uint64_t>(st.st_dev);
+    if (known.device.isEmpty() || known.node != node || known.fileSystem != fileSystem)
+        known = {node, fileSystem, canonicalDevice(number)};
+    return usablePort(number, path, known.device);
+}
+
+const std::vector<int>& PortDirectory::listed(const QString& dir) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) != 0) {
+        listing_ = {};
+        return listing_.numbers;
+    }
+    const std::int64_t modified = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    // A listing taken within a second of a change may miss a second change with the same time
+    // stamp on a coarse file system; it is only kept once the directory has been quiet longer.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - st.st_mtim.tv_sec > 1;
+    if (modified != listing_.modifiedNs) {
+        listing_.numbers = listedNumbers(dir);
+        listing_.modifiedNs = settled ? modified : -1;
+    }
+    return listing_.numbers;
+}
+#endif
 
 std::vector<PortInfo> PortDirectory::presentPorts() {
     std::vector<PortInfo> ports;
@@ -121,14 +174,14 @@ std::vector<PortInfo> PortDirectory::presentPorts() {
     // A port directory is listed once a pass rather than asked nineteen times.
     const QString dir = portDirectory();
     if (!dir.isEmpty()) {
-        for (int n : listedNumbers(dir))
+        for (int n : listed(dir))
             if (n >= kFirstPort && n <= kLastPort)
-                if (auto info = probe(n)) ports.push_back(*info);
+                if (auto info = probeKnown(n)) ports.push_back(*info);
         return ports;
     }
 #endif
     for (int n = kFirstPort; n <= kLastPort; ++n)
-        if (auto info = probe(n)) ports.push_back(*info);
+        if (auto info = probeKnown(n)) ports.push_back(*info);
     return ports;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "link/SerialPort.h"
 
@@ -23,6 +26,25 @@ class PortDirectory : public PortProbe {
     // Present and usable, told from the file system without opening any device.
     std::vector<PortInfo> presentPorts() override;
     static std::optional<PortInfo> probe(int number);
+
+  private:
+    // What earlier passes learnt, so that a pass over unchanged entries costs a stat each, twice a
+    // second: the port directory's listing while its modification time stays, and the device each
+    // entry resolved to while it names the same node.
+    struct Listing {
+        std::int64_t modifiedNs = -1;
+        std::vector<int> numbers;
+    };
+    struct Resolved {
+        std::uint64_t node = 0;
+        std::uint64_t fileSystem = 0;
+        QString device;
+    };
+    std::optional<PortInfo> probeKnown(int number);
+    const std::vector<int>& listed(const QString& dir);
+
+    Listing listing_;
+    std::map<int, Resolved> resolved_;
 };
 
 }  // namespace tessaroute

@@ -73,7 +73,11 @@ bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
 void QtSerialPort::write(ByteView bytes) {
     if (!isOpen()) return;
     // Output still queued is an earlier frame of this same turn: only stale input may go.
+    const unsigned generation = generation_;
     port_->clear(QSerialPort::Input);
+    // The purge may find the other end gone: the error handler has then closed the port and
+    // reported the failure, and nothing is left to write through.
+    if (generation != generation_ || !isOpen()) return;
     port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 

@@ -13,11 +13,11 @@ namespace tessaroute {
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent), ok_(new QPushButton(QStringLiteral("确定"), this)) {
     setWindowTitle(QStringLiteral("About 8x8 Tessaroute"));
-    setWindowIcon(QIcon(skin::icons::kApp));
+    setWindowIcon(skin::icon(skin::icons::kApp));
     setAccessibleName(windowTitle());
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(skin::icons::kApp).pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setPixmap(skin::icon(skin::icons::kApp).pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("8x8 Tessaroute"));
     auto* name = new QLabel(QStringLiteral("8x8 Tessaroute Version %1").arg(QLatin1String(kVersion)), this);
     name->setAccessibleName(name->text());

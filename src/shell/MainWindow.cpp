@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "shell/AboutDialog.h"
 #include "shell/MessageBoxWindow.h"
@@ -53,7 +54,6 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
       factory_(std::move(widgets)) {
     setWindowTitle(kTitle);
     setAccessibleName(kTitle);
-    setWindowIcon(QIcon(skin::icons::kApp));
     setFixedSize(kWindowWidth, kHeight);
 
     buildCaption();
@@ -65,7 +65,10 @@ MainWindow::MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pag
     configure_ = PopupWindow::configure(logic.configurePopup(), this);
     messageBox_ = new MessageBoxWindow(context.popups.messageBox, this);
 
-    logic_.setObserver([this] { syncLabels(); });
+    logic_.setObserver([this] {
+        syncLabels();
+        settleCloseQuestion();
+    });
     logic_.attach(pages, *this);
     syncLabels();
     restorePlace();
@@ -193,6 +196,11 @@ void MainWindow::restorePlace() {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+    // The window icon (the picture at four sizes for the desktop) waits until the window is shown.
+    if (!windowIconAsked_) {
+        windowIconAsked_ = true;
+        QTimer::singleShot(0, this, [this] { setWindowIcon(skin::icon(skin::icons::kApp)); });
+    }
     QPainter p(this);
     p.fillRect(rect(), skin::Colours::background());
     // A quiet rule under the tabs sets the caption strip off from the page area.
@@ -249,7 +257,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (logic_.closeRequested()) {
+    // Quitting closes every window: the answered question must not be asked again.
+    if (quitting_ || logic_.closeRequested()) {
         event->accept();
         quitProgram();
         return;
@@ -269,14 +278,29 @@ void MainWindow::askBeforeClosing() {
     box->setAccessibleName(QStringLiteral("Close during upgrade"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, close] {
+        // Answered: the box is on its way out, and a later close may ask afresh.
+        closeQuestion_ = nullptr;
         if (logic_.closeAnswered(box->clickedButton() == close)) quitProgram();
     });
     closeQuestion_ = box;
     box->open();
 }
 
+// The upgrade the question warned of has ended: nothing is left to ask about.
+void MainWindow::settleCloseQuestion() {
+    if (!closeQuestion_ || !logic_.closeWarning().empty()) return;
+    QMessageBox* box = closeQuestion_;
+    closeQuestion_ = nullptr;
+    box->reject();
+}
+
 void MainWindow::quitProgram() {
+    if (quitting_) return;
+    quitting_ = true;
     settings_.setValue(stored::kWindowPosition, windowPlaceText({x(), y()}));
+    // At once, whatever still runs (the question warned of it): the window goes now, and the
+    // event loop ends as soon as it is back.
+    close();
     QCoreApplication::quit();
 }
 

@@ -83,6 +83,7 @@ class MainWindow : public QWidget, public PageHost {
     bool inPageArea(QPoint pos) const;
     void askBeforeClosing();
     // Keeps the window position, then ends the event loop.
+    void settleCloseQuestion();
     void quitProgram();
     void openMenu(QPoint at);
 
@@ -104,7 +105,9 @@ class MainWindow : public QWidget, public PageHost {
     MessageBoxWindow* messageBox_ = nullptr;
     QPointer<AboutDialog> about_;
     QPointer<QMessageBox> closeQuestion_;
+    bool quitting_ = false;
     skin::WindowDrag drag_{*this};
+    bool windowIconAsked_ = false;
 };
 
 }  // namespace tessaroute

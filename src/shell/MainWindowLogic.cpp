@@ -57,16 +57,20 @@ bool MainWindowLogic::anyPageBusy() const {
     });
 }
 
-bool MainWindowLogic::closeRequested() {
-    if (!closeQuestion_.empty()) return false;  // already asked
+std::string MainWindowLogic::closeWarning() const {
     if (pages_)
         for (PageId id : kPages)
-            if (const Page* page = pages_->created(id); page && !page->closeWarning().empty()) {
-                closeQuestion_ = page->closeWarning();
-                changed();
-                return false;
-            }
-    return true;
+            if (const Page* page = pages_->created(id); page && !page->closeWarning().empty())
+                return page->closeWarning();
+    return {};
+}
+
+bool MainWindowLogic::closeRequested() {
+    if (!closeQuestion_.empty()) return false;  // already asked
+    closeQuestion_ = closeWarning();
+    if (closeQuestion_.empty()) return true;
+    changed();
+    return false;
 }
 
 bool MainWindowLogic::closeAnswered(bool close) {

@@ -93,6 +93,8 @@ class MainWindowLogic : public MainWindowSink {
     // The operator answered the question: true for "Close", false for "Cancel". True when the
     // program ends now.
     bool closeAnswered(bool close);
+    // What a page warns of now, empty when the program may end without asking.
+    std::string closeWarning() const;
     // The open question, empty when none is open.
     const std::string& closeQuestion() const { return closeQuestion_; }
     ConfigurePopup& configurePopup() { return configure_; }

@@ -2,11 +2,18 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "backup/BackupDialog.h"
 #include "backup/KeptPresets.h"
@@ -197,9 +204,20 @@ Program::~Program() {
 }
 
 bool MatrixControlApp::canCreateStreamSocket() {
+#ifdef Q_OS_WIN
     // Binding creates the native socket; port 0 on any address needs no network to be up.
     QTcpSocket socket;
+    // Without it the bind asks the system proxy settings, which starts a thread and its library.
+    socket.setProxy(QNetworkProxy::NoProxy);
     return socket.bind(QHostAddress::AnyIPv4, 0);
+#else
+    // The system call itself: Qt's socket classes would page in much of the network module before
+    // the first paint, for a socket that is closed at once.
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    ::close(socket);
+    return true;
+#endif
 }
 
 void MatrixControlApp::prepare(QApplication& app) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "skin/Icons.h"
 #include "skin/KeyboardFocus.h"
 
 namespace tessaroute::skin {
@@ -14,8 +15,8 @@ IconButton::IconButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void IconButton::setPictures(const QString& normal, const QString& hover) {
-    normal_ = QIcon(normal);
-    hover_ = QIcon(hover.isEmpty() ? normal : hover);
+    normal_ = skin::icon(normal);
+    hover_ = skin::icon(hover.isEmpty() ? normal : hover);
     update();
 }
 

@@ -20,6 +20,10 @@ inline const QString kFolder = QStringLiteral(":/icons/folder.svg");
 inline const QString kFolderArrow = QStringLiteral(":/icons/folder-arrow.svg");
 }  // namespace icons
 
+// The picture `svg` (one of the above) as the SVG icon engine draws it, from PNGs rendered when the
+// program was built for the sizes it shows at scales 1 and 2, and from the SVG at any other size.
+QIcon icon(const QString& svg);
+
 // Makes sure the resources are registered when the skin lives in a static library.
 void initResources();
 

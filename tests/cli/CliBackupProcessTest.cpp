@@ -170,7 +170,7 @@ TEST(CliBackupFile, ARefusedFileSendsNothing) {
     expectOutcome(run, 1, "", "version: 7 is not a version this program reads");
     const CliRun fifo = runCli({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1"),
                                 QStringLiteral("compare"), QStringLiteral("/dev/zero")});
-    expectOutcome(fifo, 64, "", "is not a regular file");
+    expectOutcome(fifo, 64, "", "not a regular file");
 }
 
 }  // namespace

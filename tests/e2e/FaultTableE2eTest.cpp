@@ -9,8 +9,14 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "e2e/E2eRig.h"
 #include "firmware/FirmwarePage.h"
+#include "names/NamesBook.h"
+#include "names/NamesEditor.h"
+#include "names/NamesFile.h"
+#include "platform/QtFileStore.h"
 #include "support/FirmwareFiles.h"
 #include "unit/edid/EdidTestFiles.h"
 
@@ -21,7 +27,21 @@ using notice::kStandby;
 using notice::kTimeOut;
 
 enum class Exchange { Status, Route, Refresh, Sequence, EdidSet, EdidDownload, FirmwareBlock, RebootWait };
-enum class Fault { Vanish, Standby, Silence, DropFirst, CorruptFirst, SlowUnder, SlowOver };
+// The last three are the firmware model's: no part written reply, another device type after the
+// reboot, and the link closed right after the part written reply (the serial port fails under the
+// page's next write).
+enum class Fault {
+    Vanish,
+    Standby,
+    Silence,
+    DropFirst,
+    CorruptFirst,
+    SlowUnder,
+    SlowOver,
+    NeverWritten,
+    OtherType,
+    CloseAtReboot
+};
 
 // Where each exchange meets its fault, and the two waits that guard the faulted frame.
 struct ExchangeSpec {
@@ -90,6 +110,7 @@ constexpr const char* kTcpLost = "The matrix closed the TCP link: upgrade stoppe
 constexpr const char* kStandbyLine = "Matrix is in standby mode: upgrade stopped\r\n";
 constexpr const char* kRebootFailed = "Write to Part_2.1.0.0 failed\r\n";
 constexpr const char* kBlockFailed = "Upgrading Part_2.1.0.0 failed\r\n";
+constexpr const char* kNotWritten = "Time out: Part_2.1.0.0 was not reported written\r\n";
 constexpr int kRebootQueries = kRebootGuard.waits;
 
 // A second answer to a chain's step (one to the first send, one to the resend) runs the rest of the
@@ -216,6 +237,15 @@ constexpr Row kRows[] = {
     {kTcp, RebootWait, CorruptFirst, nullptr, 1, nullptr, 1, kUpgraded},
     {kTcp, RebootWait, SlowUnder, nullptr, 1, nullptr, 1, kUpgraded},
     {kTcp, RebootWait, SlowOver, nullptr, 2, nullptr, 1, kUpgraded},
+    // Every block acknowledged, the part never reported written: the wait for it times out.
+    {kSerial, FirmwareBlock, NeverWritten, kTimeOut, 1, nullptr, 1, kNotWritten},
+    {kTcp, FirmwareBlock, NeverWritten, kTimeOut, 1, nullptr, 1, kNotWritten},
+    // A matrix of device type 2 answers the query after the reboot: it is back.
+    {kSerial, RebootWait, OtherType, nullptr, 1, nullptr, 1, kUpgraded},
+    {kTcp, RebootWait, OtherType, nullptr, 1, nullptr, 1, kUpgraded},
+    // The pseudo-terminal's other end closes right after the part written reply, which is lost
+    // with it: the port fails under the page's writes, once; the upgrade ends and nothing crashes.
+    {kSerial, RebootWait, CloseAtReboot, kComGone, 0, nullptr, 1, kComLost},
 };
 
 const char* nameOf(Exchange e) {
@@ -224,8 +254,9 @@ const char* nameOf(Exchange e) {
     return kNames[static_cast<int>(e)];
 }
 const char* nameOf(Fault f) {
-    static constexpr const char* kNames[] = {"Vanish",       "Standby",   "Silence", "DropFirst",
-                                             "CorruptFirst", "SlowUnder", "SlowOver"};
+    static constexpr const char* kNames[] = {"Vanish",       "Standby",      "Silence",  "DropFirst",
+                                             "CorruptFirst", "SlowUnder",    "SlowOver", "NeverWritten",
+                                             "OtherType",    "CloseAtReboot"};
     return kNames[static_cast<int>(f)];
 }
 
@@ -328,6 +359,19 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
     }
 
     void injectFault() {
+        switch (row().fault) {
+            case NeverWritten:
+                rig.device.firmware().faults().neverWritten = true;
+                return;
+            case OtherType:
+                rig.device.state().typeCode = 2;
+                return;
+            case CloseAtReboot:
+                rig.device.firmware().faults().closeAtReboot = true;
+                return;
+            default:
+                break;
+        }
         if (row().exchange == FirmwareBlock) return injectBlockFault();
         sim::Faults& f = rig.device.faults(*sim::FaultKey::parse(spec.faultKey));
         switch (row().fault) {
@@ -349,6 +393,8 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
             case SlowUnder:
             case SlowOver:
                 f.hold = true;
+                break;
+            default:
                 break;
         }
     }
@@ -438,8 +484,11 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 return done();
             };
         };
-        ASSERT_TRUE(stepUntil(seen([&] { return faultedReceived() >= 1; }), 10, 2000))
-            << firmwarePage().messages();
+        // A link that goes with the part written reply takes the reboot wait's query with it.
+        if (row().sends > 0) {
+            ASSERT_TRUE(stepUntil(seen([&] { return faultedReceived() >= 1; }), 10, 2000))
+                << firmwarePage().messages();
+        }
         if (row().fault == SlowUnder || row().fault == SlowOver) {
             // A block's first wait starts with its data frame, a fixed gap after the header.
             if (row().exchange == FirmwareBlock) {
@@ -493,10 +542,14 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 releaseAfterFirstWait();
                 if (HasFatalFailure()) return;
                 const std::string answer = reply(false);
-                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }),
+                // Released at once, but a loaded machine (sanitizers, a parallel suite) may take
+                // seconds to carry them through the pseudo-terminal.
+                check(waitFor([&] { return repliesReceived(answer) >= row().sends; }, 15000),
                       "the page did not trace every held answer");
                 break;
             }
+            default:
+                break;
         }
         check(waitFor([&] {
                   // The data block goes 200 ms after the matrix said it is ready.
@@ -603,6 +656,173 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTableE2e, ::testing::ValuesIn(kRows), rowName);
+
+// ---- Files ----------------------------------------------------------------------------------
+
+// Each file the program reads, given a path that is no file of its kind, read for real (the file
+// seam on a temporary folder) with the matrix connected: refused at once with its reason beside the
+// path, nothing sent, nothing of it kept.
+enum class FileTarget { Edid, Firmware, SlotImage, Names };
+enum class FileKind { Fifo, FifoLink, DevZero, Folder, Sparse, OneTooMany };
+
+struct FileRow {
+    FileTarget target;
+    FileKind kind;
+};
+
+std::size_t limitOf(FileTarget target) {
+    switch (target) {
+        case FileTarget::Edid:
+            return edid::kEdidImageSize;
+        case FileTarget::Firmware:
+            return firmware::kFileCapacity;
+        case FileTarget::SlotImage:
+            return FirmwareMerger::kSlotCapacity;
+        case FileTarget::Names:
+            return kNamesFileCapacity;
+    }
+    return 0;
+}
+
+constexpr std::uint64_t kSparseBytes = 3ULL << 30;
+
+std::string fileRowName(const ::testing::TestParamInfo<FileRow>& info) {
+    static constexpr const char* kTargets[] = {"Edid", "Firmware", "SlotImage", "Names"};
+    static constexpr const char* kKinds[] = {"Fifo", "FifoLink", "DevZero", "Folder", "Sparse", "OneTooMany"};
+    return std::string(kTargets[static_cast<int>(info.param.target)]) +
+           kKinds[static_cast<int>(info.param.kind)];
+}
+
+class FileFaultTableE2e : public ::testing::TestWithParam<FileRow> {
+  protected:
+    FileTarget target() const { return GetParam().target; }
+    FileKind kind() const { return GetParam().kind; }
+    FirmwarePage& firmwarePage() { return rig.pages.get<FirmwarePage>(PageId::Firmware); }
+
+    // The path of the row's kind, named as its target takes it.
+    std::string makePath() {
+        const char* name = target() == FileTarget::Firmware ? "given.fw" : "given.bin";
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QByteArray native = QFile::encodeName(path);
+        switch (kind()) {
+            case FileKind::Fifo:
+                EXPECT_EQ(::mkfifo(native.constData(), 0600), 0);
+                break;
+            case FileKind::FifoLink:
+                EXPECT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+                EXPECT_TRUE(QFile::link(dir.filePath("pipe"), path));
+                break;
+            case FileKind::DevZero:
+                EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+                break;
+            case FileKind::Folder:
+                EXPECT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(name)));
+                break;
+            case FileKind::Sparse:
+            case FileKind::OneTooMany: {
+                QFile file(path);
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                EXPECT_TRUE(file.resize(static_cast<qint64>(size())));
+                break;
+            }
+        }
+        return path.toStdString();
+    }
+    std::uint64_t size() const { return kind() == FileKind::Sparse ? kSparseBytes : limitOf(target()) + 1; }
+    bool bySize() const { return kind() == FileKind::Sparse || kind() == FileKind::OneTooMany; }
+
+    // The reason the program gives beside the path.
+    std::string reason() const {
+        switch (kind()) {
+            case FileKind::Fifo:
+            case FileKind::FifoLink:
+                return "a named pipe, not a regular file";
+            case FileKind::DevZero:
+                return "a character device, not a regular file";
+            case FileKind::Folder:
+                return "a folder, not a regular file";
+            default:
+                break;
+        }
+        if (target() == FileTarget::Edid) return edid::sizeRefusal(size());
+        return std::to_string(size()) + " bytes, more than " + std::to_string(limitOf(target()));
+    }
+
+    QTemporaryDir dir;
+    E2eRig rig;
+    QtFileStore store;
+};
+
+TEST_P(FileFaultTableE2e, IsRefusedAtOnceWithItsReasonAndNothingSent) {
+    ASSERT_TRUE(dir.isValid());
+    rig.connectSerial();
+    if (HasFatalFailure()) return;
+    rig.files.reader = [this](const std::string& path, std::size_t limit) { return store.read(path, limit); };
+    const std::string path = makePath();
+    const std::string name = target() == FileTarget::Firmware ? "given.fw" : "given.bin";
+    rig.files.openAnswer = path;
+
+    switch (target()) {
+        case FileTarget::Edid: {
+            rig.openEdidPage();
+            if (HasFatalFailure()) return;
+            rig.waitForSimToCatchUp();
+            const int sent = rig.framesSent();
+            rig.edid().clickOpenFile();
+            EXPECT_EQ(rig.popups.notice.text(), bySize() ? EdidPage::kWrongFile : EdidPage::kUnreadableFile);
+            EXPECT_EQ(rig.edid().fileView().summary, name + " refused: " + reason());
+            EXPECT_EQ(rig.edid().fileView().details, "");
+            EXPECT_EQ(rig.edid().acceptedPath(), "");
+            EXPECT_EQ(rig.framesSent(), sent);
+            break;
+        }
+        case FileTarget::Firmware:
+        case FileTarget::SlotImage: {
+            rig.logic.onPageLabelClicked(PageId::Firmware);
+            rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+            ASSERT_TRUE(waitFor([&] { return !firmwarePage().deviceLine().empty(); }));
+            rig.waitForSimToCatchUp();
+            const int sent = rig.framesSent();
+            if (target() == FileTarget::Firmware) {
+                firmwarePage().openFileClicked();
+                EXPECT_TRUE(firmwarePage().upgrader().image().empty());
+                EXPECT_EQ(firmwarePage().pathBox(), name + " refused: " + reason());
+                EXPECT_EQ(firmwarePage().fileUnreadable(), !bySize());
+                firmwarePage().upgradeClicked();
+                EXPECT_FALSE(firmwarePage().busy());
+            } else {
+                firmwarePage().openImageClicked(FirmwareMerger::kSlave1);
+                EXPECT_EQ(firmwarePage().merger().pathBox(FirmwareMerger::kSlave1),
+                          name + " refused: " + reason());
+                EXPECT_FALSE(firmwarePage().merger().present(FirmwareMerger::kSlave1));
+            }
+            rig.waitForSimToCatchUp();
+            EXPECT_EQ(rig.framesSent(), sent);
+            break;
+        }
+        case FileTarget::Names: {
+            NamesBook book{rig.settings, [] { return MatrixIdentity{}; }};
+            NamesEditor editor{book, rig.files};
+            editor.open();
+            editor.importFile();
+            EXPECT_EQ(editor.notice(), "The file " + path + " could not be read: " + reason() + ".");
+            EXPECT_TRUE(editor.edits().empty());
+            break;
+        }
+    }
+    EXPECT_EQ(rig.files.limits.at(path), limitOf(target()));
+}
+
+std::vector<FileRow> fileRows() {
+    std::vector<FileRow> rows;
+    for (FileTarget t : {FileTarget::Edid, FileTarget::Firmware, FileTarget::SlotImage, FileTarget::Names})
+        for (FileKind k : {FileKind::Fifo, FileKind::FifoLink, FileKind::DevZero, FileKind::Folder,
+                           FileKind::Sparse, FileKind::OneTooMany})
+            rows.push_back({t, k});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileFaultTableE2e, ::testing::ValuesIn(fileRows()), fileRowName);
 
 }  // namespace
 }  // namespace tessaroute::testing

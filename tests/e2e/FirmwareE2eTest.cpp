@@ -114,6 +114,26 @@ TEST_P(FirmwareE2e, AMatrixThatNeverComesBackFailsAt24Seconds) {
     EXPECT_TRUE(page().upgradeEnabled());
 }
 
+// Standby reported right after a block header, before its data frame: the matrix still takes the
+// next 257 bytes as that data. The page sends the data frame, so the next "Upgrade" is understood.
+TEST_P(FirmwareE2e, StandbyBetweenAHeaderAndItsDataKeepsTheMatrixFramingAligned) {
+    rig.device.firmware().faults().standbyAfterHeader = 1;
+    const Bytes plain = markedPart(2, partData(900));
+    load(plain);
+    page().upgradeClicked();
+    ASSERT_TRUE(drive([&] { return upgradeEnded(); })) << page().messages();
+    EXPECT_TRUE(page().messages().ends_with("Matrix is in standby mode: upgrade stopped\r\n"))
+        << page().messages();
+    rig.waitForSimToCatchUp();
+    EXPECT_FALSE(rig.device.firmware().expectsData());
+    rig.clock.advance(notice::kStandbyNoticeMs);
+
+    page().upgradeClicked();
+    ASSERT_TRUE(drive([&] { return upgradeEnded(); })) << page().messages();
+    EXPECT_TRUE(page().messages().ends_with("Firmware upgrade Successfully\r\n")) << page().messages();
+    expectReceived(plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, FirmwareE2e, ::testing::Values(LinkMode::Serial, LinkMode::Tcp),
                          [](const auto& info) { return info.param == LinkMode::Serial ? "Serial" : "Tcp"; });
 

@@ -177,6 +177,24 @@ TEST_F(QtSerialPortTest, AVanishedPeerIsReportedOnceWithoutSpinning) {
     EXPECT_LT(cpuUsed, 400.0);
 }
 
+// The other end gone just before a turn's writes: the purge before a write finds the port dead,
+// which closes it at once; the writes after it go nowhere, and the failure is reported once.
+TEST_F(QtSerialPortTest, WritesAfterThePeerWentNeverGoThroughAClosedPort) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Pty& pty = addPort(3 + round);
+        RecordingPort p;
+        ASSERT_TRUE(p.port.open(3 + round, SerialSettings{}));
+        pty.closeMaster();
+        for (int i = 0; i < 4; ++i) p.port.write(kFrame);
+        runEventLoop(50);
+        for (int i = 0; i < 4; ++i) p.port.write(kFrame);
+        EXPECT_TRUE(waitFor([&] { return p.failures > 0; }, 500));
+        EXPECT_EQ(p.failures, 1);
+        EXPECT_FALSE(p.port.isOpen());
+    }
+}
+
 using PortDirectoryTest = PortDirFixture;
 
 TEST_F(PortDirectoryTest, TwoEntriesForOneDeviceNameOneDevice) {
@@ -217,6 +235,34 @@ TEST_F(PortDirectoryTest, EntriesShowAndHideAsTheyComeAndGo) {
     ASSERT_TRUE(QFile::remove(entry(2)));
     EXPECT_EQ(numbers(), std::vector<int>{11});
     EXPECT_EQ(PortDirectory::portName(11), QStringLiteral("COM11"));
+}
+
+// One probe, as the General page keeps it, sees each change at its next pass, whatever it learnt
+// from the passes before.
+TEST_F(PortDirectoryTest, OneProbeFollowsEntriesFromPassToPass) {
+    PortDirectory directory;
+    auto pass = [&] {
+        std::vector<std::pair<int, QString>> out;
+        for (const auto& info : directory.presentPorts())
+            out.emplace_back(info.number, QString::fromStdString(info.devicePath));
+        return out;
+    };
+    auto device = [](Pty& pty) { return QFileInfo(pty.slavePath()).canonicalFilePath(); };
+    Pty& first = addPort(3);
+    using Seen = std::vector<std::pair<int, QString>>;
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}}));
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}}));
+
+    Pty& second = addPort(8);
+    EXPECT_EQ(pass(), (Seen{{3, device(first)}, {8, device(second)}}));
+    // COM3 now names the second device.
+    ASSERT_TRUE(QFile::remove(entry(3)));
+    ASSERT_TRUE(second.linkAs(entry(3)));
+    EXPECT_EQ(pass(), (Seen{{3, device(second)}, {8, device(second)}}));
+    ASSERT_TRUE(QFile::remove(entry(8)));
+    EXPECT_EQ(pass(), (Seen{{3, device(second)}}));
+    second.closeMaster();
+    EXPECT_EQ(pass(), Seen{});
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ inline QString loopbackOfThisProcess() {
 }
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-// The loop blocks between checks, so waiting costs no CPU.
-inline bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+// The loop blocks between checks, so waiting costs no CPU. The limit only bounds a failure: on a
+// loaded machine (sanitizers, a parallel suite on two cores) real links can take seconds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     if (done()) return true;
     QEventLoop loop;
     QDeadlineTimer deadline(ms);

@@ -233,10 +233,15 @@ class FakeFiles : public Files {
         filters.push_back(filter);
         answer(saveAnswer);
     }
-    std::optional<Bytes> read(const std::string& path) override {
+    // As the platform reads: a refusal set for the path, a missing file, or one larger than the limit.
+    FileRead read(const std::string& path, std::size_t maxBytes) override {
+        limits[path] = maxBytes;
+        if (reader) return reader(path, maxBytes);
+        if (const auto it = refusals.find(path); it != refusals.end()) return it->second;
         const auto it = contents.find(path);
-        if (it == contents.end()) return std::nullopt;
-        return it->second;
+        if (it == contents.end()) return FileRead::refused(FileRead::Problem::Missing);
+        if (it->second.size() > maxBytes) return FileRead::tooLarge(it->second.size());
+        return FileRead::of(it->second);
     }
     bool write(const std::string& path, ByteView bytes) override {
         if (!writable) return false;
@@ -247,6 +252,10 @@ class FakeFiles : public Files {
     std::optional<std::string> openAnswer;
     std::optional<std::string> saveAnswer;
     std::map<std::string, Bytes> contents;
+    std::map<std::string, FileRead> refusals;
+    std::map<std::string, std::size_t> limits;  // the bound each path was last read with
+    // Reads files for real (the platform's reader) instead of from `contents`.
+    std::function<FileRead(const std::string&, std::size_t)> reader;
     std::vector<std::string> filters;
     bool writable = true;
 };

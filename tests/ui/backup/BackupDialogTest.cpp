@@ -5,8 +5,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <filesystem>
-#include <fstream>
 
 #include "backup/BackupDialog.h"
 #include "backup/BackupEngine.h"
@@ -23,7 +21,6 @@ using namespace backup;
 // The window over its logic, on the program's pages with a simulated matrix behind the socket.
 struct BackupDialogTest : ::testing::Test, testing::ProgramRig {
     BackupDialogTest() : ProgramRig(LinkMode::Tcp) {}
-    ~BackupDialogTest() override { std::filesystem::remove(path); }
 
     void settle() {
         for (int i = 0; i < 2000 && panel.busy(); ++i) {
@@ -33,9 +30,7 @@ struct BackupDialogTest : ::testing::Test, testing::ProgramRig {
         }
     }
 
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("backup-dialog-" + std::to_string(::getpid()) + ".json"))
-            .string();
+    std::string path = "/rooms/room.json";
     MatrixNames kept;
     EdidDownloads downloads{settings, [] { return std::string("names/ip-127.0.0.1"); }};
     BackupEngine engine{BackupEngine::Host{
@@ -64,10 +59,6 @@ TEST_F(BackupDialogTest, ShowsTheStepsTheProgressAndTheFinalComparison) {
     settle();
     EXPECT_EQ(dialog.resultLabel()->text().toStdString(), "Written to " + path);
     EXPECT_EQ(dialog.progressBar()->value(), dialog.progressBar()->maximum());
-    const Bytes& written = files.contents.at(path);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
-
     device(PageId::General).state().routes[2] = 6;
     files.openAnswer = path;
     dialog.restoreButton()->click();

@@ -146,6 +146,59 @@ struct CloseDuringUpgradeTest : ::testing::Test, AppRig {
     std::unique_ptr<MainWindow> window;
 };
 
+// The answer buttons of the open close question.
+QAbstractButton* answerButton(QMessageBox* question, const char* text) {
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == QString::fromLatin1(text)) return b;
+    return nullptr;
+}
+
+TEST_F(CloseDuringUpgradeTest, CloseEndsTheProgramAtOnce) {
+    logic.onPageLabelClicked(PageId::Firmware);
+    clock.advance(150);
+    FirmwarePage& page = pages.get<FirmwarePage>(PageId::Firmware);
+    files.contents["/fw/a.fw"] = firmwareFile(markedPart(2, partData(300)));
+    files.openAnswer = "/fw/a.fw";
+    page.openFileClicked();
+    page.upgradeClicked();
+    ASSERT_TRUE(page.busy());
+
+    window->close();
+    QMessageBox* question = window->closeQuestion();
+    ASSERT_NE(question, nullptr);
+    QAbstractButton* close = answerButton(question, "Close");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(window->isVisible()) << "the window went with the answer";
+    EXPECT_TRUE(logic.closeQuestion().empty());
+    EXPECT_EQ(window->closeQuestion(), nullptr);
+}
+
+// The upgrade the question warned of ends (a standby report) while it is open: the question goes,
+// and the program stays.
+TEST_F(CloseDuringUpgradeTest, TheQuestionGoesWhenTheUpgradeEnds) {
+    logic.onPageLabelClicked(PageId::Firmware);
+    clock.advance(150);
+    FirmwarePage& page = pages.get<FirmwarePage>(PageId::Firmware);
+    files.contents["/fw/a.fw"] = firmwareFile(markedPart(2, partData(300)));
+    files.openAnswer = "/fw/a.fw";
+    page.openFileClicked();
+    page.upgradeClicked();
+    ASSERT_TRUE(page.busy());
+    window->close();
+    QPointer<QMessageBox> question = window->closeQuestion();
+    ASSERT_TRUE(question && question->isVisible());
+
+    const CommandFrame standby = CommandFrame::build({0x88, 0x88});
+    for (std::uint8_t b : standby.view()) page.onSerialByte(b, 3);
+    ASSERT_FALSE(page.busy());
+    EXPECT_TRUE(!question || !question->isVisible());
+    EXPECT_TRUE(logic.closeQuestion().empty());
+    EXPECT_TRUE(window->isVisible());
+    // Nothing runs now: the next close asks nothing.
+    EXPECT_TRUE(logic.closeWarning().empty());
+}
+
 TEST_F(CloseDuringUpgradeTest, CancelKeepsTheProgramAndTheUpgradeRunning) {
     logic.onPageLabelClicked(PageId::Firmware);
     clock.advance(150);

@@ -1,9 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "backup/BackupDiff.h"
 #include "backup/BackupFile.h"
@@ -154,60 +149,51 @@ TEST(BackupCompare, ListsEachDifferenceOnOneLine) {
     EXPECT_TRUE(differences(here, file).empty());
 }
 
-// A Files that counts the reads it was asked for.
-class CountingFiles : public Files {
+// Files that answer each read as told, and note the limit asked for.
+class ToldFiles : public Files {
   public:
     void chooseFileToOpen(const std::string&, Answer answer) override { answer(std::nullopt); }
     void choosePathToSave(const std::string&, Answer answer) override { answer(std::nullopt); }
-    std::optional<Bytes> read(const std::string& path) override {
-        ++reads;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    FileRead read(const std::string&, std::size_t maxBytes) override {
+        limit = maxBytes;
+        return answer;
     }
-    bool write(const std::string& path, ByteView bytes) override {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out);
+    bool write(const std::string&, ByteView bytes) override {
+        written.assign(bytes.begin(), bytes.end());
+        return true;
     }
-    int reads = 0;
+    FileRead answer;
+    Bytes written;
+    std::size_t limit = 0;
 };
 
-TEST(BackupFile, RefusesWhatIsNoRegularFileOrTooLargeBeforeReading) {
-    const auto dir = std::filesystem::temp_directory_path() / ("backup-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    CountingFiles files;
-    const std::string good = (dir / "room.json").string();
-    ASSERT_TRUE(saveBackupFile(files, good, fullBackup()));
-    const auto loaded = loadBackupFile(files, good);
+TEST(BackupFile, ReadsThroughTheBoundedReadAndSaysWhyNot) {
+    ToldFiles files;
+    ASSERT_TRUE(saveBackupFile(files, "room.json", fullBackup()));
+    files.answer = FileRead::of(files.written);
+    const auto loaded = loadBackupFile(files, "room.json");
     ASSERT_TRUE(std::holds_alternative<MatrixBackup>(loaded));
     EXPECT_EQ(std::get<MatrixBackup>(loaded), fullBackup());
-    EXPECT_EQ(files.reads, 1);
+    EXPECT_EQ(files.limit, kMaxFileBytes);
 
-    const std::string fifo = (dir / "fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string large = (dir / "large.json").string();
-    std::filesystem::resize_file(std::filesystem::path(good), 0);
-    { std::ofstream(large) << std::string(kMaxFileBytes + 1, ' '); }
     struct Row {
-        std::string path;
+        FileRead read;
         std::string why;
     };
-    const Row rows[] = {{fifo, "is not a regular file"},
-                        {dir.string(), "is not a regular file"},
-                        {"/dev/zero", "is not a regular file"},
-                        {large, "larger than a backup can be"},
-                        {(dir / "none.json").string(), "Cannot read"},
-                        {good, "refused: not JSON"}};
+    const Row rows[] = {
+        {FileRead::refused(FileRead::Problem::NotRegular, 0, "a named pipe"),
+         "Cannot read room.json: a named pipe, not a regular file"},
+        {FileRead::refused(FileRead::Problem::Missing), "Cannot read room.json: no such file"},
+        {FileRead::tooLarge(3'000'000'000), "room.json is larger than a backup can be"},
+        {FileRead::of(Bytes{'{', '}'}), "room.json refused: format: missing"},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.path);
-        const auto result = loadBackupFile(files, row.path);
+        SCOPED_TRACE(row.why);
+        files.answer = row.read;
+        const auto result = loadBackupFile(files, "room.json");
         ASSERT_TRUE(std::holds_alternative<std::string>(result));
-        EXPECT_NE(std::get<std::string>(result).find(row.why), std::string::npos)
-            << std::get<std::string>(result);
+        EXPECT_EQ(std::get<std::string>(result), row.why);
     }
-    EXPECT_EQ(files.reads, 2);  // only the emptied regular file was opened
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 // behind the socket, on the virtual clock.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "backup/BackupEngine.h"
 #include "backup/BackupPanel.h"
 #include "backup/EdidDownloads.h"
@@ -19,12 +16,7 @@ namespace {
 using testing::ProgramRig;
 
 struct PanelRig : ProgramRig {
-    PanelRig() : ProgramRig(LinkMode::Tcp) {
-        downloads.attach(logic, pages);
-        dir = std::filesystem::temp_directory_path() / ("backup-panel-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    ~PanelRig() { std::filesystem::remove_all(dir); }
+    PanelRig() : ProgramRig(LinkMode::Tcp) { downloads.attach(logic, pages); }
 
     // Runs the clock until the panel's run is over; the page switches' connects complete.
     void settle() {
@@ -35,12 +27,6 @@ struct PanelRig : ProgramRig {
             clock.advance(10);
         }
     }
-    // What the panel wrote, put where the reader looks first, so a later open finds it.
-    void keepOnDisk(const std::string& path) {
-        const Bytes& bytes = files.contents.at(path);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
     std::size_t sent(std::uint8_t group, std::uint8_t command, std::size_t from = 0) {
         std::size_t n = 0;
         for (std::size_t i = from; i < AppRig::tcp.sent.size(); ++i) {
@@ -50,7 +36,6 @@ struct PanelRig : ProgramRig {
         return n;
     }
 
-    std::filesystem::path dir;
     MatrixNames kept;
     std::array<Preset, kPorts> presets = keptPresets(nullptr);
     bool woken = false;
@@ -74,14 +59,13 @@ TEST(BackupPanel, BackupCompareRestoreShowTheirProgressAndTheFinalComparison) {
     PanelRig rig;
     rig.device(PageId::General).state().routes = {3, 1, 4, 1, 5, 2, 6, 8};
     rig.kept.inputs[2] = "Laptop";
-    const std::string path = (rig.dir / "room.json").string();
+    const std::string path = "/rooms/room.json";
     rig.files.saveAnswer = path;
     rig.panel.open();
     rig.panel.clickBackup();
     rig.settle();
     EXPECT_EQ(rig.panel.result(), "Written to " + path);
     EXPECT_EQ(rig.panel.lines(), (std::vector<std::string>{"status: done", "routes: done", "EDIDs: done"}));
-    rig.keepOnDisk(path);
 
     // Changed behind the program's back, and in what it keeps.
     rig.device(PageId::General).state().routes[1] = 7;
@@ -124,11 +108,10 @@ TEST(BackupPanel, BackupCompareRestoreShowTheirProgressAndTheFinalComparison) {
 // The reads end on the "EDID" page: a restore of EDIDs alone stays there.
 TEST(BackupPanel, ARestoreOfOneEdidAloneIsAppliedOnThePageTheReadsEndedOn) {
     PanelRig rig;
-    const std::string path = (rig.dir / "room.json").string();
+    const std::string path = "/rooms/room.json";
     rig.files.saveAnswer = path;
     rig.panel.clickBackup();
     rig.settle();
-    rig.keepOnDisk(path);
     rig.device(PageId::General).edid().setInput(2, sim::InputEdid{sim::InputEdid::Source::BuiltIn, 13, {}});
     rig.files.openAnswer = path;
     rig.panel.clickRestore();
@@ -143,14 +126,14 @@ TEST(BackupPanel, ARestoreOfOneEdidAloneIsAppliedOnThePageTheReadsEndedOn) {
 
 TEST(BackupPanel, AFileThatIsRefusedSaysWhyAndReadsNothing) {
     PanelRig rig;
-    const std::string path = (rig.dir / "bad.json").string();
-    std::ofstream(path) << "{\"format\": \"tessaroute-backup\", \"version\": 1, \"routes\": [1]}";
-    rig.files.contents[path] = Bytes{};
+    const std::string path = "/rooms/bad.json";
+    const std::string text = "{\"format\": \"tessaroute-backup\", \"version\": 1, \"routes\": [1]}";
+    rig.files.contents[path] = Bytes(text.begin(), text.end());
     rig.files.openAnswer = path;
     const std::size_t mark = rig.AppRig::tcp.sent.size();
     rig.panel.clickRestore();
     EXPECT_FALSE(rig.panel.busy());
-    EXPECT_NE(rig.panel.result().find("refused: not JSON"), std::string::npos) << rig.panel.result();
+    EXPECT_NE(rig.panel.result().find("refused: device: missing"), std::string::npos) << rig.panel.result();
     EXPECT_EQ(rig.AppRig::tcp.sent.size(), mark);
 }
 

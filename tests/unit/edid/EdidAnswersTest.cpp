@@ -87,7 +87,9 @@ TEST_P(EdidAnswers, APrepareAnswerAfterTheResendSendsTheSetOnce) {
     EXPECT_EQ(count(kSetOne), 1u);
     EXPECT_EQ(page.inputLabel(3), "DVI 1920X1200");
     expectIdle();
-    EXPECT_EQ(h.mainWindow.outcomes.size(), 1u);
+    // The Set, then the read of what IN3 uses now.
+    ASSERT_EQ(h.mainWindow.outcomes.size(), 2u);
+    EXPECT_EQ(describe(h.mainWindow.outcomes[1]), "EDID status DVI 1920X1200: confirmed");
 }
 
 TEST_P(EdidAnswers, ADownloadWhoseAnswersComeTwiceRunsOnce) {
@@ -490,7 +492,7 @@ TEST(EdidNotSent, NoLinkOrNoFile) {
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(h.mainWindow.outcomes[i].operation, ops[i]);
             EXPECT_EQ(h.mainWindow.outcomes[i].kind, OutcomeKind::NotSent);
-            EXPECT_EQ(h.mainWindow.outcomes[i].detail, "the link is not ready");
+            EXPECT_EQ(h.mainWindow.outcomes[i].detail, kLinkNotOpen);
         }
     }
     EdidHarness h;

@@ -58,7 +58,6 @@ TEST_F(EdidFiles, AcceptedAndRefusedFiles) {
     const Bytes first = edid(256, 0x11, 1);
     choose("/edid/first.bin", first);
     ASSERT_EQ(page.acceptedPath(), "/edid/first.bin");
-    const EdidPage::FileView firstView = page.fileView();
 
     const Bytes good256 = edid(256, 0x33, 1);
     struct Case {
@@ -82,8 +81,8 @@ TEST_F(EdidFiles, AcceptedAndRefusedFiles) {
         {"base block sums to 1", changed(good256, 127, static_cast<std::uint8_t>(good256[127] + 1)), false, 0,
          kWrongFile, "checksum of block 0 is wrong"},
         {"real 384-byte file", readEdidFile("Goldstar-GSM5BBF-4D30BF3F9ED5.bin"), false, 0, kWrongFile,
-         "384 bytes: more than one extension block"},
-        {"unreadable", std::nullopt, false, 0, "Cannot read the EDID file!", nullptr},
+         "384 bytes: an EDID file has 128 or 256 bytes"},
+        {"unreadable", std::nullopt, false, 0, "Cannot read the EDID file!", "no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,13 +109,10 @@ TEST_F(EdidFiles, AcceptedAndRefusedFiles) {
         EXPECT_EQ(page.acceptedPath(), "/edid/first.bin");
         EXPECT_EQ(page.image().bytes(), before);
         EXPECT_TRUE(h.page->link().trace().sentText().empty());
-        EXPECT_EQ(page.fileView().details, firstView.details);
-        if (c.reason) {
-            EXPECT_TRUE(page.fileView().refused);
-            EXPECT_EQ(page.fileView().summary, std::string(c.what) + ".BIN refused: " + c.reason);
-        } else {
-            EXPECT_EQ(page.fileView().summary, firstView.summary) << "nothing changes";
-        }
+        // The details of the file still loaded no longer stand beside the refusal.
+        EXPECT_EQ(page.fileView().details, "");
+        EXPECT_TRUE(page.fileView().refused);
+        EXPECT_EQ(page.fileView().summary, std::string(c.what) + ".BIN refused: " + c.reason);
     }
 }
 

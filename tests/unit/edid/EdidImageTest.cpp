@@ -29,7 +29,7 @@ std::vector<FileCase> fileCases() {
         {"real 128-byte file", readEdidFile("Dell-DELA021-26180F706DE5.bin"), true, 128, false, ""},
         {"real 256-byte file", readEdidFile("Valve-VLV91A8-0D0D5252BAC3.bin"), true, 256, false, ""},
         {"real 384-byte file", readEdidFile("Goldstar-GSM5BBF-4D30BF3F9ED5.bin"), false, 0, true,
-         "384 bytes: more than one extension block"},
+         "384 bytes: an EDID file has 128 or 256 bytes"},
         {"255 bytes", Bytes(255, 0x00), false, 0, true, "255 bytes: an EDID file has 128 or 256 bytes"},
         {"257 bytes", edid(257, 0x00, 1), false, 0, true, "257 bytes: an EDID file has 128 or 256 bytes"},
         {"empty file", Bytes{}, false, 0, true, "0 bytes: an EDID file has 128 or 256 bytes"},

@@ -32,8 +32,8 @@ TEST(FirmwareFile, AnotherMakersKeyLoadsOnlyWithThatKey) {
         const char* text;
         std::optional<std::uint8_t> key;
     };
-    const Case kCases[] = {{"3A", 0x3A}, {"0x3a", 0x3A}, {"7", 0x07}, {"", {}},
-                           {"100", {}},  {"zz", {}},     {"0x", {}}};
+    const Case kCases[] = {{"3A", 0x3A}, {"0x3a", 0x3A}, {"07", 0x07}, {"7", {}}, {"0x7", {}},
+                           {"", {}},     {"100", {}},    {"zz", {}},   {"0x", {}}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(firmware::parseScrambleKey(c.text), c.key);

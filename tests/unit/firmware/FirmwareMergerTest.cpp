@@ -155,9 +155,11 @@ TEST(FirmwareMerger, ChoosingAnImage) {
         {"slave wants .bin", M::kSlave1, "/fw/slave.BIN", small, M::Choice::Ignored, "", ""},
         {"IR wants .bin", M::kIr2, "/fw/ir.bin.txt", small, M::Choice::Ignored, "", ""},
         {"panel with .bin", M::kPanel3, "/fw/panel.bin", small, M::Choice::Stored, "/fw/panel.bin", ""},
-        {"unreadable", M::kSlave1, "/fw/gone.bin", std::nullopt, M::Choice::Unreadable, "/fw/gone.bin", ""},
+        {"unreadable", M::kSlave1, "/fw/gone.bin", std::nullopt, M::Choice::Unreadable,
+         "gone.bin refused: cannot be read", ""},
         {"50,000 bytes", M::kIr2, "/fw/ir.bin", Bytes(50'000, 0x01), M::Choice::Stored, "/fw/ir.bin", ""},
-        {"50,001 bytes", M::kIr2, "/fw/ir.bin", Bytes(50'001, 0x01), M::Choice::Refused, "",
+        {"50,001 bytes", M::kIr2, "/fw/ir.bin", Bytes(50'001, 0x01), M::Choice::Refused,
+         "ir.bin refused: 50001 bytes, more than 50000",
          "Refused: /fw/ir.bin has 50001 bytes, more than 50000\r\n"},
     };
     for (const auto& c : kCases) {
@@ -169,7 +171,50 @@ TEST(FirmwareMerger, ChoosingAnImage) {
         EXPECT_EQ(merger.pathBox(c.slot), c.pathBox);
         const bool stored = c.choice == M::Choice::Stored;
         EXPECT_EQ(merger.image(c.slot), stored ? *c.contents : Bytes{});
-        EXPECT_EQ(merger.fileName(c.slot), *c.pathBox ? std::string(c.path).substr(4) : "");
+        EXPECT_EQ(merger.fileName(c.slot), stored ? std::string(c.path).substr(4) : "");
+    }
+}
+
+// A slot whose new file was not read holds nothing of the file before it: its path box says why,
+// and the merge refuses until the slot is chosen again.
+TEST(FirmwareMerger, AFailedChoiceEmptiesTheSlotAndTheMergeRefuses) {
+    struct Case {
+        const char* what;
+        FileRead read;
+        M::Choice choice;
+        const char* pathBox;
+    };
+    const Case kCases[] = {
+        {"a named pipe", FileRead::refused(FileRead::Problem::NotRegular, 0, "a named pipe"),
+         M::Choice::Unreadable, "new.bin refused: a named pipe, not a regular file"},
+        {"missing", FileRead::refused(FileRead::Problem::Missing), M::Choice::Unreadable,
+         "new.bin refused: no such file"},
+        {"too large", FileRead::tooLarge(3'000'000'000ULL), M::Choice::Refused,
+         "new.bin refused: 3000000000 bytes, more than 50000"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        FirmwareMerger merger;
+        ASSERT_EQ(merger.chooseImage(M::kMain, "/fw/main.bin", partData(100)).choice, M::Choice::Stored);
+        ASSERT_EQ(merger.chooseImage(M::kSlave1, "/fw/old.bin", partData(100)).choice, M::Choice::Stored);
+        EXPECT_EQ(merger.chooseImage(M::kSlave1, "/fw/new.bin", c.read).choice, c.choice);
+        EXPECT_EQ(merger.pathBox(M::kSlave1), c.pathBox);
+        EXPECT_FALSE(merger.present(M::kSlave1));
+        EXPECT_TRUE(merger.image(M::kSlave1).empty());
+
+        const auto refused = merger.merge();
+        EXPECT_FALSE(refused.writes());
+        EXPECT_EQ(refused.lines,
+                  std::vector<std::string>{std::string("Refused: the slave MCU1 image was not read: ") +
+                                           c.pathBox + "\r\n"});
+
+        ASSERT_EQ(merger.chooseImage(M::kSlave1, "/fw/new.bin", FileRead::of(partData(20))).choice,
+                  M::Choice::Stored);
+        const auto merged = merger.merge();
+        ASSERT_TRUE(merged.writes());
+        EXPECT_EQ(merged.file, firmware::scrambled(
+                                   concat({fromHex("A5 5A"), partData(100), fromHex("A4 5B"), partData(20)}),
+                                   firmware::kScrambleKey));
     }
 }
 

@@ -148,13 +148,197 @@ TEST_F(FirmwarePageTest, LoadingListsThePartsAndARefusedFileLeavesNothingToSend)
     EXPECT_FALSE(page.busy());
 }
 
-TEST_F(FirmwarePageTest, AFileThatCannotBeReadKeepsTheImage) {
-    load(markedPart(1, partData(300)));
-    files.openAnswer = "/fw/gone.fw";
+// After A was loaded, B fails to load for any reason: nothing of A is left to send, the path box
+// tells why, and "Upgrade" says why it cannot start.
+TEST_F(FirmwarePageTest, AFailedLoadLeavesNoImage) {
+    using P = FileRead::Problem;
+    struct Case {
+        const char* what;
+        std::optional<FileRead> read;  // nothing: B's contents, `file`
+        Bytes file;
+        const char* key;  // typed before B is opened
+        const char* pathBox;
+        bool unreadable;
+        const char* notice;  // nullptr: the message box of a file that cannot be opened
+    };
+    const Case kCases[] = {
+        {"an invalid key",
+         {},
+         firmwareFile(markedPart(2, partData(50))),
+         "G",
+         "b.fw refused: Invalid scramble key!",
+         false,
+         FirmwarePage::kInvalidKey},
+        {"a named pipe",
+         FileRead::refused(P::NotRegular, 0, "a named pipe"),
+         {},
+         nullptr,
+         "b.fw refused: a named pipe, not a regular file",
+         true,
+         nullptr},
+        {"a device",
+         FileRead::refused(P::NotRegular, 0, "a character device"),
+         {},
+         nullptr,
+         "b.fw refused: a character device, not a regular file",
+         true,
+         nullptr},
+        {"missing", FileRead::refused(P::Missing), {}, nullptr, "b.fw refused: no such file", true, nullptr},
+        {"3 GB",
+         FileRead::tooLarge(3ULL << 30),
+         {},
+         nullptr,
+         "b.fw refused: 3221225472 bytes, more than 200000",
+         false,
+         kRefusedNotice},
+        {"empty", {}, Bytes{}, nullptr, "b.fw refused: Refused: the file is empty", false, kRefusedNotice},
+        {"its checks",
+         {},
+         firmwareFile(concat({markedPart(2, partData(300)), Bytes{0xA4, 0x5C}})),
+         nullptr,
+         "b.fw refused: Refused: A4 5C at offset 302 ends Part_2.1.0.0 but starts no part",
+         false,
+         kRefusedNotice},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PageRig r;
+        r.state.comOpen = true;
+        r.state.comPortNumber = 3;
+        FakeFiles f;
+        FirmwarePage p{r.services(), r.serial, *r.timers, f};
+        p.link().bindSerial();
+        f.contents["/fw/a.fw"] = firmwareFile(markedPart(2, partData(300)));
+        f.openAnswer = "/fw/a.fw";
+        p.openFileClicked();
+        ASSERT_EQ(p.upgrader().image().length(), 302u);
+        EXPECT_EQ(p.pathBox(), "/fw/a.fw");
+
+        if (c.key) p.setKeyText(c.key);
+        if (c.read)
+            f.refusals["/fw/b.fw"] = *c.read;
+        else
+            f.contents["/fw/b.fw"] = c.file;
+        f.openAnswer = "/fw/b.fw";
+        p.openFileClicked();
+        EXPECT_EQ(f.limits.at("/fw/b.fw"), kFileCapacity);
+        EXPECT_TRUE(p.upgrader().image().empty());
+        EXPECT_EQ(p.filePath(), "/fw/b.fw");
+        EXPECT_EQ(p.pathBox(), c.pathBox);
+        EXPECT_EQ(p.fileUnreadable(), c.unreadable);
+        if (c.notice) {
+            EXPECT_EQ(r.popups.notice.text(), c.notice);
+        } else {
+            EXPECT_TRUE(r.popups.messageBox.shown());
+        }
+        r.popups.notice.close();
+        r.popups.messageBox.close();
+
+        p.upgradeClicked();
+        EXPECT_TRUE(r.serial.written.empty()) << "nothing of A.fw goes";
+        EXPECT_FALSE(p.busy());
+        EXPECT_TRUE(p.messages().ends_with(std::string("Nothing to upgrade: ") + c.pathBox + "\r\n"))
+            << p.messages();
+        EXPECT_EQ(r.popups.notice.text(), FirmwareUpgrader::kUpgradeFailed);
+    }
+}
+
+// One digit is no key: typing "C7" applies C7 once, never 0C on the way; a file refused for want
+// of a key is read once a key is typed.
+TEST_F(FirmwarePageTest, AKeyIsAppliedOnceWithTwoDigits) {
+    const Bytes plain = markedPart(2, partData(300));
+    files.contents["/fw/k.fw"] = firmwareFile(plain, 0xC7);
+    page.setKeyText("5A");
+    page.setKeyText("");
+    page.setKeyText("C");
+    EXPECT_FALSE(page.keyValid());
+    EXPECT_EQ(page.scrambleKey(), 0x5A);
+    EXPECT_EQ(rig.settings.values.at("firmware/key"), "5A");
+
+    files.openAnswer = "/fw/k.fw";
     page.openFileClicked();
-    EXPECT_EQ(page.filePath(), "/fw/gone.fw");
+    EXPECT_EQ(page.pathBox(), "k.fw refused: Invalid scramble key!");
+    rig.popups.notice.close();
+    page.clearClicked();
+    page.setKeyText("C7");
+    EXPECT_EQ(page.scrambleKey(), 0xC7);
+    EXPECT_EQ(rig.settings.values.at("firmware/key"), "C7");
+    EXPECT_EQ(page.upgrader().image().length(), plain.size());
+    EXPECT_EQ(page.pathBox(), "/fw/k.fw");
+    const std::string once = page.messages();
+    EXPECT_EQ(once.rfind("A4 5B Part_2.1.0.0: 300 data bytes", 0), 0u);
+    page.setKeyText("C7");
+    page.setKeyText("0xC7");
+    EXPECT_EQ(page.messages(), once) << "the same key reads nothing again";
+}
+
+TEST_F(FirmwarePageTest, TheBarStartsAtZeroForANewFile) {
+    VirtualMatrix matrix(rig.clock, rig.serial);
+    load(markedPart(2, partData(700)));
+    page.upgradeClicked();
+    rig.clock.advance(20'000);
+    ASSERT_TRUE(page.messages().ends_with(FirmwareUpgrader::kSuccess));
+    ASSERT_EQ(page.progressPosition(), 700);
+    load(markedPart(2, partData(100)), "/fw/next.fw");
+    EXPECT_EQ(page.progressPosition(), 0);
+}
+
+// The merge panel's slots are read with their own bound; a slot whose file was not read merges
+// nothing of the file before it.
+TEST_F(FirmwarePageTest, ASlotImageThatIsNotReadLeavesTheSlotEmpty) {
+    files.contents["/fw/main.bin"] = partData(400);
+    files.openAnswer = "/fw/main.bin";
+    page.openImageClicked(FirmwareMerger::kMain);
+    EXPECT_EQ(files.limits.at("/fw/main.bin"), FirmwareMerger::kSlotCapacity);
+    ASSERT_TRUE(page.merger().present(FirmwareMerger::kMain));
+
+    files.refusals["/fw/pipe.bin"] = FileRead::refused(FileRead::Problem::NotRegular, 0, "a named pipe");
+    files.openAnswer = "/fw/pipe.bin";
+    page.openImageClicked(FirmwareMerger::kMain);
     EXPECT_TRUE(rig.popups.messageBox.shown());
-    EXPECT_EQ(page.upgrader().image().length(), 302u);
+    EXPECT_EQ(page.merger().pathBox(FirmwareMerger::kMain),
+              "pipe.bin refused: a named pipe, not a regular file");
+    EXPECT_TRUE(page.merger().image(FirmwareMerger::kMain).empty());
+    page.mergeClicked();
+    EXPECT_EQ(files.contents.count("/fw/Kavren88_mm0.0.fw"), 0u) << "nothing merged under the new name";
+}
+
+// The matrix's type before the upgrade, from the take-over's query, against its answer after the
+// reboot.
+TEST_F(FirmwarePageTest, ATypeChangedByTheUpgradeIsSaidInMessages) {
+    VirtualMatrix matrix(rig.clock, rig.serial);
+    page.takeOver();
+    rig.clock.advance(10);
+    ASSERT_FALSE(page.deviceLine().empty());
+    load(markedPart(2, partData(700)));
+    page.upgradeClicked();
+    matrix.device.state().typeCode = 2;
+    rig.clock.advance(20'000);
+    EXPECT_TRUE(
+        page.messages().ends_with("System reboot ok\r\n"
+                                  "The matrix reports device type 02 (HDBT MATRIX) after the reboot, 01 "
+                                  "(HDMI MATRIX) before\r\n"
+                                  "Firmware upgrade Successfully\r\n"))
+        << page.messages();
+}
+
+// Standby reported between a block header and its data frame: the data frame still goes, so the
+// matrix, which takes the bytes after a header as its data, does not swallow the next start.
+TEST_F(FirmwarePageTest, StandbyAfterABlockHeaderSendsItsDataFrame) {
+    VirtualMatrix matrix(rig.clock, rig.serial);
+    matrix.device.firmware().faults().standbyAfterHeader = 1;
+    const Bytes plain = markedPart(2, partData(700));
+    load(plain);
+    page.upgradeClicked();
+    ASSERT_TRUE(advanceUntil([&] { return rig.popups.notice.shown(); }));
+    EXPECT_EQ(rig.popups.notice.text(), notice::kStandby);
+    EXPECT_FALSE(page.busy());
+    const BlockDataFrame data = FirmwareImage(plain).dataFrame(2, 1);
+    ASSERT_GE(rig.serial.written.size(), 2u);
+    EXPECT_EQ(toHex(rig.serial.written[rig.serial.written.size() - 2]),
+              toHex(blockHeader(0x02, 1, false).view()));
+    EXPECT_EQ(toHex(rig.serial.written.back()), toHex(data.view()));
+    EXPECT_FALSE(matrix.device.firmware().expectsData()) << "the matrix took it as the block's data";
 }
 
 TEST_F(FirmwarePageTest, AnotherMakersKeyReadsTheFileAgain) {

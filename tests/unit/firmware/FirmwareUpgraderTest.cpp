@@ -230,27 +230,104 @@ TEST(FirmwareUpgrade, APartOfTheFullBlockRangeOrMoreIsRefusedBeforeAnythingIsSen
     EXPECT_TRUE(rig.endedIdle());
 }
 
-TEST(FirmwareUpgrade, AnotherDeviceTypeKeepsTheRebootWaitGoingUntil24Seconds) {
-    UpgraderRig rig;
-    rig.matrix.device.state().typeCode = 2;
-    rig.run(markedPart(2, partData(600)));
-    const CommandFrame query = upgradeFrame(UpgradeCommand::DeviceQuery);
-    ASSERT_TRUE(advanceUntil(rig, [&] { return rig.upgrader.rebooting(); }));
-    const std::int64_t first = rig.clock.now();
-    ASSERT_EQ(rig.countOf(query), 1);
+// Any device type answer after the reboot means the matrix is back; a type other than the one
+// seen before the upgrade is said in "Messages".
+TEST(FirmwareUpgrade, AnyDeviceTypeAfterTheRebootCountsAsBack) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint8_t> before;  // the type the page saw before the upgrade
+        std::uint8_t after;
+        const char* typeLine;  // nullptr: none
+    };
+    const Case kCases[] = {
+        {"type 2, not seen before", std::nullopt, 2, nullptr},
+        {"type 2 as before", 2, 2, nullptr},
+        {"type 3 as before", 3, 3, nullptr},
+        {"type 1, then type 2", 1, 2,
+         "The matrix reports device type 02 (HDBT MATRIX) after the reboot, 01 (HDMI MATRIX) before\r\n"},
+        {"an unlisted type", 1, 0x09,
+         "The matrix reports device type 09 after the reboot, 01 (HDMI MATRIX) before\r\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        UpgraderRig rig;
+        rig.matrix.device.state().typeCode = c.after;
+        if (c.before) rig.upgrader.setDeviceType(*c.before);
+        rig.run(markedPart(2, partData(600)));
+        ASSERT_TRUE(advanceUntil(rig, [&] { return !rig.upgrader.running(); }));
+        EXPECT_TRUE(rig.notices.empty());
+        EXPECT_EQ(rig.messages, std::string("Upgrading Part_2.1.0.0...\r\n"
+                                            "Part_2.1.0.0 upgrading complete\r\n"
+                                            "System rebooting,Please wait...\r\n"
+                                            "System reboot ok\r\n") +
+                                    (c.typeLine ? c.typeLine : "") + "Firmware upgrade Successfully\r\n");
+        EXPECT_EQ(rig.countOf(upgradeFrame(UpgradeCommand::DeviceQuery)), 1);
+        EXPECT_TRUE(rig.endedIdle());
+    }
+}
 
-    rig.clock.advance(24'000 - 1);
-    EXPECT_EQ(rig.countOf(query), 8);
-    EXPECT_TRUE(rig.upgrader.rebooting());
-    EXPECT_TRUE(rig.notices.empty());
-    rig.clock.advance(1);
-    EXPECT_EQ(rig.clock.now() - first, 24'000);
-    EXPECT_EQ(rig.notices, std::vector<std::string>{"Time out!"});
-    EXPECT_TRUE(rig.upgrader.running());
-    rig.clock.advance(1500);
-    EXPECT_TRUE(
-        rig.messages.ends_with("System rebooting,Please wait...\r\nWrite to Part_2.1.0.0 failed\r\n"));
-    EXPECT_TRUE(rig.endedIdle());
+// A matrix that acknowledges every block but never reports the part written: the wait for it is
+// guarded, and ends with "Time out!" and a line of its own.
+TEST(FirmwareUpgrade, APartNeverReportedWrittenTimesOut) {
+    for (std::size_t data : {std::size_t{100}, std::size_t{600}}) {
+        SCOPED_TRACE(data);
+        UpgraderRig rig;
+        rig.matrix.device.firmware().faults().neverWritten = true;
+        rig.run(markedPart(2, partData(data)));
+        ASSERT_TRUE(
+            advanceUntil(rig, [&] { return rig.upgrader.phase() == FirmwareUpgrader::Phase::AwaitWritten; }));
+        const std::size_t sent = rig.port.written.size();
+        rig.clock.advance(guardOf(Step::Written)->firstMs - 1);
+        EXPECT_TRUE(rig.notices.empty());
+        EXPECT_EQ(rig.upgrader.phase(), FirmwareUpgrader::Phase::AwaitWritten);
+        rig.clock.advance(1);
+        EXPECT_EQ(rig.notices, std::vector<std::string>{"Time out!"});
+        EXPECT_EQ(rig.port.written.size(), sent) << "nothing to resend";
+        rig.clock.advance(notice::kNoticeMs);
+        EXPECT_TRUE(rig.messages.ends_with("Time out: Part_2.1.0.0 was not reported written\r\n"))
+            << rig.messages;
+        EXPECT_TRUE(rig.endedIdle());
+        EXPECT_TRUE(rig.clock.runningIds(*rig.timers).empty());
+    }
+}
+
+TEST(FirmwareUpgrade, TheBarOfAPartOfNoDataBytesEndsFull) {
+    UpgraderRig rig;
+    rig.run(markedPart(2, Bytes{}));
+    ASSERT_TRUE(advanceUntil(rig, [&] { return rig.upgrader.rebooting(); }));
+    EXPECT_GT(rig.upgrader.progressMaximum(), 0);
+    EXPECT_EQ(rig.upgrader.progressPosition(), rig.upgrader.progressMaximum());
+    ASSERT_TRUE(advanceUntil(rig, [&] { return !rig.upgrader.running(); }));
+    EXPECT_TRUE(rig.messages.ends_with(FirmwareUpgrader::kSuccess));
+}
+
+// Standby between a block header and its data frame: the matrix takes the next bytes after a
+// header as its data, so the data frame still goes, and the matrix's framing stays aligned.
+TEST(FirmwareUpgrade, AStopInTheGapAfterAHeaderSendsItsDataFrameFirst) {
+    struct Case {
+        const char* what;
+        bool flush;
+        bool dataSent;
+    };
+    const Case kCases[] = {{"standby", true, true}, {"a lost link", false, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        UpgraderRig rig;
+        rig.run(markedPart(2, partData(600)));
+        ASSERT_TRUE(advanceUntil(rig, [&] {
+            return rig.upgrader.phase() == FirmwareUpgrader::Phase::BlockGap &&
+                   rig.upgrader.blockNumber() == 1;
+        }));
+        const Bytes header = rig.port.written.back();
+        ASSERT_EQ(toHex(header), toHex(blockHeader(0x02, 1, false).view()));
+        rig.upgrader.stop("stopped\r\n", OutcomeKind::Standby, c.flush);
+        const BlockDataFrame frame = FirmwareImage(markedPart(2, partData(600))).dataFrame(2, 1);
+        const Bytes data(frame.view().begin(), frame.view().end());
+        EXPECT_EQ(rig.port.written.back() == data, c.dataSent);
+        EXPECT_TRUE(rig.endedIdle());
+        rig.clock.advance(1000);
+        EXPECT_EQ(rig.port.written.back() == data, c.dataSent) << "nothing more goes";
+    }
 }
 
 // The upgrader against a matrix that the test answers by hand: part 2 of 900 bytes, accepted,

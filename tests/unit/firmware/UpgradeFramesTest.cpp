@@ -65,9 +65,12 @@ TEST(UpgradeFrames, RepliesAreRecognisedByTheirExaminedBytes) {
         {"part 2 accepted", "20 02 AA 00 33 00 33 33 33 33", UpgradeReplyMatch{R::Part2Accepted}},
         {"part 2 refused", "20 02 44 00 00 00 00 00 00 00", UpgradeReplyMatch{R::Part2Refused}},
         {"part 3 accepted", "20 02 FE 00 00 00 00 00 00 00", UpgradeReplyMatch{R::Part3Accepted}},
-        {"back after reboot", "01 01 01 00 08 00 00 00 00 00", UpgradeReplyMatch{R::DeviceBack}},
-        {"another device type", "01 01 02 00 00 00 00 00 00 00", std::nullopt},
-        {"device type, byte 5 set", "01 01 01 01 00 00 00 00 00 00", std::nullopt},
+        // Any device type answer means the matrix is back.
+        {"back after reboot", "01 01 01 00 08 00 00 00 00 00", UpgradeReplyMatch{R::DeviceBack, 0, 0, 1}},
+        {"another device type", "01 01 02 00 00 00 00 00 00 00", UpgradeReplyMatch{R::DeviceBack, 0, 0, 2}},
+        {"device type, byte 5 set", "01 01 03 01 00 00 00 00 00 00",
+         UpgradeReplyMatch{R::DeviceBack, 0, 0, 3}},
+        {"a size answer", "01 02 08 00 08 00 00 00 00 00", std::nullopt},
         {"part 4 accepted", "20 04 AA 00 00 00 00 00 00 00", std::nullopt},
         {"a route reply", "02 03 00 00 02 00 00 00 00 00", std::nullopt},
     };

@@ -254,7 +254,7 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
              r.serial.presentPorts.clear();
              r.page->statusClicked();
          },
-         OutcomeKind::NotSent, "Open COM failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
         {"socket closes", true,
          [](FreshGeneralPage& r) {
              r.connectTcp();
@@ -269,7 +269,7 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
              r.page->statusClicked();
              r.clock.advance(GeneralPage::kConnectWaitMs);
          },
-         OutcomeKind::NotSent, "Connect to Matrix failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST(GeneralPageOutcomes, BeepAndIrEndWithOneOutcomeEach) {
          },
          Operation::Ir, OutcomeKind::Done, "off"},
         {"beep, link closed", [](FreshGeneralPage& r) { r.page->beepClicked(); }, Operation::Beep,
-         OutcomeKind::NotSent, "Open COM failed!"},
+         OutcomeKind::NotSent, kLinkNotOpen},
         {"IR, standby",
          [&](FreshGeneralPage& r) {
              opened(r);
@@ -352,9 +352,10 @@ TEST_F(GeneralPageTest, TheReadsOfAnOpenedLinkEachTellTheSetting) {
     matrix.irValue = 0xFF;
     openCom();
     answerSerial();
-    ASSERT_EQ(mainWindow.outcomes.size(), 2u);
-    EXPECT_EQ(describe(mainWindow.outcomes[0]), "IR off: confirmed");
-    EXPECT_EQ(describe(mainWindow.outcomes[1]), "beep on: confirmed");
+    ASSERT_EQ(mainWindow.outcomes.size(), 3u);
+    EXPECT_EQ(describe(mainWindow.outcomes[0]), "connect COM3: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[1]), "IR off: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[2]), "beep on: confirmed");
 }
 
 }  // namespace

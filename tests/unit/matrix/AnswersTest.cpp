@@ -367,12 +367,12 @@ TEST(MatrixAnswers, OperationsRefusedBeforeSendingSayWhy) {
         EXPECT_EQ(o.kind, OutcomeKind::NotSent);
         seen.push_back(std::string(operationName(o.operation)) + ": " + o.detail);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        std::string(operationName(Operation::Route)) + ": link not ready",
-                        std::string(operationName(Operation::Refresh)) + ": link not ready",
-                        std::string(operationName(Operation::PresetSet)) + ": port not open",
-                        std::string(operationName(Operation::PortToPort)) + ": port not open",
-                        std::string(operationName(Operation::Refresh)) + ": link not ready"}));
+    const std::string why = std::string(": ") + kLinkNotOpen;
+    EXPECT_EQ(seen, (std::vector<std::string>{operationName(Operation::Route) + why,
+                                              operationName(Operation::Refresh) + why,
+                                              operationName(Operation::PresetSet) + why,
+                                              operationName(Operation::PortToPort) + why,
+                                              operationName(Operation::Refresh) + why}));
     EXPECT_EQ(m.sentCount(), 0u);
 }
 

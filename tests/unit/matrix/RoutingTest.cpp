@@ -32,10 +32,10 @@ TEST_P(RoutingOnBothLinks, ClickSendsRouteSetAndChecksOnlyOnTheConfirmation) {
     EXPECT_EQ(page.output(2).display, "1");
     // The clicked button shows that it waits, and the page that it refuses clicks meanwhile.
     EXPECT_EQ(page.output(2).pendingInput, 3);
-    EXPECT_TRUE(page.refusingClicks());
+    EXPECT_TRUE(page.busy());
     m.fromMatrix(MatrixHarness::routeSetReply(2));
     EXPECT_EQ(page.output(2).pendingInput, 0);
-    EXPECT_FALSE(page.refusingClicks());
+    EXPECT_FALSE(page.busy());
     EXPECT_EQ(page.output(2).checkedInput, 3);
     EXPECT_EQ(page.output(2).display, "3");
     EXPECT_EQ(page.currentInput(2), 3);

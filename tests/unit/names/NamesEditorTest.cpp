@@ -183,7 +183,7 @@ TEST_F(NamesRig, ARefusedImportChangesNothing) {
 
     files.openAnswer = "/site/missing.json";
     editor.importFile();
-    EXPECT_EQ(editor.notice(), "The file /site/missing.json could not be read.");
+    EXPECT_EQ(editor.notice(), "The file /site/missing.json could not be read: no such file.");
     EXPECT_EQ(editor.edits().output(1), "TV");
 }
 

@@ -126,6 +126,40 @@ TEST(FirmwareModel, UpgradesPart1AndComesBackAfterItsReboot) {
     EXPECT_EQ(link.send(UpgradeCommand::DeviceQuery), Replies{kBack});
 }
 
+// A header whose data frame never came: the matrix takes the next 257 bytes as that data, so a
+// start frame sent in their place is swallowed, not answered.
+TEST(FirmwareModel, StandbyAfterAHeaderStillTakesTheNextBytesAsItsData) {
+    const FirmwareImage image(markedPart(2, partData(600)));
+    const auto part = firmware::checkFirmware(image).parts.at(0);
+    for (const bool dataSent : {true, false}) {
+        SCOPED_TRACE(dataSent ? "data sent" : "no data");
+        Link link;
+        link.device.firmware().timing() = FirmwareTiming::atOnce();
+        link.device.firmware().faults().standbyAfterHeader = 1;
+        EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
+        EXPECT_EQ(link.block(image, part.dataStart, 2, 0, 2), Replies{ack(2, 0)});
+        const auto header = firmware::blockHeader(2, 1, false);
+        EXPECT_EQ(link.send(header.view()), Replies{kStandby});
+        if (dataSent) {
+            const auto frame = image.dataFrame(part.dataStart, 1);
+            EXPECT_TRUE(link.send(frame.view()).empty()) << "taken, not acknowledged";
+        }
+        const Replies start = link.send(UpgradeCommand::StartPart2);
+        EXPECT_EQ(start, dataSent ? Replies{kAccepted2} : Replies{}) << "a start in the data's place is data";
+    }
+}
+
+TEST(FirmwareModel, NeverWrittenAcknowledgesEveryBlockButReportsNothing) {
+    const FirmwareImage image(markedPart(2, partData(600)));
+    const auto part = firmware::checkFirmware(image).parts.at(0);
+    Link link;
+    link.device.firmware().timing() = FirmwareTiming::atOnce();
+    link.device.firmware().faults().neverWritten = true;
+    EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
+    EXPECT_EQ(link.blocks(image, part), Replies{ack(2, 2)});
+    EXPECT_TRUE(link.device.firmware().written().empty());
+}
+
 TEST(FirmwareModel, Part2ThenPart3) {
     const FirmwareImage image(concat({markedPart(2, awkwardData(300)), markedPart(3, partData(256, 4))}));
     const auto parts = firmware::checkFirmware(image).parts;
