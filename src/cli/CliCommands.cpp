@@ -1,6 +1,7 @@
 // The command table: one entry per command, each with the task that drives the pages for it.
 #include <array>
 
+#include "cli/CliBackup.h"
 #include "cli/CliCommandLine.h"
 #include "cli/CliEdid.h"
 #include "cli/CliFirmware.h"
@@ -268,6 +269,12 @@ const std::vector<CommandSpec>& commandTable() {
          true,
          buildFwUpgrade,
          {"--key"}},
+        {"backup", "backup FILE", "read the matrix's set-up and write it to a backup file", true, buildBackup},
+        {"compare", "compare FILE", "list how the matrix differs from a backup file (1: it differs)", true,
+         buildCompare},
+        {"restore", "restore FILE [--yes] [--with-network]",
+         "list the differences from a backup file; --yes applies them and compares again", true, buildRestore,
+         {"--yes", "--with-network"}},
     };
     return kTable;
 }

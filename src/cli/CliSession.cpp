@@ -24,7 +24,8 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       context_{state_, platform_.tcp,       popups_, logic_,   platform_.timers, platform_.serialPorts,
                probe_, platform_.discovery, files_,  settings_},
       pages_(context_, programPages(logic_), &traffic_),
-      timers_(platform_.timers.create()) {
+      timers_(platform_.timers.create()),
+      downloads_(platform_.kept ? *platform_.kept : settings_, [this] { return platform_.keptKey; }) {
     traffic_.setNames(&names_);
     traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
         if (trace) output_.message(std::string(console::TrafficLog::pageName(page)) + "  " + line.text());
@@ -49,6 +50,7 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
         outcomes_.push_back(outcome);
         poke();
     });
+    downloads_.attach(logic_, pages_);
     logic_.attach(pages_, *this);
     general().setChangeCallback([this] { poke(); });
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
 #include "cli/CliOutput.h"
 #include "console/TrafficLog.h"
@@ -43,6 +44,11 @@ struct CliPlatform {
     Files& files;
     console::TrafficLog::Clock clock;
     std::function<void(std::function<void()>)> post;
+    // The program's own settings, for what the command line keeps for the matrix (what it
+    // downloaded, and a restore's names and presets), and the matrix's names key in them; none:
+    // nothing is kept.
+    Settings* kept = nullptr;
+    std::string keptKey = {};
 };
 
 // The program's pages, main-window logic and popups without a window: the link is opened on the
@@ -107,6 +113,10 @@ class CliSession : public PageHost {
     // The chooser of the next file-open answers with `path`.
     void giveFile(std::string path) { files_.give(std::move(path)); }
     Files& files() { return files_; }
+    // The program's settings and the matrix's key in them (nullptr, empty: none).
+    Settings* kept() { return platform_.kept; }
+    const std::string& keptKey() const { return platform_.keptKey; }
+    backup::EdidDownloads& downloads() { return downloads_; }
 
     // kNoLink once the link the command runs on has gone away.
     std::optional<int> failure() const { return failure_; }
@@ -160,6 +170,7 @@ class CliSession : public PageHost {
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<Timers> timers_;
+    backup::EdidDownloads downloads_;
 
     const CommandSpec* command_ = nullptr;
     CliTask* task_ = nullptr;

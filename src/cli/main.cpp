@@ -66,8 +66,9 @@ int runCommandLine(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tessaroute-cli"));
     QCoreApplication::setApplicationVersion(QLatin1String(tessaroute::kVersion));
 
-    // The names the program keeps, only read: the command line changes none of its settings.
-    const QtSettings settings;
+    // The names the program keeps are only read here; what the command line downloads, and a
+    // restore's names and presets, are kept beside them (CliPlatform::kept).
+    QtSettings settings;
     const NamesOf namesOf = [&settings](const LinkChoice& link) {
         const std::optional<int> pathEntry =
             link.devicePath.empty() ? std::nullopt : comEntryOf(link.devicePath);
@@ -100,12 +101,18 @@ int runCommandLine(int argc, char** argv) {
     QtTcpLink tcp;
     QtDiscoverySocket discovery;
     QtFileStore files;
+    const std::optional<int> pathEntry =
+        run.link.devicePath.empty() ? std::nullopt : comEntryOf(run.link.devicePath);
+    const std::string keptKey = run.link.kind == LinkChoice::Kind::None
+                                    ? std::string()
+                                    : namesKeyIn(settings, linkIdentity(run.link, pathEntry));
     CliSession session(
         CliPlatform{timers, tcp, serialPorts, discovery, files,
                     [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); },
                     [&app](std::function<void()> f) {
                         QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
-                    }},
+                    },
+                    &settings, keptKey},
         output, run.link, run.trace, run.names);
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
 

@@ -704,16 +704,29 @@ void EdidPage::acceptFile(const std::string& path) {
                                                                      : read.reason(kEdidImageSize));
         return;
     }
-    const EdidFileVerdict verdict = image_.load(read.bytes);
+    acceptEdid(path, read.bytes);
+}
+
+bool EdidPage::acceptEdid(const std::string& path, ByteView bytes) {
+    fileRefusal_.clear();
+    const EdidFileVerdict verdict = image_.load(bytes);
     if (!verdict.accepted) {
         if (verdict.notice) showNotice(kWrongFile);
         refuseFile(path, verdict.reason);
-        return;
+        return false;
     }
     acceptedPath_ = path;
+    acceptedLength_ = verdict.length;
     link().trace().sent(ByteView(image_.bytes()).first(verdict.length));
     const EdidInfo info = decodeEdid(ByteView(image_.bytes()).first(verdict.length));
     fileView_ = FileView{info.summary(), info.longForm(), false};
+    changed();
+    return true;
+}
+
+Bytes EdidPage::acceptedEdid() const {
+    const auto bytes = ByteView(image_.bytes()).first(acceptedLength_);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace tessaroute

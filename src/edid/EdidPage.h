@@ -95,6 +95,11 @@ class EdidPage : public PageBase {
     // The value label of input n (1..8).
     const std::string& inputLabel(int n) const { return labels_.at(static_cast<std::size_t>(n - 1)); }
     const std::string& acceptedPath() const { return acceptedPath_; }
+    // The EDID a download sends: the bytes the accepted file described; empty before one.
+    Bytes acceptedEdid() const;
+    // EDID bytes from elsewhere than a chosen file (a backup), checked and taken as a file's
+    // would be, `path` standing for where they came from. False when refused.
+    bool acceptEdid(const std::string& path, ByteView bytes);
     const FileView& fileView() const { return fileView_; }
     // The last file chosen names nothing that can be read (not there, not a regular file), as
     // opposed to a file refused by its size or its checks.
@@ -188,6 +193,7 @@ class EdidPage : public PageBase {
     edid::EdidImage image_;
     edid::EdidDataBlock dataBlock_{};
     std::string acceptedPath_;
+    std::size_t acceptedLength_ = 0;
     FileView fileView_;
     bool fileUnreadable_ = false;
     std::string fileRefusal_;

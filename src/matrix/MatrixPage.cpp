@@ -437,6 +437,14 @@ void MatrixPage::restorePresets() {
     }
 }
 
+void MatrixPage::reloadPresets() {
+    presetList_ = PresetList();
+    restorePresets();
+    presetList_.loadRow(selectedRow_, presets_);
+    selectedRowName_ = presetList_.cell(selectedRow_, 0);
+    changed();
+}
+
 void MatrixPage::storePreset(int row) {
     settings().setValue(stored::presetKey(row + 1, stored::kPresetName), presetList_.cell(row, 0));
     settings().setValue(stored::presetKey(row + 1, stored::kPresetInputs), presetList_.inputsText(row));

@@ -115,6 +115,8 @@ class MatrixPage : public PageBase {
     // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
     bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
+    // The presets were changed in the settings (a restore): the list shows them again.
+    void reloadPresets();
     // The route and refresh exchanges (keys matrix::kRouteExchange, matrix::kRefreshExchange).
     const GuardedExchange& exchanges() const { return exchange_; }
 

@@ -15,11 +15,14 @@
 #include <unistd.h>
 #endif
 
+#include "backup/BackupDialog.h"
+#include "backup/KeptPresets.h"
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
 #include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPage.h"
 #include "general/GeneralPageWidget.h"
+#include "matrix/MatrixPage.h"
 #include "matrix/MatrixPageWidget.h"
 #include "names/NamesDialog.h"
 #include "shell/KeyFilter.h"
@@ -85,7 +88,8 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       context_{state_,       tcp_,       popups_,    logic_, timers_,
                serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_), &traffic_),
-      window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))) {
+      window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))),
+      downloads_(*settings_, [this] { return names_.key(); }) {
     files_.setDialogParent(window_.get());
     names_.refresh();
     traffic_.setNames(&names_.names());
@@ -103,6 +107,49 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
     auto* names = new QAction(QStringLiteral("Names..."), menu);
     menu->insertAction(menu->actions().value(1), names);
     QObject::connect(names, &QAction::triggered, window_.get(), [this] { openNames(); });
+
+    downloads_.attach(logic_, pages_);
+    // A page switch and its entry reads run on the main window's timers, with no outcome to wake
+    // the engine, so it also looks again every 50 ms while it runs (and only then).
+    auto* backupLook = new QTimer(window_.get());
+    QObject::connect(backupLook, &QTimer::timeout, window_.get(), [this, backupLook] {
+        if (backupEngine_->running())
+            backupEngine_->advance();
+        else
+            backupLook->stop();
+    });
+    backupEngine_ = std::make_unique<backup::BackupEngine>(backup::BackupEngine::Host{
+        .logic = logic_,
+        .pages = pages_,
+        .downloads = downloads_,
+        .names =
+            [this] {
+                names_.refresh();
+                return names_.names();
+            },
+        .storeNames = [this](const MatrixNames& names) { return names_.store(names); },
+        .presets = [this] { return backup::keptPresets(settings_.get()); },
+        .storePresets =
+            [this](const std::array<backup::Preset, backup::kPorts>& presets) {
+                backup::storePresets(*settings_, presets);
+                if (auto* matrix = pages_.find<MatrixPage>(PageId::Matrix)) matrix->reloadPresets();
+            },
+        // Outcomes come from inside a page's handling: the engine moves on once it is over.
+        .wake =
+            [this, backupLook] {
+                if (!backupLook->isActive()) backupLook->start(50);
+                QTimer::singleShot(0, window_.get(), [this] { backupEngine_->advance(); });
+            }});
+    backupPanel_ = std::make_unique<backup::BackupPanel>(*backupEngine_, files_);
+    auto* backupAction = new QAction(QStringLiteral("Backup..."), menu);
+    menu->insertAction(menu->actions().value(2), backupAction);
+    QObject::connect(backupAction, &QAction::triggered, window_.get(), [this] { openBackup(); });
+}
+
+BackupDialog& Program::openBackup() {
+    if (!backupDialog_) backupDialog_ = new BackupDialog(*backupPanel_, window_.get());
+    backupPanel_->open();
+    return *backupDialog_;
 }
 
 console::TrafficConsoleWindow& Program::openTrafficConsole() {

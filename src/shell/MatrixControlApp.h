@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "backup/BackupEngine.h"
+#include "backup/BackupPanel.h"
+#include "backup/EdidDownloads.h"
 #include "console/TrafficLog.h"
 #include "discovery/NetworkConfig.h"
 #include "link/LinkState.h"
@@ -26,6 +29,7 @@ class QApplication;
 
 namespace tessaroute {
 
+class BackupDialog;
 class NamesDialog;
 class NetworkConfigDialog;
 namespace console {
@@ -62,6 +66,10 @@ class Program {
     NamesBook& names() { return names_; }
     // Opens the names dialog, made at the first "Names..." and kept.
     NamesDialog& openNames();
+    backup::BackupEngine& backupEngine() { return *backupEngine_; }
+    backup::BackupPanel& backupPanel() { return *backupPanel_; }
+    // Opens the backup window, made at the first "Backup..." and kept.
+    BackupDialog& openBackup();
 
   private:
     // The pages as the main window makes them, with "Config..." of the General page wired here.
@@ -86,6 +94,10 @@ class Program {
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<MainWindow> window_;
+    backup::EdidDownloads downloads_;
+    std::unique_ptr<backup::BackupEngine> backupEngine_;
+    std::unique_ptr<backup::BackupPanel> backupPanel_;
+    BackupDialog* backupDialog_ = nullptr;                     // a child window of window_
     NamesDialog* namesDialog_ = nullptr;                       // a child window of window_
     NetworkConfigDialog* netConfigDialog_ = nullptr;           // a child window of window_
     console::TrafficConsoleWindow* trafficConsole_ = nullptr;  // a child window of window_
