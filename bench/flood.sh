@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# One run of a flood against the program on the "General" page, inside a private network
+# namespace, on the display and settings the caller set: prints
+# "ROW name cpu_pct late_ms" (CPU in % of a core, the worst lateness of a 100 ms UI timer).
+#   bench/flood.sh pty|tcp|udp [SECONDS] [console]
+# pty: 11,500 junk bytes a second on COM3 (the most a 115200 8N1 line carries); tcp: 1 MB/s of junk
+# from 127.0.0.1:8000; udp: 3,000 discovery answers a second during a search.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=$1
+seconds=${2:-5}
+console=${3:-}
+bin=build/${PRESET:-default}/bench
+if [[ "${FLOOD_NETNS:-}" != 1 ]]; then
+    export FLOOD_NETNS=1
+    # Root makes the namespace plainly; anyone else through a user namespace of their own.
+    if unshare -n true 2>/dev/null; then ns=(unshare -n); else ns=(unshare -rn); fi
+    exec "${ns[@]}" bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+export TESSAROUTE_BROADCAST=127.255.255.255
+ports="$(mktemp -d)"
+peer_pid=""
+cleanup() {
+    if [[ -n "$peer_pid" ]]; then kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; fi
+    rm -rf "$ports"
+}
+trap cleanup EXIT
+export TESSAROUTE_PORT_DIR="$ports"
+# The peer outlasts the measurement (connect, a settling second, the measured seconds).
+peer_seconds=$((seconds + 6))
+case "$mode" in
+    pty) "$bin/flood_peer" pty "$ports/COM3" 11500 "$peer_seconds" >"$ports/peer.out" &
+        peer_pid=$!
+        for _ in $(seq 50); do [[ -e "$ports/COM3" ]] && break; sleep 0.1; done ;;
+    tcp) "$bin/flood_peer" tcp 8000 1000000 "$peer_seconds" >"$ports/peer.out" &
+        peer_pid=$!
+        for _ in $(seq 50); do grep -q listening "$ports/peer.out" 2>/dev/null && break; sleep 0.1; done ;;
+    udp) "$bin/flood_peer" udp 30600 3000 "$peer_seconds" >"$ports/peer.out" &
+        peer_pid=$! ;;
+    *) echo "unknown flood $mode" >&2; exit 2 ;;
+esac
+result=$(${FLOOD_WRAP:-} "$bin/tessaroute_flood_bench" "$mode" "$seconds" $console 2>/dev/null | awk '$1 == "cpu_pct"')
+kill "$peer_pid" 2>/dev/null || true
+wait "$peer_pid" 2>/dev/null || true
+peer_pid=""
+[[ -n "$result" ]] || { echo "flood $mode: no result" >&2; exit 1; }
+echo "ROW ${mode}${console:+_console} $(echo "$result" | awk '{print $2, $4}')"
