@@ -49,9 +49,10 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
             if (!paused()) view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         });
         view->setReadOnly(true);
+        // Nothing to undo in a record, and an undo stack would keep every line ever shown.
+        view->document()->setUndoRedoEnabled(false);
         view->setFont(fixed);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setMaximumBlockCount(static_cast<int>(TrafficLog::kMaxLines));
         view->setAccessibleName(QString::fromUtf8(TrafficLog::pageName(page)));
         views_[index(page)] = view;
         tabs_->addTab(view, QString::fromUtf8(TrafficLog::pageName(page)));
@@ -109,7 +110,6 @@ void TrafficConsoleWindow::showPending() {
         QScrollBar* bar = view->verticalScrollBar();
         const int kept = bar->value();
         const bool wasEmpty = view->document()->characterCount() <= 1;
-        const int blocksBefore = wasEmpty ? 0 : view->blockCount();
 
         QTextCursor cursor(view->document());
         cursor.movePosition(QTextCursor::End);
@@ -120,8 +120,16 @@ void TrafficConsoleWindow::showPending() {
             first = false;
             cursor.insertText(line.text, formatOf(line.direction));
         }
+        // The view keeps the log's last lines. The view's own block limit would lay out every line
+        // it drops, one at a time; a cut by position lays out none.
+        const int excess = view->blockCount() - static_cast<int>(TrafficLog::kMaxLines);
+        if (excess > 0) {
+            cursor.setPosition(0);
+            cursor.setPosition(view->document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
         cursor.endEditBlock();
-        const int dropped = blocksBefore + static_cast<int>(pending.size()) - view->blockCount();
+        const int dropped = std::max(0, excess);
         pending.clear();
 
         if (paused()) {
