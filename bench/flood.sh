@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One run of a flood against the program on the "General" page, inside a private network
-# namespace, on the display and settings the caller set: prints
+# namespace, on the display the caller set, with settings of its own: prints
 # "ROW name cpu_pct late_ms" (CPU in % of a core, the worst lateness of a 100 ms UI timer).
 #   bench/flood.sh pty|tcp|udp [SECONDS] [console]
+#   FLOOD_WRAP="perf record -g -o FILE --" runs the program under a profiler.
 # pty: 11,500 junk bytes a second on COM3 (the most a 115200 8N1 line carries); tcp: 1 MB/s of junk
-# from 127.0.0.1:8000; udp: 3,000 discovery answers a second during a search.
+# from 127.0.0.1:8000; udp: 3,000 discovery answers a second during a search. "console": with the
+# traffic console open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -26,6 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export TESSAROUTE_PORT_DIR="$ports"
+# Settings of its own: a remembered link mode of an earlier run would change how this one connects.
+export XDG_CONFIG_HOME="$ports/config"
 # The peer outlasts the measurement (connect, a settling second, the measured seconds).
 peer_seconds=$((seconds + 6))
 case "$mode" in
