@@ -1,7 +1,9 @@
 // A hostile matrix for the flood benchmarks: junk at a steady rate on a pseudo-terminal or a TCP
 // connection, or discovery answers as datagrams, all on loopback. Reads and drops what it is sent.
 // Prints "sent N bytes D datagrams in S s" when done.
-//   flood_peer pty LINK BYTES_PER_S SECONDS     (LINK: the COMn entry to create)
+//   flood_peer pty LINK BYTES_PER_S SECONDS [TICK_MS]  (LINK: the COMn entry to create; the bytes
+//       of each TICK_MS, default 1, in one write: a UART's receive FIFO hands on about a dozen bytes
+//       at a time at 115200 baud, a USB adapter what its latency timer gathered)
 //   flood_peer tcp PORT BYTES_PER_S SECONDS     (listens on 127.0.0.1:PORT, one connection)
 //   flood_peer udp PORT ANSWERS_PER_S SECONDS   (answers to 127.0.0.1:PORT)
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -82,7 +85,7 @@ void writeJunk(int fd, long n, long& total) {
     total += n;
 }
 
-int runPty(const char* link, double rate, double seconds) {
+int runPty(const char* link, double rate, double seconds, int tickMs) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) die("posix_openpt");
     const char* name = ::ptsname(master);
@@ -97,8 +100,7 @@ int runPty(const char* link, double rate, double seconds) {
     ::unlink(link);
     if (::symlink(name, link) != 0) die("symlink");
     long total = 0;
-    // 1 ms ticks: a UART's receive FIFO hands on about a dozen bytes at a time at this rate.
-    paced(rate, seconds, 1, master, [&](long n) { writeJunk(master, n, total); });
+    paced(rate, seconds, tickMs, master, [&](long n) { writeJunk(master, n, total); });
     std::printf("sent %ld bytes 0 datagrams in %.1f s\n", total, seconds);
     ::unlink(link);
     return 0;
@@ -159,15 +161,15 @@ int runUdp(int port, double rate, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: flood_peer pty|tcp|udp LINK|PORT RATE SECONDS\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: flood_peer pty|tcp|udp LINK|PORT RATE SECONDS [TICK_MS]\n");
         return 2;
     }
     const std::string mode = argv[1];
     const double rate = std::atof(argv[3]);
     const double seconds = std::atof(argv[4]);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (mode == "pty") return runPty(argv[2], rate, seconds);
+    if (mode == "pty") return runPty(argv[2], rate, seconds, argc > 5 ? std::max(1, std::atoi(argv[5])) : 1);
     if (mode == "tcp") return runTcp(std::atoi(argv[2]), rate, seconds);
     if (mode == "udp") return runUdp(std::atoi(argv[2]), rate, seconds);
     std::fprintf(stderr, "flood_peer: unknown mode %s\n", argv[1]);

@@ -26,7 +26,7 @@ cmake --preset default >/dev/null
 echo "building..." >&2
 cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
     tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench \
-    tessaroute_firmware_bench tessaroute_flood_bench flood_peer >/dev/null
+    tessaroute_firmware_bench tessaroute_flood_bench flood_peer bare_serial_reader >/dev/null
 
 source "$root/scripts/xvfb.sh"
 work="$(mktemp -d)"
@@ -139,7 +139,7 @@ firmware() {
 
 echo "floods ($flood_runs runs of each, ${flood_seconds} s measured)..." >&2
 : >"$work/floods"
-floods=(pty tcp udp "pty console" "tcp console")
+floods=(pty pty_bare pty16 tcp udp "pty console" "tcp console")
 for _ in $(seq "$flood_runs"); do
     for flood in "${floods[@]}"; do
         # shellcheck disable=SC2086
@@ -219,16 +219,25 @@ firmware_row fw_part1_tcp "firmware upgrade, part 1 of 65,535 bytes, TCP"
 firmware_row fw_parts23_pty "firmware upgrade, parts 2 and 3 of 60,000 bytes, pseudo-terminal"
 firmware_row fw_parts23_tcp "firmware upgrade, parts 2 and 3 of 60,000 bytes, TCP"
 flood_row() {
-    local name=$1 caption=$2 target=$3 med worst late n
+    local name=$1 caption=$2 target=$3 reference=${4:-} med worst late n ref="0" ratio_="n/a"
     read -r med worst late n < <(flood "$name") || true
     if [[ -z "${med:-}" ]]; then
         row "$caption" "failed or not built" "" "" "$target" ""
         return
     fi
-    row "$caption" "$med% of a core (worst $worst%)" "0" "n/a" "$target" \
+    if [[ -n "$reference" ]]; then
+        local rmed rworst rlate rn
+        read -r rmed rworst rlate rn < <(flood "$reference") || true
+        if [[ -n "${rmed:-}" ]]; then
+            ref="$rmed% (worst $rworst%) a bare window reading the same flood through QSerialPort"
+            ratio_=$(ratio "$med" "$rmed")
+        fi
+    fi
+    row "$caption" "$med% of a core (worst $worst%)" "$ref" "$ratio_" "$target" \
         "median and worst of $n runs; a 100 ms UI timer at most $late ms late (< 100 ms)"
 }
-flood_row pty "junk at 11.5 kB/s on a pseudo-terminal, connected on \"General\"" "< 2%"
+flood_row pty "junk at 11.5 kB/s on a pseudo-terminal, a write a millisecond, on \"General\"" "< 2%" pty_bare
+flood_row pty16 "junk at 11.5 kB/s on a pseudo-terminal, a write each 16 ms, on \"General\"" "< 2%"
 flood_row tcp "junk at 1 MB/s on TCP, connected on \"General\"" "< 10%"
 flood_row udp "3,000 discovery answers a second during a search" "< 10%"
 flood_row pty_console "junk at 11.5 kB/s on a pseudo-terminal, traffic console open" ""
