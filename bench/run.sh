@@ -139,11 +139,13 @@ firmware() {
 
 echo "floods ($flood_runs runs of each, ${flood_seconds} s measured)..." >&2
 : >"$work/floods"
-floods=(pty pty_bare pty16 tcp udp "pty console" "tcp console")
+# Each as "flood" or "flood:console" (the traffic console open).
+floods=(pty pty_bare pty16 tcp udp pty:console tcp:console)
 for _ in $(seq "$flood_runs"); do
     for flood in "${floods[@]}"; do
-        # shellcheck disable=SC2086
-        bench/flood.sh $flood "$flood_seconds" 2>/dev/null | awk '$1 == "ROW"' >>"$work/floods" || true
+        # shellcheck disable=SC2046
+        bench/flood.sh "${flood%%:*}" "$flood_seconds" $([[ "$flood" == *:* ]] && echo "${flood#*:}") 2>/dev/null |
+            awk '$1 == "ROW"' >>"$work/floods" || true
     done
 done
 # NAME -> "cpu_median cpu_worst late_worst runs"
