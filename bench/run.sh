@@ -6,6 +6,7 @@
 #   FW_RUNS=N       runs of each firmware upgrade (default 1: the four take about 2.5 minutes)
 #   JOBS=N          build jobs (default 4)
 #   SERVER_SECONDS=S  how long the server's load runs (default 20)
+#   FLOOD_RUNS=N    runs of each flood (default 5), FLOOD_SECONDS=S measured seconds of each (default 5)
 # All traffic stays on pseudo-terminals and the loopback network; the program runs on a private
 # virtual X display.
 set -euo pipefail
@@ -15,6 +16,8 @@ cd "$root"
 runs=${RUNS:-11}
 idle_seconds=${IDLE_SECONDS:-60}
 fw_runs=${FW_RUNS:-1}
+flood_runs=${FLOOD_RUNS:-5}
+flood_seconds=${FLOOD_SECONDS:-5}
 jobs=${JOBS:-4}
 bin=build/default
 export TESSAROUTE_BROADCAST=127.255.255.255
@@ -24,7 +27,8 @@ cmake --preset default >/dev/null
 echo "building..." >&2
 cmake --build --preset default -j "$jobs" --target tessaroute tessaroute-sim tessaroute_bench \
     tessaroute_startup_bench bare_window bare_window_linked tessaroute_exchange_bench \
-    tessaroute_firmware_bench tessaroute-server tessaroute_server_load >/dev/null
+    tessaroute_firmware_bench tessaroute-server tessaroute_server_load tessaroute_flood_bench flood_peer \
+    bare_serial_reader >/dev/null
 
 source "$root/scripts/xvfb.sh"
 work="$(mktemp -d)"
@@ -140,6 +144,26 @@ server_load=$("$bin/bench/tessaroute_server_load" "$bin/src/server/tessaroute-se
     "${SERVER_SECONDS:-20}" 2>/dev/null || true)
 load() { echo "$server_load" | tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
 
+echo "floods ($flood_runs runs of each, ${flood_seconds} s measured)..." >&2
+: >"$work/floods"
+# Each as "flood" or "flood:console" (the traffic console open).
+floods=(pty pty_bare pty16 tcp udp pty:console tcp:console)
+for _ in $(seq "$flood_runs"); do
+    for flood in "${floods[@]}"; do
+        # shellcheck disable=SC2046
+        bench/flood.sh "${flood%%:*}" "$flood_seconds" $([[ "$flood" == *:* ]] && echo "${flood#*:}") 2>/dev/null |
+            awk '$1 == "ROW"' >>"$work/floods" || true
+    done
+done
+# NAME -> "cpu_median cpu_worst late_worst runs"
+flood() {
+    local med min max late
+    read -r med min max < <(awk -v n="$1" '$2 == n {print $3}' "$work/floods" | stats) || true
+    [[ "$med" == - ]] && return
+    late=$(awk -v n="$1" '$2 == n {print $4}' "$work/floods" | sort -g | tail -1)
+    echo "$med $max $late $(awk -v n="$1" '$2 == n' "$work/floods" | wc -l)"
+}
+
 # The table. Wire time: 10 bits a byte at 115200 baud.
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
@@ -210,3 +234,27 @@ firmware_row fw_part1_pty "firmware upgrade, part 1 of 65,535 bytes, pseudo-term
 firmware_row fw_part1_tcp "firmware upgrade, part 1 of 65,535 bytes, TCP"
 firmware_row fw_parts23_pty "firmware upgrade, parts 2 and 3 of 60,000 bytes, pseudo-terminal"
 firmware_row fw_parts23_tcp "firmware upgrade, parts 2 and 3 of 60,000 bytes, TCP"
+flood_row() {
+    local name=$1 caption=$2 target=$3 reference=${4:-} med worst late n ref="0" ratio_="n/a"
+    read -r med worst late n < <(flood "$name") || true
+    if [[ -z "${med:-}" ]]; then
+        row "$caption" "failed or not built" "" "" "$target" ""
+        return
+    fi
+    if [[ -n "$reference" ]]; then
+        local rmed rworst rlate rn
+        read -r rmed rworst rlate rn < <(flood "$reference") || true
+        if [[ -n "${rmed:-}" ]]; then
+            ref="$rmed% (worst $rworst%) a bare window reading the same flood through QSerialPort"
+            ratio_=$(ratio "$med" "$rmed")
+        fi
+    fi
+    row "$caption" "$med% of a core (worst $worst%)" "$ref" "$ratio_" "$target" \
+        "median and worst of $n runs; a 100 ms UI timer at most $late ms late (< 100 ms)"
+}
+flood_row pty "junk at 11.5 kB/s on a pseudo-terminal, a write a millisecond, on \"General\"" "< 2%" pty_bare
+flood_row pty16 "junk at 11.5 kB/s on a pseudo-terminal, a write each 16 ms, on \"General\"" "< 2%"
+flood_row tcp "junk at 1 MB/s on TCP, connected on \"General\"" "< 10%"
+flood_row udp "3,000 discovery answers a second during a search" "< 10%"
+flood_row pty_console "junk at 11.5 kB/s on a pseudo-terminal, traffic console open" ""
+flood_row tcp_console "junk at 1 MB/s on TCP, traffic console open" ""

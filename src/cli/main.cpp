@@ -1,7 +1,6 @@
 // tessaroute-cli: the program's page logic on QCoreApplication, for scripts.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTime>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "cli/CliCommandLine.h"
 #include "cli/CliNames.h"
 #include "cli/CliSession.h"
+#include "platform/LocalDayClock.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
 #include "platform/QtFileStore.h"
@@ -108,7 +108,7 @@ int runCommandLine(int argc, char** argv) {
                                     : namesKeyIn(settings, linkIdentity(run.link, pathEntry));
     CliSession session(
         CliPlatform{timers, tcp, serialPorts, discovery, files,
-                    [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); },
+                    localDayClock(),
                     [&app](std::function<void()> f) {
                         QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
                     },

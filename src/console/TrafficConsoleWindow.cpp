@@ -16,7 +16,23 @@ namespace tessaroute::console {
 
 namespace {
 const char* kFilter = "Text files (*.txt)";
+
+QTextCharFormat formatOf(TrafficDirection direction) {
+    QTextCharFormat format;
+    switch (direction) {
+        case TrafficDirection::Sent:
+            format.setForeground(TrafficConsoleWindow::sentColour());
+            break;
+        case TrafficDirection::Received:
+            format.setForeground(TrafficConsoleWindow::receivedColour());
+            break;
+        case TrafficDirection::Event:
+            format.setForeground(TrafficConsoleWindow::eventColour());
+            break;
+    }
+    return format;
 }
+}  // namespace
 
 TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidget* parent)
     : QWidget(parent, Qt::Window), log_(log), files_(files) {
@@ -28,10 +44,15 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (PageId page : TrafficLog::kPages) {
         auto* view = new QPlainTextEdit(tabs_);
+        // The view lays a batch out after it came in: following the newest line waits for that.
+        connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view, [this, view] {
+            if (!paused()) view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        });
         view->setReadOnly(true);
+        // Nothing to undo in a record, and an undo stack would keep every line ever shown.
+        view->document()->setUndoRedoEnabled(false);
         view->setFont(fixed);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setMaximumBlockCount(static_cast<int>(TrafficLog::kMaxLines));
         view->setAccessibleName(QString::fromUtf8(TrafficLog::pageName(page)));
         views_[index(page)] = view;
         tabs_->addTab(view, QString::fromUtf8(TrafficLog::pageName(page)));
@@ -54,8 +75,12 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
+    batch_.setSingleShot(true);
+    batch_.setInterval(kBatchMs);
+    connect(&batch_, &QTimer::timeout, this, &TrafficConsoleWindow::showPending);
     for (PageId page : TrafficLog::kPages)
         for (const TrafficLine& line : log_.lines(page)) append(page, line);
+    showPending();
     log_.setObserver([this](PageId page, const TrafficLine& line) { append(page, line); });
 }
 
@@ -64,39 +89,55 @@ TrafficConsoleWindow::~TrafficConsoleWindow() {
 }
 
 bool TrafficConsoleWindow::paused() const {
-    return pause_->isChecked();
+    // The views exist before the button does.
+    return pause_ && pause_->isChecked();
 }
 
 void TrafficConsoleWindow::append(PageId page, const TrafficLine& line) {
-    QPlainTextEdit* view = views_[index(page)];
-    QScrollBar* bar = view->verticalScrollBar();
-    const int kept = bar->value();
-    const int blocksBefore = view->blockCount();
-    const bool dropsFirst =
-        view->document()->characterCount() > 1 && blocksBefore >= view->maximumBlockCount();
+    std::deque<Pending>& pending = pending_[index(page)];
+    pending.push_back({line.direction, QString::fromStdString(line.text())});
+    // The view keeps no more than the log, so neither does the batch.
+    if (pending.size() > TrafficLog::kMaxLines) pending.pop_front();
+    if (!batch_.isActive()) batch_.start();
+}
 
-    QTextCharFormat format;
-    switch (line.direction) {
-        case TrafficDirection::Sent:
-            format.setForeground(sentColour());
-            break;
-        case TrafficDirection::Received:
-            format.setForeground(receivedColour());
-            break;
-        case TrafficDirection::Event:
-            format.setForeground(eventColour());
-            break;
-    }
-    QTextCursor cursor(view->document());
-    cursor.movePosition(QTextCursor::End);
-    if (view->document()->characterCount() > 1) cursor.insertBlock();
-    cursor.insertText(QString::fromStdString(line.text()), format);
+void TrafficConsoleWindow::showPending() {
+    batch_.stop();
+    for (PageId page : TrafficLog::kPages) {
+        std::deque<Pending>& pending = pending_[index(page)];
+        if (pending.empty()) continue;
+        QPlainTextEdit* view = views_[index(page)];
+        QScrollBar* bar = view->verticalScrollBar();
+        const int kept = bar->value();
+        const bool wasEmpty = view->document()->characterCount() <= 1;
 
-    if (paused()) {
-        // The view stays on the lines it showed; when the oldest line went, they moved up by one.
-        bar->setValue(dropsFirst ? std::max(0, kept - 1) : kept);
-    } else {
-        bar->setValue(bar->maximum());
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        bool first = wasEmpty;
+        for (const Pending& line : pending) {
+            if (!first) cursor.insertBlock();
+            first = false;
+            cursor.insertText(line.text, formatOf(line.direction));
+        }
+        // The view keeps the log's last lines. The view's own block limit would lay out every line
+        // it drops, one at a time; a cut by position lays out none.
+        const int excess = view->blockCount() - static_cast<int>(TrafficLog::kMaxLines);
+        if (excess > 0) {
+            cursor.setPosition(0);
+            cursor.setPosition(view->document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+        const int dropped = std::max(0, excess);
+        pending.clear();
+
+        if (paused()) {
+            // The view stays on the lines it showed; lines dropped at the top moved them up.
+            bar->setValue(std::max(0, kept - dropped));
+        } else {
+            bar->setValue(bar->maximum());
+        }
     }
 }
 
@@ -115,6 +156,8 @@ void TrafficConsoleWindow::saveClicked() {
 
 void TrafficConsoleWindow::clearClicked() {
     log_.clear();
+    for (auto& pending : pending_) pending.clear();
+    batch_.stop();
     for (QPlainTextEdit* view : views_) view->clear();
     status_->clear();
 }

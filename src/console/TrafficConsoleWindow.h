@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <deque>
 
 #include "console/TrafficLog.h"
 #include "page/Files.h"
@@ -24,6 +27,9 @@ class TrafficConsoleWindow : public QWidget {
     static QColor receivedColour() { return QColor(0, 120, 40); }
     // The program's own lines: frames nobody waited for, outcomes.
     static QColor eventColour() { return QColor(150, 80, 0); }
+    // New lines reach the views together, at most this long after the first of them: a flood of
+    // thousands of lines a second costs one edit of each view per batch, not one per line.
+    static constexpr int kBatchMs = 50;
 
     TrafficConsoleWindow(TrafficLog& log, Files& files, QWidget* parent = nullptr);
     ~TrafficConsoleWindow() override;
@@ -38,7 +44,12 @@ class TrafficConsoleWindow : public QWidget {
 
   private:
     static std::size_t index(PageId page) { return static_cast<std::size_t>(page) - 1; }
+    struct Pending {
+        TrafficDirection direction;
+        QString text;
+    };
     void append(PageId page, const TrafficLine& line);
+    void showPending();
     void saveClicked();
     void clearClicked();
 
@@ -50,6 +61,8 @@ class TrafficConsoleWindow : public QWidget {
     QPushButton* clear_ = nullptr;
     QPushButton* pause_ = nullptr;
     QLabel* status_ = nullptr;
+    std::array<std::deque<Pending>, 4> pending_;
+    QTimer batch_;
 };
 
 }  // namespace tessaroute::console

@@ -690,22 +690,28 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
 }
 
 void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
-    if (auto gathered = link().gatherSerialByte(byte, portNumber)) handleFrame(gathered->frame, Path::Serial);
-    notifyChanged();
+    // Nothing shown changes before a frame is whole: a flood of junk redraws nothing.
+    if (auto gathered = link().gatherSerialByte(byte, portNumber)) {
+        handleFrame(gathered->frame, Path::Serial);
+        notifyChanged();
+    }
 }
 
 void GeneralPage::onSocketEvent(SocketEvent event, int error) {
     const bool read = link().handleSocketEvent(event, error);
     if (event == SocketEvent::Connect && !tcpConfirm_.onConnect(error)) reconnectCheck_.onConnect(error);
+    bool handled = false;
     if (read) {
         // Read even while another page is active, so the socket drains; only the active page acts.
         for (const CommandFrame& frame : link().readTcpFrames()) {
             if (!active()) continue;
             handleFrame(frame, Path::Tcp);
             link().trace().receivedLine(frame.view());
+            handled = true;
         }
     }
-    notifyChanged();
+    // A read that made no frame changes nothing shown.
+    if (!read || handled) notifyChanged();
 }
 
 void GeneralPage::onTimer(int id) {
@@ -800,8 +806,9 @@ void GeneralPage::onDiscoveryReadable() {
             search_.select(0);
         }
         notifyMainWindow(Notification::MatrixConfirmed, 2);
+        // Only a matrix new to the list changes what is shown.
+        notifyChanged();
     }
-    notifyChanged();
 }
 
 }  // namespace tessaroute

@@ -5,7 +5,6 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
-#include <QTime>
 #include <QTimer>
 #include <cstdio>
 
@@ -25,6 +24,7 @@
 #include "matrix/MatrixPage.h"
 #include "matrix/MatrixPageWidget.h"
 #include "names/NamesDialog.h"
+#include "platform/LocalDayClock.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -78,7 +78,7 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
       serialPorts_([this] { logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure); }),
       settings_(std::move(settings)),
       netConfig_(state_, discovery_, popups_, logic_, timers_.create()),
-      traffic_([] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
+      traffic_(localDayClock()),
       names_(*settings_,
              [this] {
                  const auto* general = dynamic_cast<const GeneralPage*>(pages_.created(PageId::General));

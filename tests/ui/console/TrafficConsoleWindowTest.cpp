@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 #include "console/TrafficConsoleWindow.h"
+#include "integration/RealIo.h"
 #include "link/CommandFrame.h"
 #include "support/Fakes.h"
 
@@ -26,6 +27,10 @@ struct TrafficConsoleWindowTest : ::testing::Test {
     static QColor colourOf(const QTextBlock& block) {
         return block.begin().fragment().charFormat().foreground().color();
     }
+    // Until the view's batch has come in and it shows `lines` lines.
+    static bool shows(QPlainTextEdit* view, int lines) {
+        return waitFor([&] { return !view->document()->isEmpty() && view->blockCount() == lines; }, 2000);
+    }
 };
 
 TEST_F(TrafficConsoleWindowTest, OneTabPerPageWithColouredLinesThatKeepComing) {
@@ -42,7 +47,7 @@ TEST_F(TrafficConsoleWindowTest, OneTabPerPageWithColouredLinesThatKeepComing) {
     log.onTraffic(PageId::Matrix, TrafficDirection::Received,
                   CommandFrame::build({0x02, 0x03, 0x00, 0x00, 0x02}).view());
     QPlainTextEdit* matrix = window.view(PageId::Matrix);
-    ASSERT_EQ(matrix->blockCount(), 2);
+    ASSERT_TRUE(shows(matrix, 2));
     const QTextBlock first = matrix->document()->firstBlock();
     EXPECT_EQ(first.text().toStdString(), log.lines(PageId::Matrix)[0].text()) << "shown as the log says";
     EXPECT_EQ(colourOf(first), TrafficConsoleWindow::sentColour());
@@ -58,6 +63,7 @@ TEST_F(TrafficConsoleWindowTest, PauseHoldsTheViewWhileLinesKeepArriving) {
     QPlainTextEdit* view = window.view(PageId::General);
     for (std::uint8_t n = 0; n < 200; ++n)
         log.onTraffic(PageId::General, TrafficDirection::Sent, query(n).view());
+    ASSERT_TRUE(shows(view, 200));
     QScrollBar* bar = view->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum()) << "follows the newest line";
@@ -67,11 +73,12 @@ TEST_F(TrafficConsoleWindowTest, PauseHoldsTheViewWhileLinesKeepArriving) {
     bar->setValue(10);
     for (std::uint8_t n = 0; n < 50; ++n)
         log.onTraffic(PageId::General, TrafficDirection::Sent, query(n).view());
-    EXPECT_EQ(view->blockCount(), 250) << "lines keep arriving";
+    EXPECT_TRUE(shows(view, 250)) << "lines keep arriving";
     EXPECT_EQ(bar->value(), 10);
 
     window.pauseButton()->click();
     log.onTraffic(PageId::General, TrafficDirection::Sent, query(1).view());
+    ASSERT_TRUE(shows(view, 251));
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
@@ -79,6 +86,8 @@ TEST_F(TrafficConsoleWindowTest, SaveWritesWhatIsShownAndClearEmptiesBoth) {
     TrafficConsoleWindow window(log, files);
     log.onTraffic(PageId::General, TrafficDirection::Sent, query(5).view());
     log.onTraffic(PageId::Edid, TrafficDirection::Received, CommandFrame::build({0x88, 0x88}).view());
+    ASSERT_TRUE(shows(window.view(PageId::General), 1));
+    ASSERT_TRUE(shows(window.view(PageId::Edid), 1));
 
     files.saveAnswer = "/tmp/traffic.txt";
     window.saveButton()->click();
@@ -106,6 +115,64 @@ TEST_F(TrafficConsoleWindowTest, SaveWritesWhatIsShownAndClearEmptiesBoth) {
     window.saveButton()->click();
     const Bytes& empty = files.contents["/tmp/traffic.txt"];
     EXPECT_EQ(std::string(empty.begin(), empty.end()), "[General]\n[EDID]\n[Matrix]\n[FW Upgrade]\n");
+}
+
+// A flood's lines come in batches, and every one of them arrives: the view ends as the log, line
+// for line and colour for colour, also past the log's bound, and a paused view stays where it was.
+TEST_F(TrafficConsoleWindowTest, ABurstArrivesWholeInOneBatch) {
+    struct Case {
+        const char* name;
+        std::size_t burst;
+        bool paused;
+    };
+    constexpr Case kCases[] = {
+        {"a burst the log keeps whole", 3000, false},
+        {"a burst past the log's bound", TrafficLog::kMaxLines + 1500, false},
+        {"a burst past the bound while paused", TrafficLog::kMaxLines + 1500, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        TrafficConsoleWindow window(log, files);
+        window.resize(600, 300);
+        window.show();
+        QPlainTextEdit* view = window.view(PageId::General);
+        for (std::uint8_t n = 0; n < 100; ++n)
+            log.onTraffic(PageId::General, TrafficDirection::Sent, query(n).view());
+        ASSERT_TRUE(shows(view, 100));
+        QScrollBar* bar = view->verticalScrollBar();
+        if (c.paused) {
+            window.pauseButton()->click();
+            bar->setValue(bar->maximum() - 20);
+        }
+        const int heldAt = bar->value();
+        for (std::size_t i = 0; i < c.burst; ++i) {
+            ++now;
+            const auto n = static_cast<std::uint8_t>(i);
+            if (i % 3 == 2)
+                log.onTraffic(PageId::General, TrafficDirection::Received, CommandFrame::build({0x01, 0x04, n}).view());
+            else
+                log.onTraffic(PageId::General, TrafficDirection::Sent, query(n).view());
+        }
+        EXPECT_EQ(view->blockCount(), 100) << "nothing shown before the batch";
+        const auto& lines = log.lines(PageId::General);
+        ASSERT_TRUE(shows(view, static_cast<int>(lines.size())));
+        QTextBlock block = view->document()->firstBlock();
+        for (const console::TrafficLine& line : lines) {
+            ASSERT_TRUE(block.isValid());
+            ASSERT_EQ(block.text().toStdString(), line.text());
+            ASSERT_EQ(colourOf(block), line.direction == TrafficDirection::Sent ? TrafficConsoleWindow::sentColour()
+                                                                                 : TrafficConsoleWindow::receivedColour());
+            block = block.next();
+        }
+        EXPECT_FALSE(block.isValid());
+        if (c.paused) {
+            const int dropped = 100 + static_cast<int>(c.burst) - static_cast<int>(lines.size());
+            EXPECT_EQ(bar->value(), std::max(0, heldAt - dropped));
+        } else {
+            EXPECT_EQ(bar->value(), bar->maximum());
+        }
+    }
 }
 
 }  // namespace

@@ -333,6 +333,33 @@ TEST_F(GeneralPageTest, ChangesAreReported) {
     EXPECT_GT(changes, 0);
 }
 
+// A flood of junk redraws nothing: only a whole frame can change what the page shows.
+TEST_F(GeneralPageTest, ChangesComeWithWholeFramesNotWithEveryByte) {
+    Bytes junk;
+    for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<std::uint8_t>(i % 0xA5));  // no frame start
+    const CommandFrame reply = frameOf({0x01, 0x0A, 0x00, 0x00, 0x00});
+    const ByteView whole = reply.view();
+    int changes = 0;
+    page->setChangeCallback([&] { ++changes; });
+    page->comConnectClicked();
+    changes = 0;
+    serial.receive(junk);
+    serial.receive(whole.first(whole.size() - 1));
+    EXPECT_EQ(changes, 0) << "serial: junk and a frame not yet whole";
+    serial.receive(whole.last(1));
+    EXPECT_GT(changes, 0) << "serial: the frame is whole";
+
+    FreshGeneralPage rig;
+    rig.connectTcp();
+    int tcpChanges = 0;
+    rig.page->setChangeCallback([&] { ++tcpChanges; });
+    for (std::size_t at = 0; at < junk.size(); at += 500)
+        rig.tcp.receive(ByteView(junk).subspan(at, std::min<std::size_t>(500, junk.size() - at)));
+    EXPECT_EQ(tcpChanges, 0) << "TCP: reads that hold no frame";
+    rig.tcp.receive(reply);
+    EXPECT_GT(tcpChanges, 0) << "TCP: a read that holds one";
+}
+
 TEST_F(GeneralPageTest, AProbePassReportsAChangeOnlyWhenItFindsOne) {
     int changes = 0;
     page->setChangeCallback([&] { ++changes; });

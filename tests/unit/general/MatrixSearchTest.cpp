@@ -81,6 +81,20 @@ TEST_F(MatrixSearchTest, OwnRequestIsSkippedAndTheAnswerListed) {
     EXPECT_EQ(page->matrixSearch().buffer().size(), 0u);
 }
 
+// A flood of answers redraws the page only for a matrix new to the list.
+TEST_F(MatrixSearchTest, OnlyANewMatrixChangesThePage) {
+    page->search();
+    int changes = 0;
+    page->setChangeCallback([&] { ++changes; });
+    discovery.receive({0x61});
+    discovery.receive(kFirst);
+    EXPECT_EQ(changes, 1);
+    for (int i = 0; i < 1000; ++i) discovery.receive(kFirst);
+    EXPECT_EQ(changes, 1) << "the same matrix again";
+    discovery.receive(kSecond);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(MatrixSearchTest, TwoMatricesInAnswerOrderAndSelectingTheSecond) {
     connectTcp();
     page->search();
