@@ -34,8 +34,9 @@ namespace tessaroute::backup {
 // A step that fails is reported and the next one runs; a lost link or standby ends the run
 // (every later step would fail the same way).
 //
-// The control server, once it exists, serves GET .../backup, POST .../compare and POST .../restore
-// by running this engine on the matrix's page set, as the command line does (cli/CliBackup.cpp).
+// The control server serves GET .../backup, POST .../compare and POST .../restore by running this
+// engine on the matrix's page set as one operation of its queue (server/MatrixSession.cpp), as the
+// command line does (cli/CliBackup.cpp).
 class BackupEngine {
   public:
     // What the engine works on and through.
@@ -70,6 +71,9 @@ class BackupEngine {
     void startRestore(MatrixBackup file, bool withNetwork);
     // Moves the run on as far as the pages allow now.
     void advance();
+    // Ends a run that has gone on too long; `why` becomes its failure. A page's own operation
+    // still running ends by its page's time-out.
+    void cancel(std::string why) { finish(std::move(why)); }
 
     bool running() const { return job_ != Job::None; }
     // The last complete read (after a restore: the read that followed it).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup/KeptPresets.h"
 #include "edid/EdidCommands.h"
 #include "edid/EdidPage.h"
 #include "edid/EdidTable.h"
@@ -34,38 +35,47 @@ tessaroute::Operation outcomeOperation(Kind kind) {
             return tessaroute::Operation::EdidCopy;
         case Kind::Preset:
             return tessaroute::Operation::PresetSet;
+        case Kind::Backup:
+        case Kind::Restore:
+            break;
     }
     return tessaroute::Operation::Status;
 }
 
-// The preset rows are read as the page is built: copied in first.
-MemorySettings presetsOf(const Settings* program) {
+// The preset rows are read as the page is built: copied in first, with the EDIDs the program
+// downloaded to this matrix, which a backup holds.
+MemorySettings presetsOf(const Settings* program, const std::string& namesKey) {
     MemorySettings copy;
     if (!program) return copy;
     for (int row = 1; row <= 8; ++row)
         for (const char* field : {stored::kPresetName, stored::kPresetInputs})
             if (auto value = program->value(stored::presetKey(row, field)))
                 copy.setValue(stored::presetKey(row, field), *value);
+    for (int n = 1; n <= 8 && !namesKey.empty(); ++n)
+        if (auto value = program->value(backup::EdidDownloads::key(namesKey, n)))
+            copy.setValue(backup::EdidDownloads::key(namesKey, n), *value);
     return copy;
 }
 
 }  // namespace
 
 MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& link, MatrixNames names,
-                             const Settings* presets, int refreshSeconds)
+                             const Settings* presets, int refreshSeconds, std::string namesKey)
     : platform_(std::move(platform)),
       link_(link),
       names_(std::move(names)),
       refreshSeconds_(refreshSeconds),
       probe_(PortInfo{link.portNumber, link.devicePath, {}}),
-      settings_(presetsOf(presets)),
+      settings_(presetsOf(presets, namesKey)),
       traffic_(platform_.clock),
       logic_(state_, popups_, platform_.timers),
       context_{
           state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
           probe_, platform_.discovery, platform_.files, settings_},
       pages_(context_, programPages(logic_), &traffic_),
-      timers_(platform_.timers.create()) {
+      timers_(platform_.timers.create()),
+      namesKey_(std::move(namesKey)),
+      downloads_(settings_, [this] { return namesKey_; }) {
     traffic_.setNames(&names_);
     traffic_.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
     // Nobody is there to press OK: a notice or message box is closed once it has been shown.
@@ -90,6 +100,19 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
         poke();
     });
     logic_.attach(pages_, *this);
+    downloads_.attach(logic_, pages_);
+    // Names and presets are only read here: a restore does not write them (the API reports them).
+    backup_ = std::make_unique<backup::BackupEngine>(backup::BackupEngine::Host{
+        .logic = logic_,
+        .pages = pages_,
+        .downloads = downloads_,
+        .names = [this] { return names_; },
+        .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
+            return std::string("the server reads names only");
+        },
+        .presets = [this] { return this->presets(); },
+        .storePresets = [](const std::array<backup::Preset, backup::kPorts>&) {},
+        .wake = [this] { poke(); }});
     general().setChangeCallback([this] { poke(); });
     matrix().setChangeHandler([this] { poke(); });
     edid().setChangeHandler([this] { poke(); });
@@ -156,6 +179,9 @@ std::string MatrixSession::portLine(int line) const {
 std::string MatrixSession::presetName(int row) const {
     return matrix().presetCell(row - 1, 0);
 }
+std::array<backup::Preset, backup::kPorts> MatrixSession::presets() const {
+    return backup::keptPresets(&settings_);
+}
 std::vector<int> MatrixSession::presetInputs(int row) const {
     std::vector<int> inputs;
     for (int k = 1; k <= 8; ++k) {
@@ -208,7 +234,10 @@ void MatrixSession::onTimer(int id) {
     switch (id) {
         case kLimitTimer:
             // A change that was confirmed stays confirmed when its read-back does not come.
-            if (current_ && stage_ == Stage::ReadingBack)
+            if (current_ && backupKind(current_->operation.kind)) {
+                backup_->cancel("no end in time");
+                finishCurrent({Code::TimedOut, "no end in time"});
+            } else if (current_ && stage_ == Stage::ReadingBack)
                 finishCurrent(*readBack_);
             else if (current_)
                 finishCurrent({Code::TimedOut, "no answer in time"});
@@ -322,6 +351,8 @@ PageId MatrixSession::pageOf(Kind kind) {
         case Kind::Status:
         case Kind::Beep:
         case Kind::Ir:
+        case Kind::Backup:  // its reads start there
+        case Kind::Restore:
             return PageId::General;
     }
     return PageId::General;
@@ -343,6 +374,12 @@ void MatrixSession::nextOperation() {
     stage_ = Stage::Switching;
     outcomeMark_ = outcomes_.size();
     clicks_ = 0;
+    if (backupKind(current_->operation.kind)) {
+        // The engine switches pages itself, step by step.
+        timers_->start(kLimitTimer, kBackupLimitMs);
+        stage_ = Stage::Acting;
+        return runBackup();
+    }
     timers_->start(kLimitTimer, kOperationLimitMs);
     const PageId page = pageOf(current_->operation.kind);
     if (!logic_.selected(page)) {
@@ -398,9 +435,37 @@ std::optional<OperationResult> MatrixSession::resultFrom(const Outcome& outcome)
     return std::nullopt;
 }
 
+void MatrixSession::runBackup() {
+    const Operation& op = current_->operation;
+    if (!up_) {
+        backup_->cancel("the link was lost");
+        return finishCurrent({Code::NoLink, kLinkNotOpen});
+    }
+    if (stage_ == Stage::Acting) {
+        stage_ = Stage::Waiting;
+        if (op.kind == Kind::Backup) {
+            backup_->startRead();
+        } else {
+            // What the server does not write is taken as it is here, so that the engine leaves it.
+            backup::MatrixBackup file = *op.backup;
+            file.names = names_;
+            file.presets = presets();
+            backup_->startRestore(std::move(file), op.withNetwork);
+        }
+    }
+    backup_->advance();
+    if (backup_->running()) return;
+    const std::string& failure = backup_->failure();
+    if (failure.empty()) return finishCurrent({Code::Done, {}});
+    if (failure == "the link was lost") return finishCurrent({Code::NoLink, failure});
+    if (failure == "the matrix is in standby") return finishCurrent({Code::Standby, failure});
+    finishCurrent({Code::Refused, failure});
+}
+
 void MatrixSession::runCurrent() {
     const Operation& op = current_->operation;
     const PageId page = pageOf(op.kind);
+    if (backupKind(op.kind)) return runBackup();
     if (!up_) return finishCurrent({Code::NoLink, kLinkNotOpen});
     if (stage_ == Stage::Switching) {
         // A link lost during the switch or the entry reads ends the operation.
@@ -451,6 +516,9 @@ void MatrixSession::runCurrent() {
             case Kind::Preset:
                 matrix().clickPresetList(op.preset - 1);
                 matrix().clickSet();
+                break;
+            case Kind::Backup:
+            case Kind::Restore:
                 break;
         }
         stage_ = Stage::Waiting;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "backup/BackupEngine.h"
+#include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
@@ -47,7 +49,8 @@ struct SessionPlatform {
 
 // One operation a client asked for. Ports are 1..8; an EDID target of 8 is every input.
 struct Operation {
-    enum class Kind { Route, Refresh, Status, Beep, Ir, EdidSet, EdidCopy, Preset };
+    // Backup: everything read, as a backup reads it; Restore: `backup`'s routes and EDIDs applied.
+    enum class Kind { Route, Refresh, Status, Beep, Ir, EdidSet, EdidCopy, Preset, Backup, Restore };
     Kind kind = Kind::Refresh;
     int output = 0;   // Route: 1..8
     int input = 0;    // Route: 1..8; EDID: the target list's index (0..7, 8 for all)
@@ -55,6 +58,8 @@ struct Operation {
     int mode = 0;     // EdidSet: the mode list's index (the default EDID included)
     int source = 0;   // EdidCopy: output 0..7
     int preset = 0;   // Preset: row 1..8
+    std::shared_ptr<const backup::MatrixBackup> backup = {};  // Restore
+    bool withNetwork = false;                                  // Restore
 };
 
 // How it ended, from the pages' outcome.
@@ -93,6 +98,8 @@ class MatrixSession : public PageHost {
     static constexpr std::size_t kQueueLimit = 16;
     // No operation waits longer than this for its outcome, the page switch and entry reads included.
     static constexpr int kOperationLimitMs = 20000;
+    // A backup's reads or a restore's steps, each with its page's own time-out.
+    static constexpr int kBackupLimitMs = 180000;
     // Beep and IR confirmations have no time-out of the page's own.
     static constexpr int kSwitchLimitMs = 5000;
     static constexpr int kFirstRetryMs = 1000;
@@ -103,9 +110,10 @@ class MatrixSession : public PageHost {
     using Done = std::function<void(const OperationResult&)>;
     using EventSink = std::function<void(const MatrixEvent&)>;
 
-    // `presets`: the program's preset rows as its settings keep them, copied, never written back.
+    // `presets`: the program's preset rows as its settings keep them, and the EDIDs it downloaded to
+    // the matrix its names are kept under (`namesKey`), copied, never written back.
     MatrixSession(SessionPlatform platform, const cli::LinkChoice& link, MatrixNames names,
-                  const Settings* presets, int refreshSeconds);
+                  const Settings* presets, int refreshSeconds, std::string namesKey = {});
     ~MatrixSession() override;
 
     void setEventSink(EventSink sink) { events_ = std::move(sink); }
@@ -135,6 +143,9 @@ class MatrixSession : public PageHost {
     std::string presetName(int row) const;  // row 1..8
     std::vector<int> presetInputs(int row) const;
     const MatrixNames& names() const { return names_; }
+    std::array<backup::Preset, backup::kPorts> presets() const;
+    // The last Backup or Restore run: read once its operation has ended.
+    const backup::BackupEngine& backupRun() const { return *backup_; }
     std::size_t queued() const { return queue_.size(); }
 
     MainWindowLogic& logic() { return logic_; }
@@ -185,6 +196,10 @@ class MatrixSession : public PageHost {
     void diff();
     void publishEvent(const MatrixEvent& event);
     void queueInternal(Operation::Kind kind);
+    static bool backupKind(Operation::Kind kind) {
+        return kind == Operation::Kind::Backup || kind == Operation::Kind::Restore;
+    }
+    void runBackup();
 
     SessionPlatform platform_;
     cli::LinkChoice link_;
@@ -199,6 +214,9 @@ class MatrixSession : public PageHost {
     AppContext context_;
     PageSet pages_;
     std::unique_ptr<Timers> timers_;
+    std::string namesKey_;
+    backup::EdidDownloads downloads_;
+    std::unique_ptr<backup::BackupEngine> backup_;
 
     EventSink events_;
     std::deque<Pending> queue_;

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "backup/BackupDiff.h"
 #include "cli/CliCommandLine.h"
 #include "cli/CliEdid.h"
 #include "cli/CliNames.h"
@@ -46,6 +47,40 @@ std::variant<std::string, int> portOf(const MatrixNames& names, bool input, cons
     const std::string word = value.toString().toStdString();
     return cli::namedPort(names, input, word, input ? cli::parseInput(word) : cli::parseOutput(word),
                           input ? "1 to 8" : "A to H (or 1 to 8)");
+}
+
+const char* fieldName(backup::Difference::Field field) {
+    using Field = backup::Difference::Field;
+    switch (field) {
+        case Field::Route:
+            return "route";
+        case Field::Edid:
+            return "edid";
+        case Field::InputName:
+            return "inputName";
+        case Field::OutputName:
+            return "outputName";
+        case Field::Preset:
+            return "preset";
+        case Field::Network:
+            return "network";
+    }
+    return "";
+}
+
+QJsonArray differencesJson(const std::vector<backup::Difference>& differences) {
+    QJsonArray list;
+    for (const backup::Difference& d : differences)
+        list.append(QJsonObject{{QStringLiteral("field"), QLatin1String(fieldName(d.field))},
+                                {QStringLiteral("index"), d.index},
+                                {QStringLiteral("text"), q(d.text)}});
+    return list;
+}
+
+// Names and presets are the program's settings, which the server does not write.
+bool writtenByRestore(const backup::Difference& d) {
+    using Field = backup::Difference::Field;
+    return d.field == Field::Route || d.field == Field::Edid || d.field == Field::Network;
 }
 
 }  // namespace
@@ -282,6 +317,10 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
         return run(
             m, op, [edidList, only] { return edidList(only); }, respond);
     }
+    if ((what == QLatin1String("backup") || what == QLatin1String("compare") ||
+         what == QLatin1String("restore")) &&
+        rest.size() == 1)
+        return handleBackup(m, what, get, post, body, in, respond);
     if (what == QLatin1String("presets")) {
         const auto presetJson = [&m](int row) {
             QJsonArray inputs;
@@ -318,6 +357,72 @@ void ServerApi::handleMatrix(const Matrix& m, const QString& method, const QStri
             respond);
     }
     respond(error(404, QStringLiteral("not found")));
+}
+
+void ServerApi::handleBackup(const Matrix& m, const QString& what, bool get, bool post, const QByteArray& body,
+                             const QJsonObject& in, const HttpAdapter::Respond& respond) {
+    MatrixSession* session = m.session;
+    if (what == QLatin1String("backup")) {
+        if (!get) return respond(error(405, QStringLiteral("only GET here")));
+        return run(
+            m, {.kind = Operation::Kind::Backup},
+            [session] { return QByteArray::fromStdString(backup::writeBackup(*session->backupRun().read())); },
+            respond);
+    }
+    if (!post) return respond(error(405, QStringLiteral("only POST here")));
+    // The document is checked whole before anything is queued: a refused one sends nothing.
+    std::string text;
+    bool withNetwork = false;
+    if (what == QLatin1String("compare")) {
+        text = body.toStdString();
+    } else {
+        const QJsonValue document = in.value(QStringLiteral("backup"));
+        if (!document.isObject())
+            return respond(error(400, QStringLiteral("backup: give the backup document as an object")));
+        const QJsonValue network = in.value(QStringLiteral("withNetwork"));
+        if (!network.isUndefined() && !network.isBool())
+            return respond(error(400, QStringLiteral("withNetwork: give true or false")));
+        withNetwork = network.toBool();
+        text = QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    }
+    auto read = backup::readBackup(text);
+    if (const auto* why = std::get_if<std::string>(&read)) {
+        const QString where = what == QLatin1String("restore") ? QStringLiteral("backup.") : QString();
+        return respond(error(400, where + q(*why)));
+    }
+    auto file = std::make_shared<const backup::MatrixBackup>(std::get<backup::MatrixBackup>(std::move(read)));
+    if (what == QLatin1String("compare")) {
+        return run(
+            m, {.kind = Operation::Kind::Backup},
+            [session, file] {
+                const auto found = backup::differences(*session->backupRun().read(), *file);
+                return json(QJsonObject{{QStringLiteral("matches"), found.empty()},
+                                        {QStringLiteral("differences"), differencesJson(found)}});
+            },
+            respond);
+    }
+    return run(
+        m, {.kind = Operation::Kind::Restore, .backup = file, .withNetwork = withNetwork},
+        [session, file, withNetwork] {
+            const backup::BackupEngine& engine = session->backupRun();
+            QJsonArray steps;
+            for (const backup::BackupEngine::Progress& p : engine.progress())
+                steps.append(QJsonObject{{QStringLiteral("step"), q(p.text)}, {QStringLiteral("failed"), p.failed}});
+            auto left = backup::differences(*engine.read(), *file);
+            if (!withNetwork)
+                std::erase_if(left, [](const backup::Difference& d) {
+                    return d.field == backup::Difference::Field::Network;
+                });
+            std::vector<backup::Difference> notWritten;
+            for (const backup::Difference& d : left)
+                if (!writtenByRestore(d)) notWritten.push_back(d);
+            return json(QJsonObject{{QStringLiteral("applied"), differencesJson(engine.applied())},
+                                    {QStringLiteral("steps"), steps},
+                                    {QStringLiteral("matches"), left.empty()},
+                                    {QStringLiteral("remaining"), differencesJson(left)},
+                                    {QStringLiteral("notWritten"), differencesJson(notWritten)}});
+        },
+        respond);
 }
 
 QByteArray ServerApi::eventJson(const std::string& matrixId, const MatrixEvent& event) const {

@@ -31,6 +31,8 @@ class ServerApi {
     const Matrix* find(const QString& id) const;
     void handleMatrix(const Matrix& m, const QString& method, const QStringList& rest, const QByteArray& body,
                       const HttpAdapter::Respond& respond);
+    void handleBackup(const Matrix& m, const QString& what, bool get, bool post, const QByteArray& body,
+                      const QJsonObject& in, const HttpAdapter::Respond& respond);
     void run(const Matrix& m, const Operation& operation, const std::function<QByteArray()>& answer,
              const HttpAdapter::Respond& respond);
     QJsonObject matrixJson(const Matrix& m) const;

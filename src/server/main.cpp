@@ -171,12 +171,11 @@ int runServer(int argc, char** argv) {
             deviceOf);
         const std::optional<int> pathEntry =
             choice.link.devicePath.empty() ? std::nullopt : comEntryOf(choice.link.devicePath);
-        MatrixNames names =
-            fileNames ? *fileNames
-                      : loadNames(settings, namesKeyIn(settings, cli::linkIdentity(choice.link, pathEntry)));
+        const std::string namesKey = namesKeyIn(settings, cli::linkIdentity(choice.link, pathEntry));
+        MatrixNames names = fileNames ? *fileNames : loadNames(settings, namesKey);
         rig->session = std::make_unique<MatrixSession>(
             SessionPlatform{timers, rig->tcp, *rig->serialPorts, rig->discovery, files, clock, post},
-            choice.link, std::move(names), &settings, options.refreshSeconds);
+            choice.link, std::move(names), &settings, options.refreshSeconds, namesKey);
         matrices.push_back({choice.id, choice.linkText, rig->session.get()});
         rigs.push_back(std::move(rig));
     }

@@ -143,5 +143,39 @@ TEST(MatrixSession, AnOperationWithoutTheLinkIsRefusedAtOnce) {
     EXPECT_TRUE(rig.session->connected());
 }
 
+TEST(MatrixSession, ARestoreIsOneOperationNothingElseRunsMeanwhile) {
+    SessionRig rig;
+    ASSERT_TRUE(rig.submit({.kind = Operation::Kind::Backup}, "backup"));
+    rig.run(30000);
+    ASSERT_EQ(rig.results.size(), 1u);
+    ASSERT_EQ(rig.results[0].code, Code::Done);
+    ASSERT_TRUE(rig.session->backupRun().read().has_value());
+    auto file = std::make_shared<backup::MatrixBackup>(*rig.session->backupRun().read());
+    file->routes[1] = 3;
+    file->edids[0] = backup::InputEdid::builtIn(15);
+
+    const int before = rig.written(protocol::kRouteGroup, protocol::kRouteSet);
+    int routeSetsAtRestoreEnd = -1;
+    ASSERT_TRUE(rig.session->submit({.kind = Operation::Kind::Restore, .backup = file},
+                                    [&](const OperationResult& r) {
+                                        rig.results.push_back({"restore", r.code, rig.clock.now()});
+                                        routeSetsAtRestoreEnd =
+                                            rig.written(protocol::kRouteGroup, protocol::kRouteSet);
+                                    }));
+    rig.run(10);
+    // Asked for while the restore runs, on the page it is about to use.
+    ASSERT_TRUE(rig.submit({.kind = Operation::Kind::Route, .output = 3, .input = 6}, "route C"));
+    rig.run(60000);
+    ASSERT_EQ(rig.results.size(), 3u);
+    EXPECT_EQ(rig.results[1].tag, "restore");
+    EXPECT_EQ(rig.results[1].code, Code::Done);
+    EXPECT_EQ(rig.results[2].tag, "route C");
+    EXPECT_EQ(routeSetsAtRestoreEnd - before, 1) << "output B only, the restore's";
+    EXPECT_EQ(rig.session->backupRun().applied().size(), 2u);
+    EXPECT_TRUE(rig.session->backupRun().remaining().empty());
+    EXPECT_EQ(rig.session->route(2), 3);
+    EXPECT_EQ(rig.session->route(3), 6);
+}
+
 }  // namespace
 }  // namespace tessaroute::testing
