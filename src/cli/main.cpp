@@ -90,9 +90,10 @@ int runCommandLine(int argc, char** argv) {
         deviceOf = [path = QString::fromStdString(run.link.devicePath)](int) {
             return QFileInfo(path).canonicalFilePath();
         };
+    CliSession* running = nullptr;
     QtSerialPortFactory serialPorts(
-        [&output] {
-            output.message("The serial port failed.");
+        [&running] {
+            if (running) running->reportLinkLost();
             QCoreApplication::exit(kNoLink);
         },
         deviceOf);
@@ -107,6 +108,7 @@ int runCommandLine(int argc, char** argv) {
                         QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
                     }},
         output, run.link, run.trace, run.names);
+    running = &session;
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
 
     std::signal(SIGINT, onInterrupt);

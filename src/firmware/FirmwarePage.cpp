@@ -69,7 +69,7 @@ void FirmwarePage::releaseSerial() {
     // Only a failed port reaches here mid-upgrade: the page labels are dead meanwhile.
     if (upgrader_.running() && !state().tcp()) {
         upgrader_.stop(kComLostLine);
-        PageBase::showNotice(notice::kOpenComFailed);
+        PageBase::showNotice(linkLostText(state()));
     }
     link().releaseSerial();
     changed();
@@ -190,7 +190,7 @@ void FirmwarePage::onTcpClosed() {
         return;
     }
     upgrader_.stop(kTcpLostLine);
-    PageBase::showNotice(notice::kConnectFailed);
+    PageBase::showNotice(linkLostText(state()));
 }
 
 // The matrix may drop the link while it reboots: connect again, as a page switch does; the device

@@ -492,7 +492,7 @@ void GeneralPage::onReconnectQuery() {
         // The connection went away before the first query: nothing would ever close the popup.
         animation_.stop();
         queryMark_ = false;
-        showNotice(kConnectFailed, 1000);
+        showNotice(linkLostText(state()), 1000);
         endStatus(OutcomeKind::LinkLost);
         return;
     }

@@ -9,6 +9,7 @@
 #include "link/TcpLink.h"
 #include "link/Timers.h"
 #include "page/ConnectWait.h"
+#include "page/LinkLostTexts.h"
 #include "page/NoticeTexts.h"
 #include "page/Outcome.h"
 #include "page/Popups.h"
@@ -120,7 +121,7 @@ class PageBase : public Page {
     // failure, or the socket's close, which the page bound to it hears first and the main window
     // then tells every page) can bring no answer: an exchange in flight on it ends at once with
     // its exchange timers stopped, the busy popup closed, the page idle (1049 with 0) and one
-    // notice: "Open COM failed!" for the serial port, "Connect to Matrix failed!" for TCP. A loss
+    // notice, the lost link's own text (LinkLostTexts.h): the program did not try to open it. A loss
     // of the link the page does not use (the other LinkMode) changes nothing here.
     //
     // A page opts in by overriding onLinkLost() to clear its own busy state (and mark what it read
@@ -135,7 +136,7 @@ class PageBase : public Page {
         }
         onLinkLost(loss);
         if (!inFlight) return;
-        showNotice(loss == LinkLoss::Serial ? notice::kOpenComFailed : notice::kConnectFailed);
+        showNotice(linkLostText(state()));
         notifyMainWindow(Notification::PageBusy, 0);
     }
 

@@ -544,7 +544,7 @@ TEST_F(FirmwarePageTest, TheLinkLostMidTransferEndsTheUpgradeAtOnce) {
         page.upgradeClicked();
         rig.tcp.peerCloses();
         EXPECT_FALSE(page.busy());
-        EXPECT_EQ(rig.popups.notice.text(), notice::kConnectFailed);
+        EXPECT_EQ(rig.popups.notice.text(), "The matrix closed the connection.");
         EXPECT_TRUE(page.messages().ends_with("The matrix closed the TCP link: upgrade stopped\r\n"));
     }
     {

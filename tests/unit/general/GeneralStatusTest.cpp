@@ -418,7 +418,7 @@ TEST_F(GeneralPageTest, StatusOverTcpWhoseSocketDropsBeforeTheFirstQueryDoesNotH
     tcp.peerCloses();
     clock.advance(200);
     EXPECT_FALSE(popups.busy.shown());
-    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(popups.notice.visibleText(), "The matrix closed the connection.");
 }
 
 TEST_F(GeneralPageTest, TcpStatusRepliesAreIgnoredAfterAPageSwitchUntilStatus) {
@@ -480,8 +480,8 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         LinkLoss loss;
         const char* notice;
     };
-    for (const Case c : {Case{"serial port fails", LinkLoss::Serial, "Open COM failed!"},
-                         Case{"matrix closes TCP", LinkLoss::Tcp, "Connect to Matrix failed!"}}) {
+    for (const Case c : {Case{"serial port fails", LinkLoss::Serial, "The serial port COM3 went away."},
+                         Case{"matrix closes TCP", LinkLoss::Tcp, "The matrix closed the connection."}}) {
         SCOPED_TRACE(c.name);
         FreshGeneralPage rig;
         rig.matrix.silent = {{0x04, 3}};
