@@ -204,9 +204,10 @@ int GeneralPage::portNumberFromList() const {
 void GeneralPage::comConnectClicked() {
     portNumber_ = portNumberFromList();
     state().comPortNumber = portNumber_;
-    if (comConnectedMark_)
+    if (comConnectedMark_) {
         closeComLink();
-    else
+        linkEvent("link closed by the operator: COM" + std::to_string(portNumber_));
+    } else
         openCom();
     notifyChanged();
 }
@@ -219,6 +220,7 @@ void GeneralPage::openCom() {
         return;
     }
     publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
+    linkEvent("link opened: " + port);
     timers().stop(kPortProbeTimer);
     enables_.portList = false;
     comButtonText_ = kDisconnectText;
@@ -308,6 +310,7 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
 void GeneralPage::tcpConnectClicked() {
     if (state().socketConnected) {
         dropTcpLink();
+        linkEvent("link closed by the operator: " + state().matrixAddress);
     } else {
         state().matrixAddress = matrixIpText_;
         // A matrix the search chose by itself is remembered once the operator connects to it.
@@ -322,6 +325,7 @@ void GeneralPage::tcpConnectClicked() {
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
         publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
+        linkEvent("link opened: " + state().matrixAddress);
         showTcpLink(true);
         sendSwitchStateQuery();
     } else {
@@ -477,6 +481,7 @@ void GeneralPage::onReconnectCheck(bool connected) {
         endStatus(OutcomeKind::NotSent, kLinkNotOpen);
         return;
     }
+    linkEvent("link opened: " + state().matrixAddress);
     showTcpLink(true);
     startBusy();
     sendSwitchStateQuery();

@@ -38,6 +38,8 @@ class MainWindowSink {
     virtual void notify(Notification notification, int parameter) = 0;
     // An operation of a page ended: how, and with what.
     virtual void outcome(const Outcome& outcome) { (void)outcome; }
+    // The link was opened or closed by the operator: "link opened: COM3".
+    virtual void linkEvent(const std::string& text) { (void)text; }
 };
 
 // What every page gets from the application.
@@ -164,6 +166,7 @@ class PageBase : public Page {
         outcome.page = id_;
         services_.mainWindow.outcome(outcome);
     }
+    void linkEvent(const std::string& text) { services_.mainWindow.linkEvent(text); }
 
     // The take-over's connect failed after its wait: the entry work the page would have done is
     // refused, and a page whose entry is an operation says so in its outcome.
@@ -226,6 +229,8 @@ class PageBase : public Page {
 
   private:
     void tcpClosed() {
+        // Said before what it ends.
+        if (state().tcp()) linkEvent("link lost: " + linkLostText(state()));
         linkLost(LinkLoss::Tcp);
         notifyMainWindow(Notification::Configure, kTcpClosedParameter);
     }

@@ -22,6 +22,7 @@
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPageWidget.h"
 #include "names/NamesDialog.h"
+#include "shell/EventLines.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -89,6 +90,7 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
     files_.setDialogParent(window_.get());
     names_.refresh();
     traffic_.setNames(&names_.names());
+    logEvents(logic_, popups_.notice, state_, traffic_);
     netConfig_.setConfiguredListener(
         [this](const std::string& fromMac, const std::string& toMac) { names_.moveMac(fromMac, toMac); });
     // The address, the COM port and the search result change in different places with no common
