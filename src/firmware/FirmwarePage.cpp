@@ -286,6 +286,7 @@ void FirmwarePage::loadFile() {
     upgrader_.setImage(FirmwareImage());
     upgrader_.clearProgress();
     fileRefusal_.clear();
+    keyRefusal_.clear();
     fileUnreadable_ = false;
     const FileRead read = files_.read(filePath_, firmware::kFileCapacity);
     if (read.problem == FileRead::Problem::TooLarge) {
@@ -302,7 +303,7 @@ void FirmwarePage::loadFile() {
     }
     if (!keyValid_) {
         refuseFile(kInvalidKey);
-        PageBase::showNotice(kInvalidKey);
+        keyRefusal_ = kInvalidKey;
         return;
     }
     firmware::FirmwareLoad load = firmware::loadFirmware(read.bytes, key_);
@@ -329,6 +330,7 @@ std::string FirmwarePage::pathBox() const {
 
 void FirmwarePage::setKeyText(const std::string& text) {
     keyText_ = text;
+    keyRefusal_.clear();
     const auto key = firmware::parseScrambleKey(text);
     keyValid_ = key.has_value();
     // A file refused for want of a key is read again once one is typed.
@@ -360,9 +362,11 @@ void FirmwarePage::onImageChosen(std::size_t slot, const std::optional<std::stri
 
 void FirmwarePage::mergeClicked() {
     if (!keyValid_) {
-        PageBase::showNotice(kInvalidKey);
+        keyRefusal_ = kInvalidKey;
+        changed();
         return;
     }
+    keyRefusal_.clear();
     FirmwareMerger::MergeResult result = merger_.merge();
     for (const std::string& line : result.lines) insertMessage(line);
     for (std::size_t slot = 0; slot < FirmwareMerger::kSlots; ++slot)
