@@ -378,6 +378,7 @@ void GeneralPage::onLinkLost(LinkLoss) {
     endSwitchWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
     beepKnown_ = irKnown_ = false;
+    for (PortLine& line : lines_) line.stale = !line.text.empty();
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
     if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
         timers().start(kPortProbeTimer, kPortProbeMs);
@@ -469,7 +470,10 @@ void GeneralPage::statusClicked() {
 }
 
 void GeneralPage::clearClicked() {
-    for (PortLine& line : lines_) line.text.clear();
+    for (PortLine& line : lines_) {
+        line.text.clear();
+        line.stale = false;
+    }
     notifyChanged();
 }
 
@@ -520,6 +524,7 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
             line.connected = frame[kValueByte] != kOff;
+            line.stale = false;
             line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
             break;
         }

@@ -71,6 +71,7 @@ class GeneralPage : public PageBase, public GeneralControl {
         std::string name;  // "IN1" .. "OUTH"
         std::string text;
         bool connected = false;
+        bool stale = false;  // read before the link was lost: the port may have changed since
     };
 
     // Which controls can be used, per control of the connection frames.

@@ -35,6 +35,9 @@ QString qs(const std::string& text) {
 constexpr int kIconUnits = 16;
 constexpr int kLineWidthUnits = 80;
 constexpr int kLineHeightUnits = 12;
+// A port's name sits in the gap between its line and the next, in pixels.
+constexpr int kNameBelowLine = 19;
+constexpr int kNameHeight = 13;
 constexpr std::array<int, 8> kLineRows = {23, 39, 55, 71, 87, 103, 119, 135};
 
 const char* kStyle = R"(
@@ -206,14 +209,25 @@ void GeneralPageWidget::build() {
     QFont lineFont = font();
     lineFont.setPixelSize(12);
     lineFont.setWeight(QFont::Medium);
+    QFont nameFont = font();
+    nameFont.setPixelSize(10);
     for (int i = 0; i < GeneralPage::kLineCount; ++i) {
         const bool input = i < 8;
         auto* line = new QLabel(infoGroup);
         line->setGeometry(inFrame(infoFrame, input ? 162 : 243, kLineRows[static_cast<std::size_t>(i % 8)],
                                   kLineWidthUnits, kLineHeightUnits));
         line->setFont(lineFont);
+        line->setTextFormat(Qt::PlainText);
         named(line, qs(page_.portLines()[static_cast<std::size_t>(i)].name));
         lines_[static_cast<std::size_t>(i)] = line;
+        auto* name = new QLabel(infoGroup);
+        name->setObjectName(QStringLiteral("portName"));
+        name->setGeometry(line->geometry().translated(0, kNameBelowLine).adjusted(0, 0, 0, kNameHeight - line->height()));
+        name->setFont(nameFont);
+        name->setTextFormat(Qt::PlainText);
+        name->setAccessibleName(QString());
+        name->hide();
+        nameLines_[static_cast<std::size_t>(i)] = name;
     }
     auto* statusButton = new skin::GradientButton(QStringLiteral("Status"), infoGroup);
     statusButton->setGeometry(inFrame(infoFrame, 176, 162, 39, 14));
@@ -346,20 +360,18 @@ void GeneralPageWidget::renderPortLines() {
         QLabel* label = lines_[i];
         const int port = static_cast<int>(i % 8) + 1;
         const QString name = qs(i < 8 ? names_.input(port) : names_.output(port));
-        QString text = qs(line.text);
+        const QString text = qs(line.text);
         QString description = text;
-        if (!name.isEmpty() && !line.text.empty()) {
-            const QFontMetrics metrics(label->font());
-            const int room = label->width() - metrics.horizontalAdvance(text + QLatin1Char(' '));
-            const QString shown = metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
-            text = text.toHtmlEscaped() + QStringLiteral(" <span style=\"color: %1;\">%2</span>")
-                                              .arg(kNameColour.name(), shown.toHtmlEscaped());
-            description += QStringLiteral(" (") + name + QLatin1Char(')');
-            label->setTextFormat(Qt::RichText);
-        } else {
-            label->setTextFormat(Qt::PlainText);
-        }
-        const QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
+        QLabel* nameLine = nameLines_[i];
+        const bool named = !name.isEmpty() && !line.text.empty();
+        if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
+        if (line.stale) description += QStringLiteral(", stale: read before the link was lost");
+        if (nameLine->text() != name) nameLine->setText(name);
+        nameLine->setStyleSheet(QStringLiteral("color: %1;").arg(kNameColour.name()));
+        nameLine->setVisible(named);
+        QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
+        // Dimmed like a stale route: still there to read, no longer taken for the present.
+        if (line.stale) colour = colour.darker(160);
         const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
         if (label->styleSheet() != style) label->setStyleSheet(style);

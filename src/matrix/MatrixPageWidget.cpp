@@ -31,7 +31,8 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
         "QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255,255,255,150);"
         " border-radius: 5px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
-        " padding: 0 3px; }");
+        " padding: 0 3px; }"
+        "QLabel#outputName { color: rgb(255, 214, 120); background: transparent; }");
 
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         auto* g = new OutputGroup(k, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QLabel>
 #include <array>
 
 #include "matrix/MatrixPage.h"
@@ -50,6 +51,8 @@ class OutputGroup : public QGroupBox {
     MatrixNames names_;
     MatrixPage::OutputView view_;
     skin::DigitDisplay* display_;
+    // The output's name, whole, between the display and the input buttons.
+    QLabel* nameLine_;
     std::array<InputButton*, matrix::kInputs> inputs_{};
     StepButton* stepDown_;
     StepButton* stepUp_;

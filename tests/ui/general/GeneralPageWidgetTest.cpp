@@ -140,8 +140,8 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     EXPECT_EQ(in1->text(), "");
 }
 
-// A name follows the line's own text in a colour of its own; the line's text is unchanged.
-TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesAfterTheirTexts) {
+// A name sits whole under its line in a colour of its own; the line's text is unchanged.
+TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesWholeUnderTheirTexts) {
     find<QPushButton>("Connect")->click();
     find<QPushButton>("Status")->click();
     clock.advance(200);
@@ -152,12 +152,28 @@ TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesAfterTheirTexts) {
     static_cast<GeneralPageWidget&>(*widget).setNames(names);
     auto* in1 = find<QLabel>("IN1");
     EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect (<PC>)");
-    EXPECT_EQ(in1->text(), "HDMI IN1: Connect <span style=\"color: #ffd678;\">&lt;PC&gt;</span>");
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
     EXPECT_TRUE(in1->styleSheet().contains("#00ff00")) << "the text keeps its colour";
-    // A long name is cut to the line's width; the description has it whole.
-    EXPECT_TRUE(find<QLabel>("OUTA")->text().endsWith(QStringLiteral("\u2026</span>")));
+    const auto nameLine = [this](const QString& text) -> QLabel* {
+        for (QLabel* l : widget->findChildren<QLabel*>())
+            if (l->objectName() == "portName" && l->text() == text && l->isVisibleTo(widget.get())) return l;
+        return nullptr;
+    };
+    for (const QString& name : {QStringLiteral("<PC>"), QStringLiteral("Projector")}) {
+        QLabel* line = nameLine(name);
+        ASSERT_NE(line, nullptr) << name.toStdString();
+        EXPECT_EQ(line->textFormat(), Qt::PlainText) << "a name is never markup";
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(name), line->width()) << "whole";
+    }
+    // Under its own line, clear of the next one.
+    QLabel* pc = nameLine("<PC>");
+    EXPECT_GE(pc->geometry().top(), in1->geometry().top() + in1->fontMetrics().height());
+    EXPECT_LE(pc->geometry().bottom(), find<QLabel>("IN2")->geometry().top() + 2);
+    // A name of the longest kept length, in ordinary words, fits as well.
+    EXPECT_LE(pc->fontMetrics().horizontalAdvance(QStringLiteral("Conference room 2 beamer")), pc->width());
     EXPECT_EQ(find<QLabel>("OUTA")->accessibleDescription(), "HDMI OUTA: Connect (Projector)");
     EXPECT_EQ(find<QLabel>("IN2")->text(), "HDMI IN2: Disconnect") << "no name, no change";
+    EXPECT_EQ(nameLine(""), nullptr) << "no empty name line shows";
     EXPECT_EQ(find<QLabel>("IN2")->accessibleDescription(), "HDMI IN2: Disconnect");
 
     static_cast<GeneralPageWidget&>(*widget).setNames({});

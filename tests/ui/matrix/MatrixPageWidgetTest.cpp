@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -92,7 +93,11 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
     names.inputs[2] = "Laptop";
     names.outputs[1] = "TV";
     widget->setNames(names);
-    EXPECT_EQ(b->title(), "OUTPUT B TV");
+    EXPECT_EQ(b->title(), "OUTPUT B") << "the name has a line of its own";
+    const auto nameLine = [](OutputGroup* g) { return g->findChild<QLabel*>("outputName"); };
+    EXPECT_EQ(nameLine(b)->text(), "TV");
+    EXPECT_TRUE(nameLine(b)->isVisibleTo(b));
+    EXPECT_FALSE(nameLine(widget->group(1))->isVisibleTo(widget->group(1)));
     EXPECT_EQ(widget->group(1)->title(), "OUTPUT A");
     EXPECT_EQ(three->toolTip(), "Input 3: Laptop");
     EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop");
@@ -100,12 +105,18 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
     EXPECT_EQ(b->display()->accessibleDescription(), "Laptop (input 3)");
     EXPECT_EQ(b->display()->text(), "3") << "the display keeps its digits";
 
-    // A long name is elided to the group's width; a click still says it waits.
+    // A name of twelve characters shows whole, between the display and the inputs; a longer one
+    // is whole in the tooltip and the description. A click still says it waits.
+    names.outputs[1] = "Projector 12";
+    widget->setNames(names);
+    EXPECT_EQ(nameLine(b)->text(), "Projector 12");
+    EXPECT_GE(nameLine(b)->geometry().top(), b->display()->geometry().bottom());
+    EXPECT_LE(nameLine(b)->geometry().bottom(), b->inputButton(1)->geometry().top());
+    EXPECT_TRUE(b->rect().contains(nameLine(b)->geometry()));
     names.outputs[1] = "Projector in the big hall";
     widget->setNames(names);
-    EXPECT_TRUE(b->title().startsWith("OUTPUT B P"));
-    EXPECT_TRUE(b->title().endsWith(QChar(0x2026))) << b->title().toStdString();
     EXPECT_EQ(b->toolTip(), "OUTPUT B Projector in the big hall");
+    EXPECT_EQ(b->accessibleDescription(), "Projector in the big hall");
     b->inputButton(3)->click();
     EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop, waiting for the matrix");
     confirm(2);

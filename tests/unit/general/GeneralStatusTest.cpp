@@ -497,6 +497,7 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         }
         ASSERT_TRUE(rig.popups.busy.shown());
         ASSERT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect");
+        EXPECT_FALSE(rig.line("OUTB").stale);
         if (c.loss == LinkLoss::Serial)
             rig.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
         else
@@ -513,6 +514,22 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         EXPECT_EQ(rig.serial.written.size() + rig.tcp.sent.size() + rig.tcp.sendsWhileDown, sent);
         EXPECT_EQ(rig.popups.busy.dotCounter(), dots);
         EXPECT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect") << "what was read stays";
+        EXPECT_TRUE(rig.line("OUTB").stale) << "but is no longer taken for the present";
+        EXPECT_FALSE(rig.line("OUTH").stale) << "a line never read is not stale";
+        // A new reading makes it current again.
+        rig.matrix.silent.clear();
+        if (c.loss == LinkLoss::Serial) {
+            if (!rig.state.comOpen) rig.openCom();
+            rig.page->statusClicked();
+            rig.clock.advance(200);
+            rig.answerSerial();
+        } else {
+            rig.connectTcp();
+            rig.page->statusClicked();
+            rig.answerTcp();
+        }
+        rig.clock.advance(5000);
+        EXPECT_FALSE(rig.line("OUTB").stale);
     }
 }
 
