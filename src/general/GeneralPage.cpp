@@ -469,6 +469,13 @@ void GeneralPage::statusClicked() {
     notifyChanged();
 }
 
+PortSignal GeneralPage::portSignal(bool input, int port) const {
+    if (port < 1 || port > 8) return PortSignal::Unknown;
+    const PortLine& line = lines_[static_cast<std::size_t>((input ? 0 : 8) + port - 1)];
+    if (line.text.empty() || line.stale) return PortSignal::Unknown;
+    return line.connected ? PortSignal::Present : PortSignal::Absent;
+}
+
 void GeneralPage::clearClicked() {
     for (PortLine& line : lines_) {
         line.text.clear();

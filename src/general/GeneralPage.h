@@ -9,6 +9,7 @@
 
 #include "discovery/MatrixSearch.h"
 #include "general/GeneralControl.h"
+#include "names/PortSignal.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
@@ -143,6 +144,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     const std::string& tcpButtonText() const { return tcpButtonText_; }
     LinkIcon tcpIcon() const { return tcpIcon_; }
     const std::array<PortLine, kLineCount>& portLines() const { return lines_; }
+    // Input or output `port` (1..8) as its line last read it; unknown when not read or stale.
+    PortSignal portSignal(bool input, int port) const;
     const std::string& deviceText() const { return deviceText_; }
     const std::string& versionText() const { return versionText_; }
     // The last setting the matrix reported or confirmed; meaningless while not known.

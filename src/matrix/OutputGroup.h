@@ -6,6 +6,7 @@
 
 #include "matrix/MatrixPage.h"
 #include "names/MatrixNames.h"
+#include "names/PortSignal.h"
 
 namespace tessaroute {
 
@@ -45,10 +46,18 @@ class OutputGroup : public QGroupBox {
 
   private:
     void showTitle();
+  public:
+    // The last port reading: the source on each input, the display on this output; `said`:
+    // whether a reading can be had at all (no source of readings: nothing is said).
+    void setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output, bool said);
+
+  private:
     void describeRoute();
 
     int output_;
     MatrixNames names_;
+    PortSignal outputSignal_ = PortSignal::Unknown;
+    bool signalSaid_ = false;
     MatrixPage::OutputView view_;
     skin::DigitDisplay* display_;
     // The output's name, whole, between the display and the input buttons.

@@ -136,6 +136,10 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
         if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get())) {
             QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
             matrix->setNames(names_.names());
+            matrix->setSignalSource([this](bool input, int port) {
+                const auto* general = dynamic_cast<const GeneralPage*>(pages_.created(PageId::General));
+                return general ? general->portSignal(input, port) : PortSignal::Unknown;
+            });
             names_.onChange([this, shown = QPointer<MatrixPageWidget>(matrix)] {
                 if (shown) shown->setNames(names_.names());
             });

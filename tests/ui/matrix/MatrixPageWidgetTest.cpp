@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,6 +125,35 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
 
     widget->setNames({});
     plain();
+}
+
+// The last port reading: an input without a source and an output without a display are drawn
+// faint and say why; before any reading, that nothing is known.
+TEST_F(MatrixWidgetTest, SignalPresenceFromTheLastPortReading) {
+    std::map<std::pair<bool, int>, PortSignal> reading;
+    const auto read = [&] {
+        widget->setSignalSource([&reading](bool input, int port) {
+            const auto it = reading.find({input, port});
+            return it == reading.end() ? PortSignal::Unknown : it->second;
+        });
+    };
+    read();
+    OutputGroup* b = widget->group(2);
+    EXPECT_EQ(b->inputButton(3)->signal(), PortSignal::Unknown);
+    EXPECT_EQ(b->inputButton(3)->accessibleDescription(), "source not known until read");
+    EXPECT_EQ(b->accessibleDescription(), "display not known until read");
+
+    reading = {{{true, 3}, PortSignal::Absent}, {{true, 1}, PortSignal::Present}, {{false, 2}, PortSignal::Absent},
+               {{false, 1}, PortSignal::Present}};
+    read();
+    EXPECT_EQ(b->inputButton(3)->signal(), PortSignal::Absent);
+    EXPECT_EQ(b->inputButton(3)->accessibleDescription(), "no source connected");
+    EXPECT_EQ(b->inputButton(3)->toolTip(), "no source connected");
+    EXPECT_EQ(b->inputButton(1)->accessibleDescription(), "") << "a source there needs no word";
+    EXPECT_EQ(b->accessibleDescription(), "no display connected");
+    EXPECT_EQ(b->toolTip(), "OUTPUT B no display connected");
+    EXPECT_EQ(widget->group(1)->accessibleDescription(), "");
+    EXPECT_TRUE(b->inputButton(3)->isEnabled()) << "still a choice";
 }
 
 TEST_F(MatrixWidgetTest, GroupsSitOnTheDialogUnitGrid) {

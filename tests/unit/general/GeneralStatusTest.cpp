@@ -498,6 +498,8 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         ASSERT_TRUE(rig.popups.busy.shown());
         ASSERT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect");
         EXPECT_FALSE(rig.line("OUTB").stale);
+        EXPECT_EQ(rig.page->portSignal(false, 2), PortSignal::Present);
+        EXPECT_EQ(rig.page->portSignal(false, 8), PortSignal::Unknown) << "not read yet";
         if (c.loss == LinkLoss::Serial)
             rig.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
         else
@@ -515,6 +517,7 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         EXPECT_EQ(rig.popups.busy.dotCounter(), dots);
         EXPECT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect") << "what was read stays";
         EXPECT_TRUE(rig.line("OUTB").stale) << "but is no longer taken for the present";
+        EXPECT_EQ(rig.page->portSignal(false, 2), PortSignal::Unknown);
         EXPECT_FALSE(rig.line("OUTH").stale) << "a line never read is not stale";
         // A new reading makes it current again.
         rig.matrix.silent.clear();
