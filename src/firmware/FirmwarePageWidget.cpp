@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 
 #include "firmware/FirmwareMergeWindow.h"
+#include "shell/WindowPlace.h"
 #include "skin/Colours.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
@@ -171,7 +173,14 @@ void FirmwarePageWidget::openMergeWindow() {
         mergeWindow_ = new FirmwareMergeWindow(page_, this);
         mergeWindow_->setAttribute(Qt::WA_DeleteOnClose);
         // Beside the main window, so that "Messages" stays in view.
-        mergeWindow_->move(window()->frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the main window where the screen has room; always inside its available area.
+        const QPoint wanted = window()->frameGeometry().topRight() + QPoint(8, 0);
+        const QScreen* screen = window()->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(wanted, mergeWindow_->frameGeometry().size());
+        const WindowPlace at = placedInside({wanted.x(), wanted.y()}, mergeWindow_->frameGeometry().width(),
+                                            mergeWindow_->frameGeometry().height(),
+                                            {area.x(), area.y(), area.width(), area.height()});
+        mergeWindow_->move(at.x, at.y);
     }
     mergeWindow_->show();
     mergeWindow_->raise();
