@@ -370,8 +370,12 @@ void GeneralPageWidget::renderPortLines() {
         nameLine->setStyleSheet(QStringLiteral("color: %1;").arg(kNameColour.name()));
         nameLine->setVisible(named);
         QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
-        // Dimmed like a stale route: still there to read, no longer taken for the present.
-        if (line.stale) colour = colour.darker(160);
+        // Faded toward grey like a stale route: still readable, no longer taken for the present.
+        if (line.stale) {
+            const QColor grey(170, 180, 195);
+            colour = QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
+                            (colour.blue() + grey.blue()) / 2);
+        }
         const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
         if (label->styleSheet() != style) label->setStyleSheet(style);
