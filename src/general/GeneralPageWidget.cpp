@@ -59,6 +59,14 @@ QRadioButton::indicator:checked {
                                 stop: 0 rgb(20, 70, 130), stop: 0.45 rgb(20, 70, 130), stop: 0.55 white, stop: 1 white);
 }
 QRadioButton::indicator:disabled { background: rgb(200, 220, 240); }
+/* The tick dark on white (about 9:1), like the radio buttons' dot. */
+QCheckBox::indicator { width: 12px; height: 12px; image: url(:/icons/box.svg); }
+QCheckBox::indicator:checked { image: url(:/icons/tick.svg); }
+/* Not known (after a lost link): a dash. */
+QCheckBox::indicator:indeterminate { image: url(:/icons/dash.svg); }
+/* Where the keyboard is, on every control: a white frame around the focused one. */
+QRadioButton:focus, QCheckBox:focus { border: 1px dotted white; }
+QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <memory>
 
 #include "general/GeneralPageWidget.h"
@@ -190,7 +193,29 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
     EXPECT_TRUE(ir->isVisibleTo(widget.get()));
     EXPECT_EQ(placeOf(ir).left(), placeOf(beep).left());
     EXPECT_GT(placeOf(ir).top(), placeOf(beep).bottom());
-    EXPECT_FALSE(widget->styleSheet().contains("QCheckBox::indicator")) << "the style draws the tick";
+    // The box in each of its three states: told apart, and the tick dark on its white box (at
+    // least 3:1, as the other controls).
+    const auto boxPicture = [beep](Qt::CheckState state) {
+        const QSignalBlocker quiet(beep);
+        const Qt::CheckState was = beep->checkState();
+        beep->setCheckState(state);
+        const QImage picture = beep->grab(QRect(0, 0, beep->height(), beep->height())).toImage();
+        beep->setCheckState(was);
+        return picture;
+    };
+    const auto luminance = [](QColor c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QImage ticked = boxPicture(Qt::Checked);
+    EXPECT_NE(ticked, boxPicture(Qt::Unchecked));
+    EXPECT_NE(ticked, boxPicture(Qt::PartiallyChecked));
+    EXPECT_NE(boxPicture(Qt::Unchecked), boxPicture(Qt::PartiallyChecked));
+    double darkest = 1.0;
+    const QPoint middle(ticked.width() / 2, ticked.height() / 2);
+    for (int y = middle.y() - 3; y <= middle.y() + 3; ++y)
+        for (int x = middle.x() - 3; x <= middle.x() + 3; ++x) darkest = std::min(darkest, luminance(ticked.pixelColor(x, y)));
+    EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 3.0) << "the tick against its white box";
 
     find<QPushButton>("Connect")->click();
     serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
