@@ -83,6 +83,10 @@ int runCommandLine(int argc, char** argv) {
         std::fputs(helpText().c_str(), stdout);
         return kDone;
     }
+    if (run.version) {
+        std::printf("tessaroute-cli %s\n", kVersion);
+        return kDone;
+    }
 
     StreamOutput output(run.json);
     QtSerialPort::DeviceOf deviceOf;

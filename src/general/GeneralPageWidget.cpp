@@ -65,7 +65,7 @@ QCheckBox::indicator:checked { image: url(:/icons/tick.svg); }
 /* Not known (after a lost link): a dash. */
 QCheckBox::indicator:indeterminate { image: url(:/icons/dash.svg); }
 /* Where the keyboard is, on every control: a white frame around the focused one. */
-QRadioButton:focus, QCheckBox:focus { border: 1px dotted white; }
+QRadioButton:focus, QCheckBox:focus { border: 1px solid white; }
 QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }

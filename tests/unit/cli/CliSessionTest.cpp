@@ -128,6 +128,7 @@ TEST(CliCommandLine, ReadsTheLinkOptionsAndTheCommandWhereverTheyStand) {
             << std::get<std::string>(parsed);
     }
     EXPECT_TRUE(std::get<Invocation>(parseCommandLine({"--help"})).help);
+    EXPECT_TRUE(std::get<Invocation>(parseCommandLine({"--version"})).version) << "no command needed";
 }
 
 TEST(CliCommandLine, NamesAnEdidByItsSetCodeOrByItsItemInAnyCase) {
