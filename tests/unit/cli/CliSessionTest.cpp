@@ -369,6 +369,29 @@ TEST_F(CliEdidTest, ACopyEndsAsTheMatrixReportsIt) {
     }
 }
 
+// A link that cannot be opened, or goes away, is said with its address and the system's reason.
+TEST_F(CliSessionTest, LinkErrorsNameTheAddressAndTheReason) {
+    tcp.failure = "Connection refused";
+    start({"--tcp", "10.0.0.9", "routes"});
+    tcp.completeConnect(2);
+    advance(3000);
+    EXPECT_EQ(exitCode, kNoLink);
+    const std::string refused = ::testing::PrintToString(output.messages);
+    EXPECT_NE(refused.find("Cannot connect to 10.0.0.9:8000: Connection refused."), std::string::npos) << refused;
+
+    reset();
+    session.reset();
+    tcp.failure = "The remote host closed the connection";
+    start({"--tcp", "10.0.0.9", "routes"});
+    openTcp(true);
+    tcp.peerCloses();
+    advance(0);
+    EXPECT_EQ(exitCode, kNoLink);
+    const std::string lost = ::testing::PrintToString(output.messages);
+    EXPECT_NE(lost.find("The matrix closed the connection. (The remote host closed the connection)"), std::string::npos)
+        << lost;
+}
+
 TEST_F(CliEdidTest, ADownloadFileThePageRefusesEndsTheRunBeforeTheLinkOpens) {
     struct Refusal {
         const char* name;
