@@ -184,7 +184,8 @@ std::optional<int> CliSession::linkOpened() {
 }
 
 std::string CliSession::linkName() const {
-    if (link_.kind == LinkChoice::Kind::Tcp) return link_.address + ":" + std::to_string(TcpLink::kMatrixPort);
+    if (link_.kind == LinkChoice::Kind::Tcp)
+        return link_.address + ":" + std::to_string(TcpLink::kMatrixPort);
     const std::string com = "COM" + std::to_string(link_.portNumber);
     return link_.devicePath.empty() ? com : link_.devicePath;
 }

@@ -214,7 +214,7 @@ void EdidPageWidget::render() {
     const QString details = qs(view.details);
     const QString pathTip = details.isEmpty() ? path : path + QStringLiteral("\n\n") + details;
     if (path_->toolTip() != pathTip) path_->setToolTip(pathTip);
-    const QString fileTip = shown == summary ? details
+    const QString fileTip = shown == summary    ? details
                             : details.isEmpty() ? summary
                                                 : summary + QStringLiteral("\n\n") + details;
     if (fileView_->toolTip() != fileTip) fileView_->setToolTip(fileTip);

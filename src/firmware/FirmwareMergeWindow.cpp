@@ -97,7 +97,8 @@ FirmwareMergeWindow::FirmwareMergeWindow(FirmwarePage& page, QWidget* parent)
 
 void FirmwareMergeWindow::render() {
     const QString refusal = QString::fromStdString(page_.keyRefusal());
-    refusal_->setText(refusal.isEmpty() ? refusal : refusal + QStringLiteral(" (the key is on the FW Upgrade page)"));
+    refusal_->setText(refusal.isEmpty() ? refusal
+                                        : refusal + QStringLiteral(" (the key is on the FW Upgrade page)"));
     refusal_->setAccessibleName(refusal_->text());
     refusal_->setVisible(!refusal.isEmpty());
     merge_->setAccessibleDescription(refusal);

@@ -176,7 +176,8 @@ void FirmwarePageWidget::openMergeWindow() {
         // Beside the main window where the screen has room; always inside its available area.
         const QPoint wanted = window()->frameGeometry().topRight() + QPoint(8, 0);
         const QScreen* screen = window()->screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(wanted, mergeWindow_->frameGeometry().size());
+        const QRect area =
+            screen ? screen->availableGeometry() : QRect(wanted, mergeWindow_->frameGeometry().size());
         const WindowPlace at = placedInside({wanted.x(), wanted.y()}, mergeWindow_->frameGeometry().width(),
                                             mergeWindow_->frameGeometry().height(),
                                             {area.x(), area.y(), area.width(), area.height()});

@@ -9,10 +9,10 @@
 
 #include "discovery/MatrixSearch.h"
 #include "general/GeneralControl.h"
-#include "names/PortSignal.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
+#include "names/PortSignal.h"
 #include "page/GuardedExchange.h"
 #include "page/Page.h"
 #include "page/ProgressAnimation.h"

@@ -230,7 +230,8 @@ void GeneralPageWidget::build() {
         lines_[static_cast<std::size_t>(i)] = line;
         auto* name = new QLabel(infoGroup);
         name->setObjectName(QStringLiteral("portName"));
-        name->setGeometry(line->geometry().translated(0, kNameBelowLine).adjusted(0, 0, 0, kNameHeight - line->height()));
+        name->setGeometry(
+            line->geometry().translated(0, kNameBelowLine).adjusted(0, 0, 0, kNameHeight - line->height()));
         name->setFont(nameFont);
         name->setTextFormat(Qt::PlainText);
         name->setAccessibleName(QString());

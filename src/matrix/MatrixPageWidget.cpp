@@ -96,10 +96,12 @@ void MatrixPageWidget::render() {
     refreshButton_->setCursor(page_.refusingClicks() ? Qt::BusyCursor : Qt::PointingHandCursor);
     std::array<PortSignal, matrix::kInputs> inputs{};
     for (int n = 1; n <= matrix::kInputs; ++n)
-        inputs[static_cast<std::size_t>(n - 1)] = signalSource_ ? signalSource_(true, n) : PortSignal::Unknown;
+        inputs[static_cast<std::size_t>(n - 1)] =
+            signalSource_ ? signalSource_(true, n) : PortSignal::Unknown;
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         groups_[k - 1]->render(page_.output(k));
-        groups_[k - 1]->setSignals(inputs, signalSource_ ? signalSource_(false, k) : PortSignal::Unknown, bool(signalSource_));
+        groups_[k - 1]->setSignals(inputs, signalSource_ ? signalSource_(false, k) : PortSignal::Unknown,
+                                   bool(signalSource_));
         groups_[k - 1]->setRefusing(page_.refusingClicks());
     }
     panel_->render();

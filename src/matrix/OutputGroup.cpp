@@ -107,24 +107,27 @@ void OutputGroup::showTitle() {
     nameLine_->setAccessibleName(name);
     QString description = name;
     if (signalSaid_) {
-        const QString why = outputSignal_ == PortSignal::Absent    ? QStringLiteral("no display connected")
-                            : outputSignal_ == PortSignal::Unknown ? QStringLiteral("display not known until read")
-                                                                   : QString();
+        const QString why = outputSignal_ == PortSignal::Absent ? QStringLiteral("no display connected")
+                            : outputSignal_ == PortSignal::Unknown
+                                ? QStringLiteral("display not known until read")
+                                : QString();
         if (!why.isEmpty()) description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + why;
     }
     setToolTip(description.isEmpty() ? QString() : title + QLatin1Char(' ') + description);
     setAccessibleDescription(description);
 }
 
-void OutputGroup::setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output, bool said) {
+void OutputGroup::setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output,
+                             bool said) {
     for (InputButton* button : inputs_)
         button->setSignal(inputs[static_cast<std::size_t>(button->input() - 1)], said);
     if (output == outputSignal_ && said == signalSaid_) return;
     outputSignal_ = output;
     signalSaid_ = said;
     // An output without a display: its group drawn faint, the reason in the tooltip.
-    setStyleSheet(output == PortSignal::Absent ? QStringLiteral("QGroupBox { color: rgba(255, 255, 255, 110); }")
-                                               : QString());
+    setStyleSheet(output == PortSignal::Absent
+                      ? QStringLiteral("QGroupBox { color: rgba(255, 255, 255, 110); }")
+                      : QString());
     showTitle();
 }
 

@@ -25,8 +25,11 @@ class OutputGroup : public QGroupBox {
     void render(const MatrixPage::OutputView& view);
     // While the page refuses clicks its buttons show the busy cursor instead of the pointing hand.
     void setRefusing(bool refusing);
-    // The title, the buttons' tooltips and the display's description follow the names.
+    // The name line, the tooltips and the descriptions follow the names.
     void setNames(const MatrixNames& names);
+    // The last port reading: the source on each input, the display on this output; `said`:
+    // whether a reading can be had at all (no source of readings: nothing is said).
+    void setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output, bool said);
 
     int output() const { return output_; }
     skin::DigitDisplay* display() const { return display_; }
@@ -46,12 +49,6 @@ class OutputGroup : public QGroupBox {
 
   private:
     void showTitle();
-  public:
-    // The last port reading: the source on each input, the display on this output; `said`:
-    // whether a reading can be had at all (no source of readings: nothing is said).
-    void setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output, bool said);
-
-  private:
     void describeRoute();
 
     int output_;

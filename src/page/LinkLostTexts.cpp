@@ -28,7 +28,8 @@ std::string linkLostText(LinkLossHow how, const LinkState& state) {
         if (entry.how != how) continue;
         std::string text = entry.before;
         if (how == LinkLossHow::SerialGone)
-            text += state.comPortNumber > 0 ? "COM" + std::to_string(state.comPortNumber) : std::string("COM");
+            text +=
+                state.comPortNumber > 0 ? "COM" + std::to_string(state.comPortNumber) : std::string("COM");
         return text + entry.after;
     }
     return {};

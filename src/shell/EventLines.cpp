@@ -2,8 +2,10 @@
 
 namespace tessaroute {
 
-void logEvents(MainWindowLogic& logic, NoticeDialog& notice, const LinkState& state, console::TrafficLog& log) {
-    logic.addLinkEventObserver([&log, &state](const std::string& text) { log.event(state.activePage, text); });
+void logEvents(MainWindowLogic& logic, NoticeDialog& notice, const LinkState& state,
+               console::TrafficLog& log) {
+    logic.addLinkEventObserver(
+        [&log, &state](const std::string& text) { log.event(state.activePage, text); });
     notice.setOpenedListener(
         [&log, &state](const std::string& text) { log.event(state.activePage, "notice: " + text); });
     logic.addOutcomeObserver([&log](const Outcome& outcome) {

@@ -189,7 +189,8 @@ TEST_F(ProgramTest, NamesFromTheMenuAndTheMatrixPageAreKeptPerMatrix) {
     program->state().matrixAddress = "192.168.1.11";
     program->openNames();
     EXPECT_EQ(dialog->inputEdit(3)->text(), QString());
-    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QStringLiteral("source not known until read"));
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(),
+              QStringLiteral("source not known until read"));
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {

@@ -164,8 +164,8 @@ TEST_F(EdidPageWidgetTest, AnOpenedFileShowsWhatItHoldsAndARefusedOneWhy) {
     files.contents[longName] = Bytes(255, 0);
     files.openAnswer = longName;
     find<QAbstractButton>("Open")->click();
-    const QString whole = QString::fromStdString(std::string(60, 'n') +
-                                                 ".bin refused: 255 bytes: an EDID file has 128 or 256 bytes");
+    const QString whole = QString::fromStdString(
+        std::string(60, 'n') + ".bin refused: 255 bytes: an EDID file has 128 or 256 bytes");
     EXPECT_TRUE(view->text().endsWith(QChar(0x2026))) << view->text().toStdString();
     EXPECT_LE(view->fontMetrics().horizontalAdvance(view->text()), view->width());
     EXPECT_EQ(view->toolTip(), whole);

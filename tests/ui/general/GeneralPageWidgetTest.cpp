@@ -204,7 +204,9 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
         return picture;
     };
     const auto luminance = [](QColor c) {
-        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
     };
     const QImage ticked = boxPicture(Qt::Checked);
@@ -214,7 +216,8 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
     double darkest = 1.0;
     const QPoint middle(ticked.width() / 2, ticked.height() / 2);
     for (int y = middle.y() - 3; y <= middle.y() + 3; ++y)
-        for (int x = middle.x() - 3; x <= middle.x() + 3; ++x) darkest = std::min(darkest, luminance(ticked.pixelColor(x, y)));
+        for (int x = middle.x() - 3; x <= middle.x() + 3; ++x)
+            darkest = std::min(darkest, luminance(ticked.pixelColor(x, y)));
     EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 3.0) << "the tick against its white box";
 
     find<QPushButton>("Connect")->click();

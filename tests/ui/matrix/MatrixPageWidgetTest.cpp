@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -143,7 +143,9 @@ TEST_F(MatrixWidgetTest, SignalPresenceFromTheLastPortReading) {
     EXPECT_EQ(b->inputButton(3)->accessibleDescription(), "source not known until read");
     EXPECT_EQ(b->accessibleDescription(), "display not known until read");
 
-    reading = {{{true, 3}, PortSignal::Absent}, {{true, 1}, PortSignal::Present}, {{false, 2}, PortSignal::Absent},
+    reading = {{{true, 3}, PortSignal::Absent},
+               {{true, 1}, PortSignal::Present},
+               {{false, 2}, PortSignal::Absent},
                {{false, 1}, PortSignal::Present}};
     read();
     EXPECT_EQ(b->inputButton(3)->signal(), PortSignal::Absent);

@@ -377,7 +377,8 @@ TEST_F(CliSessionTest, LinkErrorsNameTheAddressAndTheReason) {
     advance(3000);
     EXPECT_EQ(exitCode, kNoLink);
     const std::string refused = ::testing::PrintToString(output.messages);
-    EXPECT_NE(refused.find("Cannot connect to 10.0.0.9:8000: Connection refused."), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Cannot connect to 10.0.0.9:8000: Connection refused."), std::string::npos)
+        << refused;
 
     reset();
     session.reset();
@@ -388,7 +389,8 @@ TEST_F(CliSessionTest, LinkErrorsNameTheAddressAndTheReason) {
     advance(0);
     EXPECT_EQ(exitCode, kNoLink);
     const std::string lost = ::testing::PrintToString(output.messages);
-    EXPECT_NE(lost.find("The matrix closed the connection. (The remote host closed the connection)"), std::string::npos)
+    EXPECT_NE(lost.find("The matrix closed the connection. (The remote host closed the connection)"),
+              std::string::npos)
         << lost;
 }
 

@@ -65,7 +65,8 @@ TEST(FirmwareCheck, FilesWithoutAPartMarkerLoadButSayItOnce) {
     }
     // A good file read with another key than it was scrambled with.
     const auto otherKey = loadFirmware(firmwareFile(markedPart(2, partData(50)), 0x33), 0xC7);
-    EXPECT_EQ(otherKey.check.lines, std::vector<std::string>{"No firmware part found: is the key right?\r\n"});
+    EXPECT_EQ(otherKey.check.lines,
+              std::vector<std::string>{"No firmware part found: is the key right?\r\n"});
 }
 
 TEST(FirmwareCheck, ChainsThatWouldFailOrRepeatAreRefusedWithWhere) {
