@@ -144,6 +144,8 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
         };
         if (arg == "--help" || arg == "-h") {
             run.help = true;
+        } else if (arg == "--version") {
+            run.version = true;
         } else if (arg == "--json") {
             run.json = true;
         } else if (arg == "--trace") {
@@ -165,7 +167,7 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
             words.push_back(args[i]);
         }
     }
-    if (run.help) return run;
+    if (run.help || run.version) return run;
     if (words.empty()) return std::string("no command given");
     if (isOption(words[0])) return "unknown option " + words[0];
     const CommandSpec* entry = findCommand(words);
@@ -195,7 +197,7 @@ std::string helpText() {
         "Drives an 8x8 HDMI matrix with the same page logic as the program: the same frames, resends\n"
         "and time-outs. Results go to standard output, one per line (--json: one JSON object per\n"
         "line); messages go to standard error. --trace also writes every frame on the link to\n"
-        "standard error, as the traffic console shows it.\n"
+        "standard error, as the traffic console shows it. --version prints the version.\n"
         "\n"
         "Commands:\n";
     constexpr std::size_t kColumn = 32;

@@ -58,6 +58,7 @@ struct LinkChoice {
 
 struct Invocation {
     bool help = false;
+    bool version = false;  // --version: the program's version, nothing sent
     bool json = false;
     bool trace = false;  // every frame on the link to standard error, as the traffic console shows it
     LinkChoice link;

@@ -177,7 +177,35 @@ void CliSession::openLink() {
 std::optional<int> CliSession::linkOpened() {
     const Outcome* opened = outcomeOf(Operation::Connect, openMark_);
     if (!opened) return std::nullopt;
-    return opened->done() ? kDone : kNoLink;
+    if (opened->done()) return kDone;
+    const bool tcp = link_.kind == LinkChoice::Kind::Tcp;
+    std::string text = (tcp ? "Cannot connect to " : "Cannot open ") + linkName();
+    const std::string reason = linkFailure();
+    output_.message(text + (reason.empty() ? "." : ": " + reason + "."));
+    return kNoLink;
+}
+
+std::string CliSession::linkName() const {
+    if (link_.kind == LinkChoice::Kind::Tcp)
+        return link_.address + ":" + std::to_string(TcpLink::kMatrixPort);
+    const std::string com = "COM" + std::to_string(link_.portNumber);
+    return link_.devicePath.empty() ? com : link_.devicePath;
+}
+
+std::string CliSession::linkFailure() const {
+    if (link_.kind == LinkChoice::Kind::Tcp) return platform_.tcp.failureText();
+    Page* page = pages_.created(state_.activePage);
+    return page ? page->link().serial().failureText() : std::string();
+}
+
+void CliSession::reportLinkLost() {
+    if (lossReported_) return;
+    lossReported_ = true;
+    std::string text = linkLostText(state_);
+    if (!link_.devicePath.empty() && link_.kind == LinkChoice::Kind::Serial)
+        text = "The serial port " + link_.devicePath + " went away.";
+    const std::string reason = linkFailure();
+    output_.message(reason.empty() ? text : text + " (" + reason + ")");
 }
 
 void CliSession::evaluate() {
@@ -205,8 +233,11 @@ void CliSession::evaluate() {
         startLimit(kSettleMs);
     }
     // A link that goes away ends the command; the task hears of it first, through its outcome.
-    if ((phase_ == Phase::Settling || phase_ == Phase::Running) && command_->needsLink && !linkUp())
+    if ((phase_ == Phase::Settling || phase_ == Phase::Running) && command_->needsLink && !linkUp() &&
+        !failure_) {
         failure_ = kNoLink;
+        reportLinkLost();
+    }
     if (phase_ == Phase::Settling) {
         if (failure_) {
             finish(*failure_);

@@ -134,6 +134,8 @@ class CliSession : public PageHost {
     // The link is open and its opening reads (IR, then beep setting) have ended.
     bool switchesRead() const;
     bool linkUp() const;
+    // Says once which link went away, how, and the system's reason.
+    void reportLinkLost();
 
     // Something happened: look at the task again once this event is handled.
     void poke();
@@ -153,6 +155,9 @@ class CliSession : public PageHost {
     void openLink();
     std::optional<int> linkOpened();
     void onNotice();
+    // "127.0.0.1:8000", "COM3", "/dev/ttyUSB0 (COM1)": what the command opens.
+    std::string linkName() const;
+    std::string linkFailure() const;
     void finish(int code);
 
     CliPlatform platform_;
@@ -179,6 +184,7 @@ class CliSession : public PageHost {
     bool checkPending_ = false;
     bool limitReached_ = false;
     bool noticeShown_ = false;
+    bool lossReported_ = false;
     bool interrupted_ = false;
     std::string noticeText_;
     std::vector<std::string> notices_;

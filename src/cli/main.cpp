@@ -84,6 +84,10 @@ int runCommandLine(int argc, char** argv) {
         std::fputs(helpText().c_str(), stdout);
         return kDone;
     }
+    if (run.version) {
+        std::printf("tessaroute-cli %s\n", kVersion);
+        return kDone;
+    }
 
     StreamOutput output(run.json);
     QtSerialPort::DeviceOf deviceOf;
@@ -91,9 +95,10 @@ int runCommandLine(int argc, char** argv) {
         deviceOf = [path = QString::fromStdString(run.link.devicePath)](int) {
             return QFileInfo(path).canonicalFilePath();
         };
+    CliSession* running = nullptr;
     QtSerialPortFactory serialPorts(
-        [&output] {
-            output.message("The serial port failed.");
+        [&running] {
+            if (running) running->reportLinkLost();
             QCoreApplication::exit(kNoLink);
         },
         deviceOf);
@@ -114,6 +119,7 @@ int runCommandLine(int argc, char** argv) {
                     },
                     &settings, keptKey},
         output, run.link, run.trace, run.names);
+    running = &session;
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
 
     std::signal(SIGINT, onInterrupt);

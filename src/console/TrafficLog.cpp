@@ -58,11 +58,15 @@ void TrafficLog::onTraffic(PageId page, TrafficDirection direction, ByteView byt
 }
 
 void TrafficLog::onUnexpected(PageId page, ByteView frame) {
-    flushStray(page);
     std::string meaning = "unexpected: ";
     const std::string known =
         names_ ? frameMeaning(TrafficDirection::Received, frame, *names_) : frameMeaning(TrafficDirection::Received, frame);
     meaning += known.empty() ? toHex(frame) : known;
+    event(page, std::move(meaning));
+}
+
+void TrafficLog::event(PageId page, std::string meaning) {
+    flushStray(page);
     PageRecord& record = pageOf(page);
     record.lines.push_back(TrafficLine{clock_(), TrafficDirection::Event, {}, std::move(meaning)});
     ++record.added;

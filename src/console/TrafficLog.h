@@ -41,6 +41,8 @@ class TrafficLog : public LinkTraffic {
     void onTraffic(PageId page, TrafficDirection direction, ByteView bytes) override;
     // An event line: "unexpected: route input 3 to output B".
     void onUnexpected(PageId page, ByteView frame) override;
+    // An event line of the page's record: "link lost: The matrix closed the connection.".
+    void event(PageId page, std::string text);
 
     const std::deque<TrafficLine>& lines(PageId page) const { return pageOf(page).lines; }
     // Lines ever added to the page, the dropped ones and the cleared ones included.

@@ -119,6 +119,7 @@ NetConfigCheck checkEdits(const NetConfigEdits& edits, AddressMode mode) {
                               : group == Group::Mask  ? check.values.address.mask
                                                       : check.values.address.gateway;
             check.notice = readOctets(edits, group, out);
+            check.field = group;
             if (!check.ok()) return check;
         }
     }
@@ -126,14 +127,19 @@ NetConfigCheck checkEdits(const NetConfigEdits& edits, AddressMode mode) {
         const auto value = parseHexByte(edits.mac[static_cast<std::size_t>(i)]);
         if (!value) {
             check.notice = NetConfigEdits::fieldName(Group::Mac, i) + kTwoHexDigits;
+            check.field = Group::Mac;
             return check;
         }
         check.values.mac[static_cast<std::size_t>(i)] = *value;
     }
     if (mode == AddressMode::Static) {
         check.notice = checkStatic(check.values.address);
+        check.field = check.notice == kMaskNotContiguous ? Group::Mask
+                      : check.notice == kGatewayOutside  ? Group::Gateway
+                                                         : Group::Address;
         if (!check.ok()) return check;
     }
+    check.field = Group::Mac;
     if (check.values.mac[0] & kMulticastBit) check.notice = kMulticastMac;
     return check;
 }

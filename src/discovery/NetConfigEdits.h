@@ -39,6 +39,7 @@ struct NetConfigValues {
 
 struct NetConfigCheck {
     std::string notice;  // the first problem, naming the field; empty when the edits are good
+    NetConfigEdits::Group field = NetConfigEdits::Group::Address;  // the row the problem is in
     NetConfigValues values;
     bool ok() const { return notice.empty(); }
 };

@@ -22,6 +22,7 @@ void NetworkConfig::open(const std::string& selectedMac) {
         mode_ = AddressMode::Auto;
     }
     fill(selectedMac);
+    refusal_.clear();
     shown_ = true;
     changed();
 }
@@ -61,6 +62,8 @@ void NetworkConfig::setText(Group group, int index, const std::string& text) {
 }
 
 void NetworkConfig::okClicked() {
+    refusal_.clear();
+    changed();
     MacAddress target{};
     if (!parseMacText(selectedMac_, target)) {
         showNotice(kNoMatrix);
@@ -69,7 +72,10 @@ void NetworkConfig::okClicked() {
     }
     const NetConfigCheck check = checkEdits(edits_, mode_);
     if (!check.ok()) {
-        showNotice(check.notice);
+        // Beside the row, until the next try: a notice closing by itself over the edits was missed.
+        refusal_ = check.notice;
+        refusalRow_ = check.field;
+        changed();
         publish(OutcomeKind::NotSent, check.notice);
         return;
     }

@@ -55,6 +55,9 @@ class NetworkConfig {
     bool waiting() const { return waiting_; }
     AddressMode mode() const { return mode_; }
     bool enabled(Group group) const { return NetConfigEdits::enabledIn(mode_, group); }
+    // The last "OK"'s refusal of the edits, shown beside its row until the next "OK" ("" if none).
+    const std::string& refusal() const { return refusal_; }
+    Group refusalRow() const { return refusalRow_; }
     const NetConfigEdits& edits() const { return edits_; }
     const std::string& text(Group group, int index) const { return edits_.text(group, index); }
     const NetConfigRecord& record() const { return record_; }
@@ -97,6 +100,8 @@ class NetworkConfig {
     std::string sentFromMac_;
     std::string sentToMac_;
     bool waiting_ = false;
+    std::string refusal_;
+    Group refusalRow_ = Group::Address;
     NetConfigAnswer answer_;
     TracePane trace_;
 };

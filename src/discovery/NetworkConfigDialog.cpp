@@ -53,6 +53,7 @@ QGroupBox {
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
 QLabel:disabled { color: rgb(175, 210, 240); }
+QLabel#refusal { color: rgb(255, 236, 120); font-weight: bold; }
 QLabel#title { background: rgb(30, 143, 225); color: white; font-weight: bold; padding-left: 4px; }
 QRadioButton { color: white; }
 QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid rgb(20, 70, 130); background: white; border-radius: 7px; }
@@ -149,6 +150,11 @@ void NetworkConfigDialog::addEditRow(Group group, int labelY, const QString& lab
     place(rowLabel, kRowLabelX, labelY, 100, 10);
     rowLabel->setAccessibleName(label);
     rowLabels_[group] = rowLabel;
+    auto* refusal = new QLabel(group_);
+    refusal->setObjectName(QStringLiteral("refusal"));
+    place(refusal, kRowLabelX, labelY - 1, kGroupX + kGroupW - kRowLabelX - 4, 11);
+    refusal->hide();
+    refusals_[group] = refusal;
 
     const bool mac = group == Group::Mac;
     const int y = labelY + kEditBelowLabel - (mac ? 1 : 0);
@@ -200,6 +206,16 @@ void NetworkConfigDialog::render() {
             const QString text = QString::fromStdString(logic_.text(group, i));
             if (e->text() != text) e->setText(text);
         }
+        const bool refused = !logic_.refusal().empty() && logic_.refusalRow() == group;
+        const QString why = refused ? QString::fromStdString(logic_.refusal()) : QString();
+        QLabel* refusal = refusals_[group];
+        refusal->setText(why);
+        refusal->setToolTip(why);
+        refusal->setAccessibleName(why);
+        refusal->setVisible(refused);
+        // The refusal names the row itself and needs the line's width.
+        rowLabels_[group]->setVisible(!refused);
+        for (QLineEdit* e : row) e->setAccessibleDescription(why);
     }
     if (!logic_.shown()) {
         hide();

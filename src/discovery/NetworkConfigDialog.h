@@ -63,6 +63,8 @@ class NetworkConfigDialog : public QWidget {
     QRadioButton* staticIp_ = nullptr;
     std::map<Group, std::vector<QLineEdit*>> edits_;
     std::map<Group, QLabel*> rowLabels_;
+    // Each row's refusal, on the line of its name, until the next "OK".
+    std::map<Group, QLabel*> refusals_;
     skin::GradientButton* ok_ = nullptr;
     skin::GradientButton* cancel_ = nullptr;
     skin::IconButton* close_ = nullptr;

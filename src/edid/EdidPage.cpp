@@ -485,7 +485,7 @@ void EdidPage::onDownloadReady(bool all) {
 void EdidPage::sendDataBlock() {
     if (state().tcp() && !state().socketConnected) {
         // Nothing would end the download otherwise.
-        fullTimeOut(kConnectFailed, OutcomeKind::LinkLost);
+        fullTimeOut(linkLostText(state()), OutcomeKind::LinkLost);
         return;
     }
     steps_.start(static_cast<int>(Step::DataBlock));
@@ -628,7 +628,7 @@ void EdidPage::onStepTimedOut(Step step) {
         fullTimeOut(kTimeOut, OutcomeKind::TimedOut);
 }
 
-void EdidPage::fullTimeOut(const char* text, OutcomeKind kind) {
+void EdidPage::fullTimeOut(const std::string& text, OutcomeKind kind) {
     progress_.stop();
     busy_ = false;
     end(operation_, kind);

@@ -161,7 +161,7 @@ class EdidPage : public PageBase {
     bool mainStepRunning() const;
     edid::EdidReplyContext replyContext() const;
     void onStepTimedOut(edid::Step step);
-    void fullTimeOut(const char* text, OutcomeKind kind);
+    void fullTimeOut(const std::string& text, OutcomeKind kind);
     void shortTimeOut(edid::Step step);
     void closePleaseWait();
     void settle();

@@ -202,8 +202,10 @@ void EdidPageWidget::render() {
     }
     const EdidPage::FileView& view = page_.fileView();
     const QString summary = qs(view.summary);
-    if (fileView_->text() != summary || fileView_->property("refused").toBool() != view.refused) {
-        fileView_->setText(summary);
+    // A reason longer than the line ends in an ellipsis; the tooltip and description have it whole.
+    const QString shown = fileView_->fontMetrics().elidedText(summary, Qt::ElideRight, fileView_->width());
+    if (fileView_->text() != shown || fileView_->property("refused").toBool() != view.refused) {
+        fileView_->setText(shown);
         fileView_->setAccessibleDescription(summary);
         fileView_->setProperty("refused", view.refused);
         fileView_->style()->unpolish(fileView_);
@@ -212,7 +214,10 @@ void EdidPageWidget::render() {
     const QString details = qs(view.details);
     const QString pathTip = details.isEmpty() ? path : path + QStringLiteral("\n\n") + details;
     if (path_->toolTip() != pathTip) path_->setToolTip(pathTip);
-    if (fileView_->toolTip() != details) fileView_->setToolTip(details);
+    const QString fileTip = shown == summary    ? details
+                            : details.isEmpty() ? summary
+                                                : summary + QStringLiteral("\n\n") + details;
+    if (fileView_->toolTip() != fileTip) fileView_->setToolTip(fileTip);
 }
 
 }  // namespace tessaroute

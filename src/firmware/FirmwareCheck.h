@@ -66,7 +66,8 @@ struct FirmwareCheck {
     bool accepted() const { return verdict != Verdict::Refused; }
 };
 
-inline constexpr const char* kNoPartLine = "No firmware part found in this file\r\n";
+// A file scrambled with another key reads as no part at all: the likeliest cause is named.
+inline constexpr const char* kNoPartLine = "No firmware part found: is the key right?\r\n";
 inline constexpr const char* kRefusedNotice = "Firmware file refused!";
 inline constexpr const char* kEmptyLine = "Refused: the file is empty\r\n";
 

@@ -87,10 +87,21 @@ FirmwareMergeWindow::FirmwareMergeWindow(FirmwarePage& page, QWidget* parent)
     merge_->setAccessibleName(QStringLiteral("Merge"));
     merge_->setGeometry(duRect(238, 127, 46, 14));
     connect(merge_, &QPushButton::clicked, this, [this] { page_.mergeClicked(); });
+    // The key is on the page: its refusal is said here too, beside "Merge", until it is typed again.
+    refusal_ = new QLabel(group);
+    refusal_->setObjectName(QStringLiteral("refusal"));
+    refusal_->setGeometry(duRect(6, 129, 228, 10));
+    refusal_->hide();
     render();
 }
 
 void FirmwareMergeWindow::render() {
+    const QString refusal = QString::fromStdString(page_.keyRefusal());
+    refusal_->setText(refusal.isEmpty() ? refusal
+                                        : refusal + QStringLiteral(" (the key is on the FW Upgrade page)"));
+    refusal_->setAccessibleName(refusal_->text());
+    refusal_->setVisible(!refusal.isEmpty());
+    merge_->setAccessibleDescription(refusal);
     const FirmwareMerger& merger = page_.merger();
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
         setText(paths_[slot], merger.pathBox(slot));

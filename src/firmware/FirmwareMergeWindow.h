@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 #include <array>
 
@@ -32,6 +33,7 @@ class FirmwareMergeWindow : public QWidget {
     }
     skin::IconButton* openButton(std::size_t slot) const { return opens_.at(slot); }
     skin::GradientButton* mergeButton() const { return merge_; }
+    QLabel* refusalLine() const { return refusal_; }
 
   private:
     FirmwarePage& page_;
@@ -39,6 +41,7 @@ class FirmwareMergeWindow : public QWidget {
     std::array<std::array<QLineEdit*, 2>, kSlots> versions_{};
     std::array<skin::IconButton*, kSlots> opens_{};
     skin::GradientButton* merge_ = nullptr;
+    QLabel* refusal_ = nullptr;
 };
 
 }  // namespace tessaroute

@@ -69,7 +69,7 @@ void FirmwarePage::releaseSerial() {
     // Only a failed port reaches here mid-upgrade: the page labels are dead meanwhile.
     if (upgrader_.running() && !state().tcp()) {
         upgrader_.stop(kComLostLine);
-        PageBase::showNotice(notice::kOpenComFailed);
+        PageBase::showNotice(linkLostText(state()));
     }
     link().releaseSerial();
     changed();
@@ -189,7 +189,7 @@ void FirmwarePage::onTcpClosed() {
         return;
     }
     upgrader_.stop(kTcpLostLine);
-    PageBase::showNotice(notice::kConnectFailed);
+    PageBase::showNotice(linkLostText(state()));
 }
 
 // The matrix may drop the link while it reboots: connect again, as a page switch does; the device
@@ -285,6 +285,7 @@ void FirmwarePage::loadFile() {
     upgrader_.setImage(FirmwareImage());
     upgrader_.clearProgress();
     fileRefusal_.clear();
+    keyRefusal_.clear();
     fileUnreadable_ = false;
     const FileRead read = files_.read(filePath_, firmware::kFileCapacity);
     if (read.problem == FileRead::Problem::TooLarge) {
@@ -301,7 +302,7 @@ void FirmwarePage::loadFile() {
     }
     if (!keyValid_) {
         refuseFile(kInvalidKey);
-        PageBase::showNotice(kInvalidKey);
+        keyRefusal_ = kInvalidKey;
         return;
     }
     firmware::FirmwareLoad load = firmware::loadFirmware(read.bytes, key_);
@@ -328,6 +329,7 @@ std::string FirmwarePage::pathBox() const {
 
 void FirmwarePage::setKeyText(const std::string& text) {
     keyText_ = text;
+    keyRefusal_.clear();
     const auto key = firmware::parseScrambleKey(text);
     keyValid_ = key.has_value();
     // A file refused for want of a key is read again once one is typed.
@@ -359,9 +361,11 @@ void FirmwarePage::onImageChosen(std::size_t slot, const std::optional<std::stri
 
 void FirmwarePage::mergeClicked() {
     if (!keyValid_) {
-        PageBase::showNotice(kInvalidKey);
+        keyRefusal_ = kInvalidKey;
+        changed();
         return;
     }
+    keyRefusal_.clear();
     FirmwareMerger::MergeResult result = merger_.merge();
     for (const std::string& line : result.lines) insertMessage(line);
     for (std::size_t slot = 0; slot < FirmwareMerger::kSlots; ++slot)

@@ -63,6 +63,9 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     const std::string& deviceLine() const { return deviceLine_; }
     const std::string& keyText() const { return keyText_; }
     bool keyValid() const { return keyValid_; }
+    // Why the last open or merge was refused for the key, shown beside it until the key is typed
+    // again ("" if it was not).
+    const std::string& keyRefusal() const { return keyRefusal_; }
     std::uint8_t scrambleKey() const { return key_; }
     // Loading or replacing the image mid-upgrade would change what the next blocks carry.
     bool openEnabled() const { return !upgrader_.running(); }
@@ -153,6 +156,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     std::string fileRefusal_;
     bool fileUnreadable_ = false;
     std::string keyText_;
+    std::string keyRefusal_;
     std::uint8_t key_ = firmware::kScrambleKey;
     bool keyValid_ = true;
     std::string messages_;

@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
 
 #include "firmware/FirmwareMergeWindow.h"
+#include "shell/WindowPlace.h"
 #include "skin/Colours.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
@@ -30,6 +32,7 @@ QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255, 255, 25
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
+QLabel#refusal { color: rgb(255, 236, 120); font-weight: bold; }
 QLineEdit#keyEdit[valid="false"] { background: rgb(255, 215, 215); }
 QProgressBar { border: 1px solid rgb(20, 70, 130); border-radius: 2px; background: white; color: black;
                text-align: center; }
@@ -92,6 +95,11 @@ void FirmwarePageWidget::build() {
     place(key_, 31, 50, 25, 14);
     connect(key_, &QLineEdit::textEdited, this,
             [this](const QString& text) { page_.setKeyText(text.toStdString()); });
+    // Under the key, until it is typed again: a notice closing by itself was missed.
+    keyRefusal_ = new QLabel(upgradeGroup);
+    keyRefusal_->setObjectName(QStringLiteral("refusal"));
+    place(keyRefusal_, 14, 64, 186, 9);
+    keyRefusal_->hide();
 
     progress_ = new QProgressBar(upgradeGroup);
     progress_->setAccessibleName(QStringLiteral("Upgrade progress"));
@@ -135,6 +143,11 @@ void FirmwarePageWidget::render() {
         key_->style()->unpolish(key_);
         key_->style()->polish(key_);
     }
+    const QString keyRefusal = qs(page_.keyRefusal());
+    keyRefusal_->setText(keyRefusal);
+    keyRefusal_->setAccessibleName(keyRefusal);
+    keyRefusal_->setVisible(!keyRefusal.isEmpty());
+    key_->setAccessibleDescription(keyRefusal);
     open_->setEnabled(page_.openEnabled());
     key_->setEnabled(page_.openEnabled());
     // A range of 0 to 0 would show a busy bar.
@@ -160,7 +173,15 @@ void FirmwarePageWidget::openMergeWindow() {
         mergeWindow_ = new FirmwareMergeWindow(page_, this);
         mergeWindow_->setAttribute(Qt::WA_DeleteOnClose);
         // Beside the main window, so that "Messages" stays in view.
-        mergeWindow_->move(window()->frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the main window where the screen has room; always inside its available area.
+        const QPoint wanted = window()->frameGeometry().topRight() + QPoint(8, 0);
+        const QScreen* screen = window()->screen();
+        const QRect area =
+            screen ? screen->availableGeometry() : QRect(wanted, mergeWindow_->frameGeometry().size());
+        const WindowPlace at = placedInside({wanted.x(), wanted.y()}, mergeWindow_->frameGeometry().width(),
+                                            mergeWindow_->frameGeometry().height(),
+                                            {area.x(), area.y(), area.width(), area.height()});
+        mergeWindow_->move(at.x, at.y);
     }
     mergeWindow_->show();
     mergeWindow_->raise();

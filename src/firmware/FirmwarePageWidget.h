@@ -36,6 +36,7 @@ class FirmwarePageWidget : public PageWidget {
     QLineEdit* pathEdit() const { return path_; }
     skin::IconButton* openButton() const { return open_; }
     QLineEdit* keyEdit() const { return key_; }
+    QLabel* keyRefusalLine() const { return keyRefusal_; }
     QProgressBar* progressBar() const { return progress_; }
     skin::GradientButton* upgradeButton() const { return upgrade_; }
     QPlainTextEdit* messagesBox() const { return messages_; }
@@ -55,6 +56,7 @@ class FirmwarePageWidget : public PageWidget {
     QLineEdit* path_ = nullptr;
     skin::IconButton* open_ = nullptr;
     QLineEdit* key_ = nullptr;
+    QLabel* keyRefusal_ = nullptr;
     QProgressBar* progress_ = nullptr;
     skin::GradientButton* upgrade_ = nullptr;
     QPlainTextEdit* messages_ = nullptr;

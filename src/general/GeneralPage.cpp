@@ -204,9 +204,10 @@ int GeneralPage::portNumberFromList() const {
 void GeneralPage::comConnectClicked() {
     portNumber_ = portNumberFromList();
     state().comPortNumber = portNumber_;
-    if (comConnectedMark_)
+    if (comConnectedMark_) {
         closeComLink();
-    else
+        linkEvent("link closed by the operator: COM" + std::to_string(portNumber_));
+    } else
         openCom();
     notifyChanged();
 }
@@ -219,6 +220,7 @@ void GeneralPage::openCom() {
         return;
     }
     publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
+    linkEvent("link opened: " + port);
     timers().stop(kPortProbeTimer);
     enables_.portList = false;
     comButtonText_ = kDisconnectText;
@@ -308,6 +310,7 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
 void GeneralPage::tcpConnectClicked() {
     if (state().socketConnected) {
         dropTcpLink();
+        linkEvent("link closed by the operator: " + state().matrixAddress);
     } else {
         state().matrixAddress = matrixIpText_;
         // A matrix the search chose by itself is remembered once the operator connects to it.
@@ -322,6 +325,7 @@ void GeneralPage::tcpConnectClicked() {
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
         publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
+        linkEvent("link opened: " + state().matrixAddress);
         showTcpLink(true);
         sendSwitchStateQuery();
     } else {
@@ -374,6 +378,7 @@ void GeneralPage::onLinkLost(LinkLoss) {
     endSwitchWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
     beepKnown_ = irKnown_ = false;
+    for (PortLine& line : lines_) line.stale = !line.text.empty();
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
     if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
         timers().start(kPortProbeTimer, kPortProbeMs);
@@ -464,8 +469,18 @@ void GeneralPage::statusClicked() {
     notifyChanged();
 }
 
+PortSignal GeneralPage::portSignal(bool input, int port) const {
+    if (port < 1 || port > 8) return PortSignal::Unknown;
+    const PortLine& line = lines_[static_cast<std::size_t>((input ? 0 : 8) + port - 1)];
+    if (line.text.empty() || line.stale) return PortSignal::Unknown;
+    return line.connected ? PortSignal::Present : PortSignal::Absent;
+}
+
 void GeneralPage::clearClicked() {
-    for (PortLine& line : lines_) line.text.clear();
+    for (PortLine& line : lines_) {
+        line.text.clear();
+        line.stale = false;
+    }
     notifyChanged();
 }
 
@@ -477,6 +492,7 @@ void GeneralPage::onReconnectCheck(bool connected) {
         endStatus(OutcomeKind::NotSent, kLinkNotOpen);
         return;
     }
+    linkEvent("link opened: " + state().matrixAddress);
     showTcpLink(true);
     startBusy();
     sendSwitchStateQuery();
@@ -492,7 +508,7 @@ void GeneralPage::onReconnectQuery() {
         // The connection went away before the first query: nothing would ever close the popup.
         animation_.stop();
         queryMark_ = false;
-        showNotice(kConnectFailed, 1000);
+        showNotice(linkLostText(state()), 1000);
         endStatus(OutcomeKind::LinkLost);
         return;
     }
@@ -516,6 +532,7 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
             line.connected = frame[kValueByte] != kOff;
+            line.stale = false;
             line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
             break;
         }

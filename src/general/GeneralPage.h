@@ -12,6 +12,7 @@
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
+#include "names/PortSignal.h"
 #include "page/GuardedExchange.h"
 #include "page/Page.h"
 #include "page/ProgressAnimation.h"
@@ -71,6 +72,7 @@ class GeneralPage : public PageBase, public GeneralControl {
         std::string name;  // "IN1" .. "OUTH"
         std::string text;
         bool connected = false;
+        bool stale = false;  // read before the link was lost: the port may have changed since
     };
 
     // Which controls can be used, per control of the connection frames.
@@ -142,6 +144,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     const std::string& tcpButtonText() const { return tcpButtonText_; }
     LinkIcon tcpIcon() const { return tcpIcon_; }
     const std::array<PortLine, kLineCount>& portLines() const { return lines_; }
+    // Input or output `port` (1..8) as its line last read it; unknown when not read or stale.
+    PortSignal portSignal(bool input, int port) const;
     const std::string& deviceText() const { return deviceText_; }
     const std::string& versionText() const { return versionText_; }
     // The last setting the matrix reported or confirmed; meaningless while not known.

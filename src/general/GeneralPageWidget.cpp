@@ -35,6 +35,9 @@ QString qs(const std::string& text) {
 constexpr int kIconUnits = 16;
 constexpr int kLineWidthUnits = 80;
 constexpr int kLineHeightUnits = 12;
+// A port's name sits in the gap between its line and the next, in pixels.
+constexpr int kNameBelowLine = 19;
+constexpr int kNameHeight = 13;
 constexpr std::array<int, 8> kLineRows = {23, 39, 55, 71, 87, 103, 119, 135};
 
 const char* kStyle = R"(
@@ -56,6 +59,14 @@ QRadioButton::indicator:checked {
                                 stop: 0 rgb(20, 70, 130), stop: 0.45 rgb(20, 70, 130), stop: 0.55 white, stop: 1 white);
 }
 QRadioButton::indicator:disabled { background: rgb(200, 220, 240); }
+/* The tick dark on white (about 9:1), like the radio buttons' dot. */
+QCheckBox::indicator { width: 12px; height: 12px; image: url(:/icons/box.svg); }
+QCheckBox::indicator:checked { image: url(:/icons/tick.svg); }
+/* Not known (after a lost link): a dash. */
+QCheckBox::indicator:indeterminate { image: url(:/icons/dash.svg); }
+/* Where the keyboard is, on every control: a white frame around the focused one. */
+QRadioButton:focus, QCheckBox:focus { border: 1px solid white; }
+QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
@@ -206,14 +217,26 @@ void GeneralPageWidget::build() {
     QFont lineFont = font();
     lineFont.setPixelSize(12);
     lineFont.setWeight(QFont::Medium);
+    QFont nameFont = font();
+    nameFont.setPixelSize(10);
     for (int i = 0; i < GeneralPage::kLineCount; ++i) {
         const bool input = i < 8;
         auto* line = new QLabel(infoGroup);
         line->setGeometry(inFrame(infoFrame, input ? 162 : 243, kLineRows[static_cast<std::size_t>(i % 8)],
                                   kLineWidthUnits, kLineHeightUnits));
         line->setFont(lineFont);
+        line->setTextFormat(Qt::PlainText);
         named(line, qs(page_.portLines()[static_cast<std::size_t>(i)].name));
         lines_[static_cast<std::size_t>(i)] = line;
+        auto* name = new QLabel(infoGroup);
+        name->setObjectName(QStringLiteral("portName"));
+        name->setGeometry(
+            line->geometry().translated(0, kNameBelowLine).adjusted(0, 0, 0, kNameHeight - line->height()));
+        name->setFont(nameFont);
+        name->setTextFormat(Qt::PlainText);
+        name->setAccessibleName(QString());
+        name->hide();
+        nameLines_[static_cast<std::size_t>(i)] = name;
     }
     auto* statusButton = new skin::GradientButton(QStringLiteral("Status"), infoGroup);
     statusButton->setGeometry(inFrame(infoFrame, 176, 162, 39, 14));
@@ -346,20 +369,22 @@ void GeneralPageWidget::renderPortLines() {
         QLabel* label = lines_[i];
         const int port = static_cast<int>(i % 8) + 1;
         const QString name = qs(i < 8 ? names_.input(port) : names_.output(port));
-        QString text = qs(line.text);
+        const QString text = qs(line.text);
         QString description = text;
-        if (!name.isEmpty() && !line.text.empty()) {
-            const QFontMetrics metrics(label->font());
-            const int room = label->width() - metrics.horizontalAdvance(text + QLatin1Char(' '));
-            const QString shown = metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
-            text = text.toHtmlEscaped() + QStringLiteral(" <span style=\"color: %1;\">%2</span>")
-                                              .arg(kNameColour.name(), shown.toHtmlEscaped());
-            description += QStringLiteral(" (") + name + QLatin1Char(')');
-            label->setTextFormat(Qt::RichText);
-        } else {
-            label->setTextFormat(Qt::PlainText);
+        QLabel* nameLine = nameLines_[i];
+        const bool named = !name.isEmpty() && !line.text.empty();
+        if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
+        if (line.stale) description += QStringLiteral(", stale: read before the link was lost");
+        if (nameLine->text() != name) nameLine->setText(name);
+        nameLine->setStyleSheet(QStringLiteral("color: %1;").arg(kNameColour.name()));
+        nameLine->setVisible(named);
+        QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
+        // Faded toward grey like a stale route: still readable, no longer taken for the present.
+        if (line.stale) {
+            const QColor grey(170, 180, 195);
+            colour = QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
+                            (colour.blue() + grey.blue()) / 2);
         }
-        const QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
         const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
         if (label->styleSheet() != style) label->setStyleSheet(style);

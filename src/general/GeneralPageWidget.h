@@ -65,6 +65,8 @@ class GeneralPageWidget : public PageWidget {
     QCheckBox* beepBox_ = nullptr;
     QCheckBox* irBox_ = nullptr;
     std::array<QLabel*, GeneralPage::kLineCount> lines_{};
+    // Each port's name, whole, in the gap under its line.
+    std::array<QLabel*, GeneralPage::kLineCount> nameLines_{};
     MatrixNames names_;
     QLabel* deviceLine_ = nullptr;
     QLabel* versionLine_ = nullptr;

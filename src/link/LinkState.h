@@ -29,6 +29,8 @@ struct LinkState {
     LinkMode mode = LinkMode::Serial;
     std::string matrixAddress;
     bool socketConnected = false;
+    // Why the socket last closed: 0 when the peer closed it, otherwise the link's error code.
+    int tcpCloseError = 0;
     bool linkUp = false;
     bool comOpen = false;
     int comPortNumber = 0;

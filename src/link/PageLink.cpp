@@ -47,6 +47,7 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
             return false;
         case SocketEvent::Close:
             state_.socketConnected = false;
+            state_.tcpCloseError = error;
             connectPending_ = false;
             if (onClose_) onClose_();
             return false;

@@ -34,6 +34,8 @@ class SerialPort {
     virtual void shutDown() = 0;
     virtual bool isOpen() const = 0;
     virtual int portNumber() const = 0;
+    // The device and the system's reason of the last failure to open or keep the port ("" if none).
+    virtual std::string failureText() const { return {}; }
 
     void setByteHandler(ByteHandler handler) { byteHandler_ = std::move(handler); }
     void setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }

@@ -8,6 +8,7 @@
 namespace tessaroute {
 
 enum class SocketEvent { Read = 1, Write = 2, Accept = 8, Connect = 16, Close = 32 };
+// A Close event's error is 0 when the peer closed the connection, otherwise the failure's code.
 
 // Receives the socket's events while the TCP link is bound to it (one page at a time).
 class TcpClient {
@@ -32,6 +33,8 @@ class TcpLink {
     virtual void send(ByteView bytes) = 0;
     virtual Bytes read(std::size_t maxBytes = kReadSize) = 0;
     virtual TcpClient* client() const = 0;
+    // The system's reason of the last failure to connect or of the last lost connection.
+    virtual std::string failureText() const { return {}; }
 };
 
 }  // namespace tessaroute

@@ -27,16 +27,29 @@ void InputButton::setPending(bool pending) {
 void InputButton::setName(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    setToolTip(caption);
     describe();
 }
 
 void InputButton::describe() {
     QString description = caption_;
-    if (pending_)
-        description += (description.isEmpty() ? QString() : QStringLiteral(", ")) +
-                       QStringLiteral("waiting for the matrix");
+    const auto add = [&description](const QString& part) {
+        description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + part;
+    };
+    if (signalSaid_) {
+        if (signal_ == PortSignal::Absent) add(QStringLiteral("no source connected"));
+        if (signal_ == PortSignal::Unknown) add(QStringLiteral("source not known until read"));
+    }
+    setToolTip(description);
+    if (pending_) add(QStringLiteral("waiting for the matrix"));
     setAccessibleDescription(description);
+}
+
+void InputButton::setSignal(PortSignal signal, bool said) {
+    if (signal == signal_ && said == signalSaid_) return;
+    signal_ = signal;
+    signalSaid_ = said;
+    describe();
+    update();
 }
 
 void InputButton::setStale(bool stale) {
@@ -48,6 +61,8 @@ void InputButton::setStale(bool stale) {
 void InputButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // An input with no source is still a choice, drawn faint.
+    if (signal_ == PortSignal::Absent) p.setOpacity(0.45);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(r, 3, 3);

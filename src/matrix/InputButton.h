@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "names/PortSignal.h"
+
 namespace tessaroute {
 
 // A push-like input button whose check mark only the page logic sets: a click never toggles it.
@@ -17,6 +19,9 @@ class InputButton : public QPushButton {
     bool pending() const { return pending_; }
     // Lit for a route read before the link was lost: drawn muted.
     void setStale(bool stale);
+    // The source on this input as the last port reading saw it; `said`: whether to tell it at all.
+    void setSignal(PortSignal signal, bool said);
+    PortSignal signal() const { return signal_; }
     QSize sizeHint() const override { return {26, 24}; }
 
   protected:
@@ -30,6 +35,8 @@ class InputButton : public QPushButton {
     QString caption_;
     bool pending_ = false;
     bool stale_ = false;
+    PortSignal signal_ = PortSignal::Unknown;
+    bool signalSaid_ = false;
 };
 
 }  // namespace tessaroute

@@ -31,7 +31,8 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
         "QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255,255,255,150);"
         " border-radius: 5px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
-        " padding: 0 3px; }");
+        " padding: 0 3px; }"
+        "QLabel#outputName { color: rgb(255, 214, 120); background: transparent; }");
 
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         auto* g = new OutputGroup(k, this);
@@ -81,6 +82,11 @@ void MatrixPageWidget::setNames(const MatrixNames& names) {
     for (OutputGroup* group : groups_) group->setNames(names);
 }
 
+void MatrixPageWidget::setSignalSource(SignalSource source) {
+    signalSource_ = std::move(source);
+    render();
+}
+
 void MatrixPageWidget::render() {
     // Clicks refused while an exchange runs still show a sign: the busy cursor over the page.
     if (page_.busy())
@@ -88,8 +94,14 @@ void MatrixPageWidget::render() {
     else
         unsetCursor();
     refreshButton_->setCursor(page_.busy() ? Qt::BusyCursor : Qt::PointingHandCursor);
+    std::array<PortSignal, matrix::kInputs> inputs{};
+    for (int n = 1; n <= matrix::kInputs; ++n)
+        inputs[static_cast<std::size_t>(n - 1)] =
+            signalSource_ ? signalSource_(true, n) : PortSignal::Unknown;
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         groups_[k - 1]->render(page_.output(k));
+        groups_[k - 1]->setSignals(inputs, signalSource_ ? signalSource_(false, k) : PortSignal::Unknown,
+                                   bool(signalSource_));
         groups_[k - 1]->setRefusing(page_.busy());
     }
     panel_->render();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "matrix/MatrixPage.h"
 #include "names/MatrixNames.h"
+#include "names/PortSignal.h"
 #include "page/PageWidget.h"
 #include "skin/DialogUnits.h"
 
@@ -42,6 +44,9 @@ class MatrixPageWidget : public PageWidget {
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
     // The names of the matrix, shown beside the numbers.
     void setNames(const MatrixNames& names);
+    // Where the last port reading comes from (the General page's lines): input or output, 1..8.
+    using SignalSource = std::function<PortSignal(bool input, int port)>;
+    void setSignalSource(SignalSource source);
 
   signals:
     // "Names...": the program opens its names dialog.
@@ -54,6 +59,7 @@ class MatrixPageWidget : public PageWidget {
     void render();
 
     MatrixPage& page_;
+    SignalSource signalSource_;
     std::array<OutputGroup*, matrix::kOutputs> groups_{};
     skin::GradientButton* presetsButton_ = nullptr;
     skin::GradientButton* refreshButton_ = nullptr;

@@ -26,6 +26,13 @@ OutputGroup::OutputGroup(int output, QWidget* parent)
     display_->setColours(Qt::black, QColor(0, 255, 0), Qt::black);
     display_->setAccessibleName(name + " display");
 
+    nameLine_ = new QLabel(this);
+    nameLine_->setObjectName(QStringLiteral("outputName"));
+    nameLine_->setGeometry(duRect(2, 43, 57, 9));
+    nameLine_->setAlignment(Qt::AlignCenter);
+    nameLine_->setTextFormat(Qt::PlainText);
+    nameLine_->hide();
+
     for (int n = 1; n <= matrix::kInputs; ++n) {
         auto* button = new InputButton(n, this);
         const int column = (n - 1) % 4;
@@ -89,16 +96,39 @@ void OutputGroup::setNames(const MatrixNames& names) {
 }
 
 void OutputGroup::showTitle() {
-    const QString name = QString::fromStdString(outputSuffix(names_, output_));
-    QString title = outputName(output_);
-    if (!name.isEmpty()) {
-        // The name gets what the group's width leaves after "OUTPUT A".
-        const QFontMetrics metrics(font());
-        const int room = width() - metrics.horizontalAdvance(title) - 24;
-        title += metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
-    }
+    const QString name = QString::fromStdString(names_.output(output_));
+    const QString title = outputName(output_);
     if (title != this->title()) setTitle(title);
-    setToolTip(name.isEmpty() ? QString() : outputName(output_) + name);
+    // A name on the title line was cut to a letter or two; on its own line it shows whole, and
+    // one longer than the line is still whole in the tooltip.
+    const QFontMetrics metrics(nameLine_->font());
+    nameLine_->setText(metrics.elidedText(name, Qt::ElideRight, nameLine_->width()));
+    nameLine_->setVisible(!name.isEmpty());
+    nameLine_->setAccessibleName(name);
+    QString description = name;
+    if (signalSaid_) {
+        const QString why = outputSignal_ == PortSignal::Absent ? QStringLiteral("no display connected")
+                            : outputSignal_ == PortSignal::Unknown
+                                ? QStringLiteral("display not known until read")
+                                : QString();
+        if (!why.isEmpty()) description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + why;
+    }
+    setToolTip(description.isEmpty() ? QString() : title + QLatin1Char(' ') + description);
+    setAccessibleDescription(description);
+}
+
+void OutputGroup::setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output,
+                             bool said) {
+    for (InputButton* button : inputs_)
+        button->setSignal(inputs[static_cast<std::size_t>(button->input() - 1)], said);
+    if (output == outputSignal_ && said == signalSaid_) return;
+    outputSignal_ = output;
+    signalSaid_ = said;
+    // An output without a display: its group drawn faint, the reason in the tooltip.
+    setStyleSheet(output == PortSignal::Absent
+                      ? QStringLiteral("QGroupBox { color: rgba(255, 255, 255, 110); }")
+                      : QString());
+    showTitle();
 }
 
 void OutputGroup::resizeEvent(QResizeEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QLabel>
 #include <array>
 
 #include "matrix/MatrixPage.h"
 #include "names/MatrixNames.h"
+#include "names/PortSignal.h"
 
 namespace tessaroute {
 
@@ -23,8 +25,11 @@ class OutputGroup : public QGroupBox {
     void render(const MatrixPage::OutputView& view);
     // While the page refuses clicks its buttons show the busy cursor instead of the pointing hand.
     void setRefusing(bool refusing);
-    // The title, the buttons' tooltips and the display's description follow the names.
+    // The name line, the tooltips and the descriptions follow the names.
     void setNames(const MatrixNames& names);
+    // The last port reading: the source on each input, the display on this output; `said`:
+    // whether a reading can be had at all (no source of readings: nothing is said).
+    void setSignals(const std::array<PortSignal, matrix::kInputs>& inputs, PortSignal output, bool said);
 
     int output() const { return output_; }
     skin::DigitDisplay* display() const { return display_; }
@@ -48,8 +53,12 @@ class OutputGroup : public QGroupBox {
 
     int output_;
     MatrixNames names_;
+    PortSignal outputSignal_ = PortSignal::Unknown;
+    bool signalSaid_ = false;
     MatrixPage::OutputView view_;
     skin::DigitDisplay* display_;
+    // The output's name, whole, between the display and the input buttons.
+    QLabel* nameLine_;
     std::array<InputButton*, matrix::kInputs> inputs_{};
     StepButton* stepDown_;
     StepButton* stepUp_;

@@ -9,6 +9,7 @@
 #include "link/TcpLink.h"
 #include "link/Timers.h"
 #include "page/ConnectWait.h"
+#include "page/LinkLostTexts.h"
 #include "page/NoticeTexts.h"
 #include "page/Outcome.h"
 #include "page/Popups.h"
@@ -37,6 +38,8 @@ class MainWindowSink {
     virtual void notify(Notification notification, int parameter) = 0;
     // An operation of a page ended: how, and with what.
     virtual void outcome(const Outcome& outcome) { (void)outcome; }
+    // The link was opened or closed by the operator: "link opened: COM3".
+    virtual void linkEvent(const std::string& text) { (void)text; }
 };
 
 // What every page gets from the application.
@@ -120,7 +123,7 @@ class PageBase : public Page {
     // failure, or the socket's close, which the page bound to it hears first and the main window
     // then tells every page) can bring no answer: an exchange in flight on it ends at once with
     // its exchange timers stopped, the busy popup closed, the page idle (1049 with 0) and one
-    // notice: "Open COM failed!" for the serial port, "Connect to Matrix failed!" for TCP. A loss
+    // notice, the lost link's own text (LinkLostTexts.h): the program did not try to open it. A loss
     // of the link the page does not use (the other LinkMode) changes nothing here.
     //
     // A page opts in by overriding onLinkLost() to clear its own busy state (and mark what it read
@@ -135,7 +138,7 @@ class PageBase : public Page {
         }
         onLinkLost(loss);
         if (!inFlight) return;
-        showNotice(loss == LinkLoss::Serial ? notice::kOpenComFailed : notice::kConnectFailed);
+        showNotice(linkLostText(state()));
         tellPageBusy(false);
     }
 
@@ -163,6 +166,7 @@ class PageBase : public Page {
         outcome.page = id_;
         services_.mainWindow.outcome(outcome);
     }
+    void linkEvent(const std::string& text) { services_.mainWindow.linkEvent(text); }
 
     // The take-over's connect failed after its wait: the entry work the page would have done is
     // refused, and a page whose entry is an operation says so in its outcome.
@@ -228,6 +232,8 @@ class PageBase : public Page {
 
   private:
     void tcpClosed() {
+        // Said before what it ends.
+        if (state().tcp()) linkEvent("link lost: " + linkLostText(state()));
         linkLost(LinkLoss::Tcp);
         notifyMainWindow(Notification::Configure, kTcpClosedParameter);
     }

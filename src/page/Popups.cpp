@@ -8,6 +8,7 @@ void NoticeDialog::show(const std::string& text) {
     shown_ = true;
     visibleText_ = text;
     changed();
+    if (openedListener_) openedListener_(text);
 }
 
 void NoticeDialog::close() {

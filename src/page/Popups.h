@@ -44,8 +44,13 @@ class NoticeDialog : public PopupState {
     // Runs `continuation` once, the next time the notice closes (flows that go on "after the
     // notice has closed" without a nested event loop).
     void whenClosed(std::function<void()> continuation);
+    // Hears the text of every notice that opens (the event lines of the traffic console).
+    void setOpenedListener(std::function<void(const std::string& text)> listener) {
+        openedListener_ = std::move(listener);
+    }
 
   private:
+    std::function<void(const std::string&)> openedListener_;
     std::string text_;
     std::string visibleText_;
     bool shown_ = false;

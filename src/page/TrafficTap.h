@@ -20,6 +20,7 @@ class TappedSerialPort : public SerialPort {
     void shutDown() override { port_->shutDown(); }
     bool isOpen() const override { return port_->isOpen(); }
     int portNumber() const override { return port_->portNumber(); }
+    std::string failureText() const override { return port_->failureText(); }
 
   private:
     std::unique_ptr<SerialPort> port_;
@@ -40,6 +41,7 @@ class TappedTcpLink : public TcpLink {
     void send(ByteView bytes) override;
     Bytes read(std::size_t maxBytes = kReadSize) override;
     TcpClient* client() const override { return link_.client(); }
+    std::string failureText() const override { return link_.failureText(); }
 
   private:
     TcpLink& link_;

@@ -1,6 +1,7 @@
 #include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>
+#include <QVariant>
 
 #include "platform/PortDirectory.h"
 
@@ -43,12 +44,17 @@ bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
     shutDown();
     portNumber_ = portNumber;
     const QString device = deviceOf_(portNumber);
-    if (device.isEmpty()) return false;
+    if (device.isEmpty()) {
+        failure_ = "no such device";
+        return false;
+    }
 
     auto port = std::make_unique<QSerialPort>(this);
     port->setPortName(device);
+    port->setProperty("device", device);
     if (!port->open(QIODevice::ReadWrite)) {
         qCDebug(lcSerial) << "open" << device << "failed:" << port->errorString();
+        failure_ = (device + ": " + port->errorString()).toStdString();
         return false;
     }
     // Line settings and RTS are best effort: a pseudo-terminal refuses the modem-line calls and the
@@ -106,6 +112,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!isOpen()) return;
     qCDebug(lcSerial) << "port" << portNumber_ << "failed:" << port_->errorString();
+    failure_ = (port_->property("device").toString() + ": " + port_->errorString()).toStdString();
     // Close at once: a vanished pseudo-terminal peer otherwise reports ReadError in a tight loop.
     shutDown();
     reportFailure();

@@ -26,12 +26,14 @@ class QtSerialPort : public QObject, public SerialPort {
     void shutDown() override;
     bool isOpen() const override { return port_ && port_->isOpen(); }
     int portNumber() const override { return portNumber_; }
+    std::string failureText() const override { return failure_; }
 
   private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
     DeviceOf deviceOf_;
+    std::string failure_;
     std::unique_ptr<QSerialPort> port_;
     int portNumber_ = 0;
     // Bumped on every open and close so that a delivery loop notices its port went away.

@@ -30,6 +30,7 @@ void QtTcpLink::connectFor(TcpClient* client, const std::string& address, std::u
     const unsigned generation = ++generation_;
     connect(socket, &QTcpSocket::connected, this, [this, generation] {
         connected_ = true;
+        closeError_ = 0;
         deliver(generation, SocketEvent::Connect, 0);
     });
     connect(socket, &QTcpSocket::readyRead, this,
@@ -37,17 +38,23 @@ void QtTcpLink::connectFor(TcpClient* client, const std::string& address, std::u
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, socket, generation](QAbstractSocket::SocketError error) {
                 qCDebug(lcTcp) << "socket error" << error << socket->errorString();
-                if (!connected_) deliver(generation, SocketEvent::Connect, static_cast<int>(error) + 1);
+                if (generation == generation_) failure_ = socket->errorString().toStdString();
+                if (!connected_) {
+                    deliver(generation, SocketEvent::Connect, static_cast<int>(error) + 1);
+                } else if (error != QAbstractSocket::RemoteHostClosedError && generation == generation_) {
+                    closeError_ = static_cast<int>(error) + 1;
+                }
             });
     connect(socket, &QTcpSocket::disconnected, this, [this, generation] {
         if (!connected_) return;
         connected_ = false;
-        deliver(generation, SocketEvent::Close, 0);
+        deliver(generation, SocketEvent::Close, closeError_);
     });
 
     const QHostAddress host(QString::fromStdString(address));
     if (host.isNull() || host.protocol() != QAbstractSocket::IPv4Protocol) {
         // Only dotted IPv4 addresses are used; never a name lookup.
+        failure_ = "not a dotted IPv4 address";
         QMetaObject::invokeMethod(
             this, [this, generation] { deliver(generation, SocketEvent::Connect, -1); },
             Qt::QueuedConnection);

@@ -23,14 +23,18 @@ class QtTcpLink : public QObject, public TcpLink {
     void send(ByteView bytes) override;
     Bytes read(std::size_t maxBytes = kReadSize) override;
     TcpClient* client() const override { return client_; }
+    std::string failureText() const override { return failure_; }
 
   private:
     void dropSocket();
     void deliver(unsigned generation, SocketEvent event, int error);
 
     QTcpSocket* socket_ = nullptr;
+    std::string failure_;
     TcpClient* client_ = nullptr;
     bool connected_ = false;
+    // The failure seen on the open connection, told with its close (0: the peer closed it).
+    int closeError_ = 0;
     unsigned generation_ = 0;
 };
 

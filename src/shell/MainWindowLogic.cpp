@@ -207,6 +207,8 @@ void MainWindowLogic::openConfigurePopup() {
 }
 
 void MainWindowLogic::tellLinkLost(LinkLoss loss) {
+    // The page that had the socket said a TCP loss as it heard it.
+    if (loss == LinkLoss::Serial && !state_.tcp()) linkEvent("link lost: " + linkLostText(state_));
     for (PageId id : kPages)
         if (Page* page = pages_->created(id)) page->linkLost(loss);
 }

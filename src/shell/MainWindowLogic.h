@@ -78,6 +78,13 @@ class MainWindowLogic : public MainWindowSink {
     void outcome(const Outcome& outcome) override;
     // Told of every page's outcomes, in the order they come; returns nothing to remove: observers
     // live as long as the logic.
+    // Hears the link's events: opened, closed by the operator, lost and how.
+    void addLinkEventObserver(std::function<void(const std::string&)> observer) {
+        linkEventObservers_.push_back(std::move(observer));
+    }
+    void linkEvent(const std::string& text) override {
+        for (const auto& observer : linkEventObservers_) observer(text);
+    }
     void addOutcomeObserver(std::function<void(const Outcome&)> observer) {
         outcomeObservers_.push_back(std::move(observer));
     }
@@ -138,6 +145,7 @@ class MainWindowLogic : public MainWindowSink {
     std::string closeQuestion_;
     std::function<void()> observer_;
     std::vector<std::function<void(const Outcome&)>> outcomeObservers_;
+    std::vector<std::function<void(const std::string&)>> linkEventObservers_;
 };
 
 }  // namespace tessaroute

@@ -25,6 +25,7 @@
 #include "matrix/MatrixPageWidget.h"
 #include "names/NamesDialog.h"
 #include "platform/LocalDayClock.h"
+#include "shell/EventLines.h"
 #include "shell/KeyFilter.h"
 #include "shell/ProgramPageWidgets.h"
 #include "shell/ProgramPages.h"
@@ -93,6 +94,7 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
     files_.setDialogParent(window_.get());
     names_.refresh();
     traffic_.setNames(&names_.names());
+    logEvents(logic_, popups_.notice, state_, traffic_);
     netConfig_.setConfiguredListener(
         [this](const std::string& fromMac, const std::string& toMac) { names_.moveMac(fromMac, toMac); });
     // The address, the COM port and the search result change in different places with no common
@@ -181,6 +183,10 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
         if (auto* matrix = qobject_cast<MatrixPageWidget*>(widget.get())) {
             QObject::connect(matrix, &MatrixPageWidget::namesRequested, matrix, [this] { openNames(); });
             matrix->setNames(names_.names());
+            matrix->setSignalSource([this](bool input, int port) {
+                const auto* general = dynamic_cast<const GeneralPage*>(pages_.created(PageId::General));
+                return general ? general->portSignal(input, port) : PortSignal::Unknown;
+            });
             names_.onChange([this, shown = QPointer<MatrixPageWidget>(matrix)] {
                 if (shown) shown->setNames(names_.names());
             });

@@ -41,4 +41,11 @@ std::optional<WindowPlace> restoredWindowPlace(const std::string& text, int widt
     return std::nullopt;
 }
 
+WindowPlace placedInside(WindowPlace wanted, int width, int height, const ScreenArea& area) {
+    const auto fit = [](int at, int size, int first, int room) {
+        return std::max(first, std::min(at, first + room - size));
+    };
+    return {fit(wanted.x, width, area.x, area.width), fit(wanted.y, height, area.y, area.height)};
+}
+
 }  // namespace tessaroute

@@ -31,4 +31,8 @@ std::optional<WindowPlace> restoredWindowPlace(const std::string& text, int widt
 
 inline constexpr int kGrip = 100;
 
+// The top-left corner for a `width` by `height` window wanted at `wanted`, moved the least so that
+// it lies inside `area` (its top-left corner inside when it is larger than the area).
+WindowPlace placedInside(WindowPlace wanted, int width, int height, const ScreenArea& area);
+
 }  // namespace tessaroute

@@ -127,7 +127,7 @@ TEST_P(CliBackup, ALinkLostMidRestoreEndsIt) {
     EXPECT_EQ(restore.exitCode, 3) << restore.err;
     EXPECT_NE(restore.err.find("output B: input 2: done"), std::string::npos) << restore.err;
     // A serial port that fails ends the command line at once, as for every command.
-    EXPECT_NE(restore.err.find(GetParam() == Link::Tcp ? "the link was lost" : "The serial port failed."),
+    EXPECT_NE(restore.err.find(GetParam() == Link::Tcp ? "the link was lost" : " went away."),
               std::string::npos)
         << restore.err;
     EXPECT_EQ(restore.out, "");

@@ -235,7 +235,8 @@ TEST_P(GeneralFaultE2e, AMatrixGoingAwayDuringTheQueryEndsItAtOnce) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor([&] { return !rig.popups.busy.shown(); }));
     const bool serial = GetParam() == LinkMode::Serial;
-    EXPECT_EQ(rig.popups.notice.visibleText(), serial ? "Open COM failed!" : "Connect to Matrix failed!");
+    EXPECT_EQ(rig.popups.notice.visibleText(),
+              serial ? "The serial port COM3 went away." : "The matrix closed the connection.");
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
     GeneralPage& page = rig.general();
     EXPECT_EQ(serial ? page.comButtonText() : page.tcpButtonText(), "Connect");

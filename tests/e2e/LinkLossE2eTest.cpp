@@ -59,7 +59,7 @@ TEST(TcpLossE2e, ARouteInFlightEndsAtOnceAndTheRoutesAreStaleUntilRefreshed) {
     rig.device.faults(*sim::FaultKey::parse("02:03")).close = true;
     page.clickInput(2, 7);
     ASSERT_TRUE(waitFor([&] { return !page.routeBusy(); }));
-    EXPECT_EQ(rig.popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(rig.popups.notice.visibleText(), "The matrix closed the connection.");
     EXPECT_FALSE(rig.popups.busy.shown());
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
     EXPECT_EQ(rig.general().tcpIcon(), GeneralPage::LinkIcon::Closed);

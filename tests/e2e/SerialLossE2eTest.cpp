@@ -83,7 +83,7 @@ TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsAtOnce) {
 
     // No answer can come on a failed port: the route ends now, the page idle, one notice.
     EXPECT_FALSE(page.routeBusy());
-    EXPECT_EQ(rig.popups.notice.visibleText(), "Open COM failed!");
+    EXPECT_EQ(rig.popups.notice.visibleText(), "The serial port COM3 went away.");
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
     EXPECT_EQ(page.output(2).checkedInput, 2);
     EXPECT_TRUE(page.output(2).stale);

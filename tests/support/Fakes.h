@@ -119,6 +119,7 @@ class FakeTcpLink : public TcpLink {
         return out;
     }
     TcpClient* client() const override { return client_; }
+    std::string failureText() const override { return failure; }
 
     // The matrix accepts (error 0) or refuses the connection. A socket closed meanwhile tells
     // nothing.
@@ -138,6 +139,7 @@ class FakeTcpLink : public TcpLink {
         if (client_) client_->onSocketEvent(SocketEvent::Read, 0);
     }
     void receive(const CommandFrame& frame) { receive(frame.view()); }
+    std::string failure;  // the system's reason the fake reports
     std::vector<std::string> sentHex() const {
         std::vector<std::string> out;
         for (auto& s : sent) out.push_back(toHex(s));

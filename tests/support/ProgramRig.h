@@ -3,6 +3,7 @@
 // The program's pages and main window on fakes, with the link opened on "General" as an operator
 // opens it and a simulated matrix behind each page's port (serial) or behind the socket (TCP).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +24,9 @@ struct Host : PageHost {
 };
 
 struct ProgramRig : AppRig {
-    explicit ProgramRig(LinkMode mode) : mode(mode) {
+    // `beforeOpen` hooks listeners up before the link is opened.
+    explicit ProgramRig(LinkMode mode, const std::function<void(ProgramRig&)>& beforeOpen = {}) : mode(mode) {
+        if (beforeOpen) beforeOpen(*this);
         logic.addOutcomeObserver([this](const Outcome& outcome) { outcomes.push_back(outcome); });
         logic.attach(pages, host);
         GeneralPage& general = pages.get<GeneralPage>(PageId::General);

@@ -183,11 +183,14 @@ TEST_F(ProgramTest, NamesFromTheMenuAndTheMatrixPageAreKeptPerMatrix) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->inputEdit(3)->text(), QStringLiteral("Laptop"));
     click(dialog->cancelButton());
-    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QStringLiteral("Input 3: Laptop"));
+    // No port read yet: the description says so after the name.
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(),
+              QStringLiteral("Input 3: Laptop, source not known until read"));
     program->state().matrixAddress = "192.168.1.11";
     program->openNames();
     EXPECT_EQ(dialog->inputEdit(3)->text(), QString());
-    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(), QString());
+    EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(),
+              QStringLiteral("source not known until read"));
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {

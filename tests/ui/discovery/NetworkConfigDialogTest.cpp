@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -123,14 +125,33 @@ TEST_F(NetworkConfigDialogTest, TypedValuesGoOutWithOkAndTheDialogHides) {
     EXPECT_EQ(toHex(ByteView(socket.broadcasts[0].first).subspan(19, 2)), "0A 11");
 }
 
-TEST_F(NetworkConfigDialogTest, ABadEditKeepsTheDialogOpenWithANotice) {
+TEST_F(NetworkConfigDialogTest, ABadEditIsRefusedBesideItsRowWholeAndInsideTheDialog) {
+    owner.show();
     open();
     QTest::mouseClick(dialog.staticIpButton(), Qt::LeftButton);
-    type(Group::Address, 2, "256");
-    dialog.okButton()->click();
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(popups.notice.text(), "IP address octet 3 must be 0 to 255");
-    EXPECT_TRUE(socket.broadcasts.empty());
+    for (const auto& [group, index, text, why] :
+         {std::tuple{Group::Address, 2, "256", "IP address octet 3 must be 0 to 255"},
+          std::tuple{Group::Address, 3, "1", "IP address equals the gateway"},
+          std::tuple{Group::Mask, 2, "253", "Subnet mask must be contiguous"}}) {
+        SCOPED_TRACE(why);
+        type(Group::Address, 2, "1");
+        type(Group::Address, 3, "20");
+        type(Group::Mask, 2, "255");
+        type(group, index, text);
+        dialog.okButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(popups.notice.shown());
+        QLabel* refusal = named<QLabel>(why);
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_TRUE(refusal->isVisible());
+        // It takes the place of the row's name, which it names itself.
+        EXPECT_FALSE(named<QLabel>(group == Group::Mask ? "Subnet mask" : "IP Address")->isVisible());
+        // Whole, and inside the dialog, on the line of its row's name.
+        EXPECT_LE(refusal->fontMetrics().horizontalAdvance(refusal->text()), refusal->width());
+        EXPECT_TRUE(dialog.rect().contains(placeOf(refusal)));
+        EXPECT_EQ(dialog.edit(group, 0)->accessibleDescription().toStdString(), why);
+        EXPECT_TRUE(socket.broadcasts.empty());
+    }
 }
 
 TEST_F(NetworkConfigDialogTest, CancelAndCloseHideWithoutSendingAndShowingAgainRefills) {

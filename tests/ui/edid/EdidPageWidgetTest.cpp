@@ -157,6 +157,19 @@ TEST_F(EdidPageWidgetTest, AnOpenedFileShowsWhatItHoldsAndARefusedOneWhy) {
     EXPECT_EQ(view->text(), "short.bin refused: 255 bytes: an EDID file has 128 or 256 bytes");
     EXPECT_TRUE(view->property("refused").toBool());
     EXPECT_EQ(popups.notice.text(), "Please select the correct EDID file!");
+
+    // A reason longer than the line is never cut without a sign: an ellipsis, and whole in the
+    // tooltip and the description.
+    const std::string longName = "/edid/" + std::string(60, 'n') + ".bin";
+    files.contents[longName] = Bytes(255, 0);
+    files.openAnswer = longName;
+    find<QAbstractButton>("Open")->click();
+    const QString whole = QString::fromStdString(
+        std::string(60, 'n') + ".bin refused: 255 bytes: an EDID file has 128 or 256 bytes");
+    EXPECT_TRUE(view->text().endsWith(QChar(0x2026))) << view->text().toStdString();
+    EXPECT_LE(view->fontMetrics().horizontalAdvance(view->text()), view->width());
+    EXPECT_EQ(view->toolTip(), whole);
+    EXPECT_EQ(view->accessibleDescription(), whole);
 }
 
 }  // namespace

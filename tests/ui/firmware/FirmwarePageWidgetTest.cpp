@@ -134,6 +134,30 @@ TEST_F(FirmwareWidgetTest, MergeFwOpensItsOwnModelessWindow) {
         messages().endsWith(QStringLiteral("Firmware merged complete,save to file:/fw/Kavren88_mm0.0.fw\n")));
 }
 
+// A key refused stays said under the key and beside "Merge", whole, until the key is typed again.
+TEST_F(FirmwareWidgetTest, AnInvalidKeyIsSaidBesideItUntilTypedAgain) {
+    QTest::mouseClick(widget->mergeButton(), Qt::LeftButton);
+    FirmwareMergeWindow* merge = widget->mergeWindow();
+    ASSERT_NE(merge, nullptr);
+    widget->keyEdit()->selectAll();
+    QTest::keyClicks(widget->keyEdit(), QStringLiteral("G"));
+    QTest::mouseClick(merge->mergeButton(), Qt::LeftButton);
+    EXPECT_FALSE(popups.notice.shown());
+    for (QLabel* line : {widget->keyRefusalLine(), merge->refusalLine()}) {
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(line->text().startsWith(QString::fromLatin1(FirmwarePage::kInvalidKey)));
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+        EXPECT_TRUE(line->parentWidget()->rect().contains(line->geometry()));
+    }
+    EXPECT_EQ(widget->keyEdit()->accessibleDescription(), QString::fromLatin1(FirmwarePage::kInvalidKey));
+    clock.advance(60'000);
+    EXPECT_TRUE(widget->keyRefusalLine()->isVisible());
+    widget->keyEdit()->selectAll();
+    QTest::keyClicks(widget->keyEdit(), QStringLiteral("C7"));
+    EXPECT_FALSE(widget->keyRefusalLine()->isVisible());
+    EXPECT_FALSE(merge->refusalLine()->isVisible());
+}
+
 // Closing the program mid-upgrade asks first, without a nested event loop.
 struct CloseDuringUpgradeTest : ::testing::Test, AppRig {
     CloseDuringUpgradeTest() {

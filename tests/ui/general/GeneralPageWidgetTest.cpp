@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <memory>
 
 #include "general/GeneralPageWidget.h"
@@ -140,8 +143,8 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     EXPECT_EQ(in1->text(), "");
 }
 
-// A name follows the line's own text in a colour of its own; the line's text is unchanged.
-TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesAfterTheirTexts) {
+// A name sits whole under its line in a colour of its own; the line's text is unchanged.
+TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesWholeUnderTheirTexts) {
     find<QPushButton>("Connect")->click();
     find<QPushButton>("Status")->click();
     clock.advance(200);
@@ -152,12 +155,28 @@ TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesAfterTheirTexts) {
     static_cast<GeneralPageWidget&>(*widget).setNames(names);
     auto* in1 = find<QLabel>("IN1");
     EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect (<PC>)");
-    EXPECT_EQ(in1->text(), "HDMI IN1: Connect <span style=\"color: #ffd678;\">&lt;PC&gt;</span>");
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
     EXPECT_TRUE(in1->styleSheet().contains("#00ff00")) << "the text keeps its colour";
-    // A long name is cut to the line's width; the description has it whole.
-    EXPECT_TRUE(find<QLabel>("OUTA")->text().endsWith(QStringLiteral("\u2026</span>")));
+    const auto nameLine = [this](const QString& text) -> QLabel* {
+        for (QLabel* l : widget->findChildren<QLabel*>())
+            if (l->objectName() == "portName" && l->text() == text && l->isVisibleTo(widget.get())) return l;
+        return nullptr;
+    };
+    for (const QString& name : {QStringLiteral("<PC>"), QStringLiteral("Projector")}) {
+        QLabel* line = nameLine(name);
+        ASSERT_NE(line, nullptr) << name.toStdString();
+        EXPECT_EQ(line->textFormat(), Qt::PlainText) << "a name is never markup";
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(name), line->width()) << "whole";
+    }
+    // Under its own line, clear of the next one.
+    QLabel* pc = nameLine("<PC>");
+    EXPECT_GE(pc->geometry().top(), in1->geometry().top() + in1->fontMetrics().height());
+    EXPECT_LE(pc->geometry().bottom(), find<QLabel>("IN2")->geometry().top() + 2);
+    // A name of the longest kept length, in ordinary words, fits as well.
+    EXPECT_LE(pc->fontMetrics().horizontalAdvance(QStringLiteral("Conference room 2 beamer")), pc->width());
     EXPECT_EQ(find<QLabel>("OUTA")->accessibleDescription(), "HDMI OUTA: Connect (Projector)");
     EXPECT_EQ(find<QLabel>("IN2")->text(), "HDMI IN2: Disconnect") << "no name, no change";
+    EXPECT_EQ(nameLine(""), nullptr) << "no empty name line shows";
     EXPECT_EQ(find<QLabel>("IN2")->accessibleDescription(), "HDMI IN2: Disconnect");
 
     static_cast<GeneralPageWidget&>(*widget).setNames({});
@@ -174,7 +193,32 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
     EXPECT_TRUE(ir->isVisibleTo(widget.get()));
     EXPECT_EQ(placeOf(ir).left(), placeOf(beep).left());
     EXPECT_GT(placeOf(ir).top(), placeOf(beep).bottom());
-    EXPECT_FALSE(widget->styleSheet().contains("QCheckBox::indicator")) << "the style draws the tick";
+    // The box in each of its three states: told apart, and the tick dark on its white box (at
+    // least 3:1, as the other controls).
+    const auto boxPicture = [beep](Qt::CheckState state) {
+        const QSignalBlocker quiet(beep);
+        const Qt::CheckState was = beep->checkState();
+        beep->setCheckState(state);
+        const QImage picture = beep->grab(QRect(0, 0, beep->height(), beep->height())).toImage();
+        beep->setCheckState(was);
+        return picture;
+    };
+    const auto luminance = [](QColor c) {
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QImage ticked = boxPicture(Qt::Checked);
+    EXPECT_NE(ticked, boxPicture(Qt::Unchecked));
+    EXPECT_NE(ticked, boxPicture(Qt::PartiallyChecked));
+    EXPECT_NE(boxPicture(Qt::Unchecked), boxPicture(Qt::PartiallyChecked));
+    double darkest = 1.0;
+    const QPoint middle(ticked.width() / 2, ticked.height() / 2);
+    for (int y = middle.y() - 3; y <= middle.y() + 3; ++y)
+        for (int x = middle.x() - 3; x <= middle.x() + 3; ++x)
+            darkest = std::min(darkest, luminance(ticked.pixelColor(x, y)));
+    EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 3.0) << "the tick against its white box";
 
     find<QPushButton>("Connect")->click();
     serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -92,7 +95,11 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
     names.inputs[2] = "Laptop";
     names.outputs[1] = "TV";
     widget->setNames(names);
-    EXPECT_EQ(b->title(), "OUTPUT B TV");
+    EXPECT_EQ(b->title(), "OUTPUT B") << "the name has a line of its own";
+    const auto nameLine = [](OutputGroup* g) { return g->findChild<QLabel*>("outputName"); };
+    EXPECT_EQ(nameLine(b)->text(), "TV");
+    EXPECT_TRUE(nameLine(b)->isVisibleTo(b));
+    EXPECT_FALSE(nameLine(widget->group(1))->isVisibleTo(widget->group(1)));
     EXPECT_EQ(widget->group(1)->title(), "OUTPUT A");
     EXPECT_EQ(three->toolTip(), "Input 3: Laptop");
     EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop");
@@ -100,18 +107,55 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
     EXPECT_EQ(b->display()->accessibleDescription(), "Laptop (input 3)");
     EXPECT_EQ(b->display()->text(), "3") << "the display keeps its digits";
 
-    // A long name is elided to the group's width; a click still says it waits.
+    // A name of twelve characters shows whole, between the display and the inputs; a longer one
+    // is whole in the tooltip and the description. A click still says it waits.
+    names.outputs[1] = "Projector 12";
+    widget->setNames(names);
+    EXPECT_EQ(nameLine(b)->text(), "Projector 12");
+    EXPECT_GE(nameLine(b)->geometry().top(), b->display()->geometry().bottom());
+    EXPECT_LE(nameLine(b)->geometry().bottom(), b->inputButton(1)->geometry().top());
+    EXPECT_TRUE(b->rect().contains(nameLine(b)->geometry()));
     names.outputs[1] = "Projector in the big hall";
     widget->setNames(names);
-    EXPECT_TRUE(b->title().startsWith("OUTPUT B P"));
-    EXPECT_TRUE(b->title().endsWith(QChar(0x2026))) << b->title().toStdString();
     EXPECT_EQ(b->toolTip(), "OUTPUT B Projector in the big hall");
+    EXPECT_EQ(b->accessibleDescription(), "Projector in the big hall");
     b->inputButton(3)->click();
     EXPECT_EQ(three->accessibleDescription(), "Input 3: Laptop, waiting for the matrix");
     confirm(2);
 
     widget->setNames({});
     plain();
+}
+
+// The last port reading: an input without a source and an output without a display are drawn
+// faint and say why; before any reading, that nothing is known.
+TEST_F(MatrixWidgetTest, SignalPresenceFromTheLastPortReading) {
+    std::map<std::pair<bool, int>, PortSignal> reading;
+    const auto read = [&] {
+        widget->setSignalSource([&reading](bool input, int port) {
+            const auto it = reading.find({input, port});
+            return it == reading.end() ? PortSignal::Unknown : it->second;
+        });
+    };
+    read();
+    OutputGroup* b = widget->group(2);
+    EXPECT_EQ(b->inputButton(3)->signal(), PortSignal::Unknown);
+    EXPECT_EQ(b->inputButton(3)->accessibleDescription(), "source not known until read");
+    EXPECT_EQ(b->accessibleDescription(), "display not known until read");
+
+    reading = {{{true, 3}, PortSignal::Absent},
+               {{true, 1}, PortSignal::Present},
+               {{false, 2}, PortSignal::Absent},
+               {{false, 1}, PortSignal::Present}};
+    read();
+    EXPECT_EQ(b->inputButton(3)->signal(), PortSignal::Absent);
+    EXPECT_EQ(b->inputButton(3)->accessibleDescription(), "no source connected");
+    EXPECT_EQ(b->inputButton(3)->toolTip(), "no source connected");
+    EXPECT_EQ(b->inputButton(1)->accessibleDescription(), "") << "a source there needs no word";
+    EXPECT_EQ(b->accessibleDescription(), "no display connected");
+    EXPECT_EQ(b->toolTip(), "OUTPUT B no display connected");
+    EXPECT_EQ(widget->group(1)->accessibleDescription(), "");
+    EXPECT_TRUE(b->inputButton(3)->isEnabled()) << "still a choice";
 }
 
 TEST_F(MatrixWidgetTest, GroupsSitOnTheDialogUnitGrid) {

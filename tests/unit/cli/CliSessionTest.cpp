@@ -128,6 +128,7 @@ TEST(CliCommandLine, ReadsTheLinkOptionsAndTheCommandWhereverTheyStand) {
             << std::get<std::string>(parsed);
     }
     EXPECT_TRUE(std::get<Invocation>(parseCommandLine({"--help"})).help);
+    EXPECT_TRUE(std::get<Invocation>(parseCommandLine({"--version"})).version) << "no command needed";
 }
 
 TEST(CliCommandLine, NamesAnEdidByItsSetCodeOrByItsItemInAnyCase) {
@@ -366,6 +367,31 @@ TEST_F(CliEdidTest, ACopyEndsAsTheMatrixReportsIt) {
         EXPECT_EQ(output.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(sentCount(edid::EdidCommand::Prepare), c.display == edid::kNoDisplay ? 0 : 1);
     }
+}
+
+// A link that cannot be opened, or goes away, is said with its address and the system's reason.
+TEST_F(CliSessionTest, LinkErrorsNameTheAddressAndTheReason) {
+    tcp.failure = "Connection refused";
+    start({"--tcp", "10.0.0.9", "routes"});
+    tcp.completeConnect(2);
+    advance(3000);
+    EXPECT_EQ(exitCode, kNoLink);
+    const std::string refused = ::testing::PrintToString(output.messages);
+    EXPECT_NE(refused.find("Cannot connect to 10.0.0.9:8000: Connection refused."), std::string::npos)
+        << refused;
+
+    reset();
+    session.reset();
+    tcp.failure = "The remote host closed the connection";
+    start({"--tcp", "10.0.0.9", "routes"});
+    openTcp(true);
+    tcp.peerCloses();
+    advance(0);
+    EXPECT_EQ(exitCode, kNoLink);
+    const std::string lost = ::testing::PrintToString(output.messages);
+    EXPECT_NE(lost.find("The matrix closed the connection. (The remote host closed the connection)"),
+              std::string::npos)
+        << lost;
 }
 
 TEST_F(CliEdidTest, ADownloadFileThePageRefusesEndsTheRunBeforeTheLinkOpens) {

@@ -130,7 +130,7 @@ constexpr BadEdit kBadEdits[] = {
     {"address of the gateway", AddressMode::Static, Group::Address, 3, "1", "IP address equals the gateway"},
 };
 
-TEST_F(NetworkConfigTest, EachBadEditIsRefusedWithItsNoticeAndNothingIsSent) {
+TEST_F(NetworkConfigTest, EachBadEditIsRefusedBesideItsRowUntilTheNextTryAndNothingIsSent) {
     for (const BadEdit& bad : kBadEdits) {
         SCOPED_TRACE(bad.what);
         NetConfigRig rig;
@@ -141,16 +141,21 @@ TEST_F(NetworkConfigTest, EachBadEditIsRefusedWithItsNoticeAndNothingIsSent) {
         // The gateway follows the address; these cases are about the address alone.
         if (bad.group == Group::Address) rig.setAddress("192.168.1.1", Group::Gateway);
         rig.config.okClicked();
-        EXPECT_EQ(rig.popups.notice.text(), bad.notice);
-        EXPECT_TRUE(rig.popups.notice.shown());
+        EXPECT_EQ(rig.config.refusal(), bad.notice);
+        EXPECT_EQ(rig.config.refusalRow(), bad.group);
+        EXPECT_FALSE(rig.popups.notice.shown());
         EXPECT_TRUE(rig.config.shown());
         EXPECT_EQ(rig.socket.binds, 0);
         EXPECT_TRUE(rig.socket.broadcasts.empty());
         EXPECT_TRUE(rig.mainWindow.notifications.empty());
-        rig.clock.advance(1499);
-        EXPECT_TRUE(rig.popups.notice.shown());
-        rig.clock.advance(1);
-        EXPECT_FALSE(rig.popups.notice.shown());
+        // It stays, however long the operator looks, until "OK" is pressed again.
+        rig.clock.advance(60000);
+        EXPECT_EQ(rig.config.refusal(), bad.notice);
+        rig.config.selectAutoIp();
+        rig.setMac("00 11 22 33 44 55");
+        rig.config.okClicked();
+        EXPECT_EQ(rig.config.refusal(), "");
+        EXPECT_EQ(rig.socket.broadcasts.size(), 1u);
     }
 }
 
@@ -280,7 +285,7 @@ TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
              r.config.setText(NetConfigEdits::Group::Address, 3, "300");
              r.config.okClicked();
          },
-         OutcomeKind::NotSent, nullptr, 0},
+         OutcomeKind::NotSent, "IP address octet 4 must be 0 to 255", 0},
         {"no matrix",
          [](NetConfigRig& r) {
              r.openOn("192.168.1.50", "");

@@ -275,7 +275,7 @@ TEST_P(EdidEntryRead, AnOperationEndingWithoutItsAnswer) {
         {"time-out", [](EntryRig& t) { t.h.clock.advance(2 * edid::kWaitMs); }, notice::kTimeOut, true},
         {"standby", [](EntryRig& t) { t.h.fromMatrix(EdidHarness::standby()); }, notice::kStandby, false},
         {"link lost", [tcp](EntryRig& t) { t.page.linkLost(tcp ? LinkLoss::Tcp : LinkLoss::Serial); },
-         tcp ? notice::kConnectFailed : notice::kOpenComFailed, false},
+         tcp ? "The matrix closed the connection." : "The serial port COM3 went away.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -282,7 +282,7 @@ TEST(EdidDownloadOverTcp, ALinkDownWhenTheBlockIsDueEndsTheDownload) {
     h.state.socketConnected = false;  // gone without a close event
     h.clock.advance(200);
     EXPECT_EQ(h.tcp.sendsWhileDown, 0);
-    EXPECT_EQ(h.popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(h.popups.notice.visibleText(), "The matrix closed the connection.");
     EXPECT_FALSE(h.page->busy());
     EXPECT_FALSE(h.popups.busy.shown());
     EXPECT_FALSE(h.anyExchangeTimer());

@@ -409,7 +409,7 @@ TEST(EdidOverTcp, ALinkThatClosesEndsTheOperationAtOnce) {
     EXPECT_FALSE(h.page->busy());
     EXPECT_FALSE(h.popups.busy.shown());
     EXPECT_FALSE(h.anyExchangeTimer());
-    EXPECT_EQ(h.popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(h.popups.notice.visibleText(), "The matrix closed the connection.");
     EXPECT_EQ(h.busyNotifications(), std::vector<int>{0});
 }
 

@@ -61,8 +61,12 @@ TEST(FirmwareCheck, FilesWithoutAPartMarkerLoadButSayItOnce) {
         EXPECT_EQ(c.verdict, Verdict::NoPart);
         EXPECT_TRUE(c.accepted());
         EXPECT_TRUE(c.parts.empty());
-        EXPECT_EQ(c.lines, std::vector<std::string>{"No firmware part found in this file\r\n"});
+        EXPECT_EQ(c.lines, std::vector<std::string>{"No firmware part found: is the key right?\r\n"});
     }
+    // A good file read with another key than it was scrambled with.
+    const auto otherKey = loadFirmware(firmwareFile(markedPart(2, partData(50)), 0x33), 0xC7);
+    EXPECT_EQ(otherKey.check.lines,
+              std::vector<std::string>{"No firmware part found: is the key right?\r\n"});
 }
 
 TEST(FirmwareCheck, ChainsThatWouldFailOrRepeatAreRefusedWithWhere) {

@@ -226,7 +226,11 @@ TEST_F(FirmwarePageTest, AFailedLoadLeavesNoImage) {
         EXPECT_EQ(p.filePath(), "/fw/b.fw");
         EXPECT_EQ(p.pathBox(), c.pathBox);
         EXPECT_EQ(p.fileUnreadable(), c.unreadable);
-        if (c.notice) {
+        if (c.notice == FirmwarePage::kInvalidKey) {
+            // Beside the key until it is typed again, not in a notice that closes by itself.
+            EXPECT_EQ(p.keyRefusal(), c.notice);
+            EXPECT_FALSE(r.popups.notice.shown());
+        } else if (c.notice) {
             EXPECT_EQ(r.popups.notice.text(), c.notice);
         } else {
             EXPECT_TRUE(r.popups.messageBox.shown());
@@ -258,9 +262,13 @@ TEST_F(FirmwarePageTest, AKeyIsAppliedOnceWithTwoDigits) {
     files.openAnswer = "/fw/k.fw";
     page.openFileClicked();
     EXPECT_EQ(page.pathBox(), "k.fw refused: Invalid scramble key!");
-    rig.popups.notice.close();
+    EXPECT_EQ(page.keyRefusal(), FirmwarePage::kInvalidKey);
+    page.mergeClicked();
+    EXPECT_EQ(page.keyRefusal(), FirmwarePage::kInvalidKey);
+    EXPECT_FALSE(rig.popups.notice.shown());
     page.clearClicked();
     page.setKeyText("C7");
+    EXPECT_EQ(page.keyRefusal(), "");
     EXPECT_EQ(page.scrambleKey(), 0xC7);
     EXPECT_EQ(rig.settings.values.at("firmware/key"), "C7");
     EXPECT_EQ(page.upgrader().image().length(), plain.size());
@@ -544,7 +552,7 @@ TEST_F(FirmwarePageTest, TheLinkLostMidTransferEndsTheUpgradeAtOnce) {
         page.upgradeClicked();
         rig.tcp.peerCloses();
         EXPECT_FALSE(page.busy());
-        EXPECT_EQ(rig.popups.notice.text(), notice::kConnectFailed);
+        EXPECT_EQ(rig.popups.notice.text(), "The matrix closed the connection.");
         EXPECT_TRUE(page.messages().ends_with("The matrix closed the TCP link: upgrade stopped\r\n"));
     }
     {

@@ -418,7 +418,7 @@ TEST_F(GeneralPageTest, StatusOverTcpWhoseSocketDropsBeforeTheFirstQueryDoesNotH
     tcp.peerCloses();
     clock.advance(200);
     EXPECT_FALSE(popups.busy.shown());
-    EXPECT_EQ(popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(popups.notice.visibleText(), "The matrix closed the connection.");
 }
 
 TEST_F(GeneralPageTest, TcpStatusRepliesAreIgnoredAfterAPageSwitchUntilStatus) {
@@ -480,8 +480,8 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         LinkLoss loss;
         const char* notice;
     };
-    for (const Case c : {Case{"serial port fails", LinkLoss::Serial, "Open COM failed!"},
-                         Case{"matrix closes TCP", LinkLoss::Tcp, "Connect to Matrix failed!"}}) {
+    for (const Case c : {Case{"serial port fails", LinkLoss::Serial, "The serial port COM3 went away."},
+                         Case{"matrix closes TCP", LinkLoss::Tcp, "The matrix closed the connection."}}) {
         SCOPED_TRACE(c.name);
         FreshGeneralPage rig;
         rig.matrix.silent = {{0x04, 3}};
@@ -497,6 +497,9 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         }
         ASSERT_TRUE(rig.popups.busy.shown());
         ASSERT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect");
+        EXPECT_FALSE(rig.line("OUTB").stale);
+        EXPECT_EQ(rig.page->portSignal(false, 2), PortSignal::Present);
+        EXPECT_EQ(rig.page->portSignal(false, 8), PortSignal::Unknown) << "not read yet";
         if (c.loss == LinkLoss::Serial)
             rig.page->linkLost(LinkLoss::Serial);  // as the main window passes a port failure on
         else
@@ -513,6 +516,23 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         EXPECT_EQ(rig.serial.written.size() + rig.tcp.sent.size() + rig.tcp.sendsWhileDown, sent);
         EXPECT_EQ(rig.popups.busy.dotCounter(), dots);
         EXPECT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect") << "what was read stays";
+        EXPECT_TRUE(rig.line("OUTB").stale) << "but is no longer taken for the present";
+        EXPECT_EQ(rig.page->portSignal(false, 2), PortSignal::Unknown);
+        EXPECT_FALSE(rig.line("OUTH").stale) << "a line never read is not stale";
+        // A new reading makes it current again.
+        rig.matrix.silent.clear();
+        if (c.loss == LinkLoss::Serial) {
+            if (!rig.state.comOpen) rig.openCom();
+            rig.page->statusClicked();
+            rig.clock.advance(200);
+            rig.answerSerial();
+        } else {
+            rig.connectTcp();
+            rig.page->statusClicked();
+            rig.answerTcp();
+        }
+        rig.clock.advance(5000);
+        EXPECT_FALSE(rig.line("OUTB").stale);
     }
 }
 

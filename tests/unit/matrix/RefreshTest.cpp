@@ -179,7 +179,8 @@ TEST_P(RefreshOnBothLinks, AnExchangeStartedBeforeTheTakeOverGoesFirst) {
         {"switch confirmed", Ends::Confirmed, 1, ""},
         {"switch timed out", Ends::TimedOut, 1, "Time out!"},
         {"standby", Ends::Standby, 0, "Matrix is in standby mode!"},
-        {"link lost", Ends::LinkLost, 0, tcp() ? "Connect to Matrix failed!" : "Open COM failed!"},
+        {"link lost", Ends::LinkLost, 0,
+         tcp() ? "The matrix closed the connection." : "The serial port COM3 went away."},
         {"port to port", Ends::Sequence, 1, ""},
         {"refresh", Ends::Refresh, 1, ""},
     };

@@ -516,8 +516,9 @@ TEST_P(RoutingOnBothLinks, ALostLinkEndsTheExchangeAtOnceAndLeavesTheRoutesStale
         EXPECT_TRUE(h.page->allSequencesIdle());
         EXPECT_EQ(h.page->output(2).pendingInput, 0);
         if (inFlight) {
-            EXPECT_EQ(h.popups.notice.visibleText(),
-                      GetParam() == LinkMode::Tcp ? "Connect to Matrix failed!" : "Open COM failed!");
+            EXPECT_EQ(h.popups.notice.visibleText(), GetParam() == LinkMode::Tcp
+                                                         ? "The matrix closed the connection."
+                                                         : "The serial port COM3 went away.");
             EXPECT_EQ(h.busyNotifications().back(), 0);
         } else {
             EXPECT_FALSE(h.popups.notice.shown());

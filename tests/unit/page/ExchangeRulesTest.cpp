@@ -286,7 +286,8 @@ TEST_P(ExchangeRules, ALostLinkEndsTheOperationAtOnceWithOneNoticeAndOneOutcome)
     }
 
     EXPECT_FALSE(r.popups.busy.shown());
-    EXPECT_EQ(r.popups.notice.text(), r.tcp() ? notice::kConnectFailed : notice::kOpenComFailed);
+    EXPECT_EQ(r.popups.notice.text(),
+              r.tcp() ? "The matrix closed the connection." : "The serial port COM3 went away.");
     const std::size_t sent = r.wire(op().page).size();
     r.clock.advance(30000);
     EXPECT_EQ(r.wire(op().page).size(), sent);

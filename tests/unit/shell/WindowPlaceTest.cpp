@@ -51,6 +51,28 @@ TEST(WindowPlace, AKeptPlaceIsUsedWhileTheCaptionRowCanBeReached) {
     EXPECT_EQ(restoredWindowPlace("100,80", kWidth, kCaption, {}), std::nullopt);
 }
 
+// "Merge FW..." beside a main window on a 1280-wide screen: kept inside the available area.
+TEST(WindowPlace, AWindowPlacedBesideAnotherStaysInsideTheScreen) {
+    const ScreenArea screen{0, 0, 1280, 760};
+    struct Case {
+        const char* what;
+        WindowPlace wanted;
+        WindowPlace placed;
+    };
+    const Case cases[] = {
+        {"room beside", {100, 40}, {100, 40}},
+        {"past the right edge", {1168, 40}, {680, 40}},
+        {"past the bottom", {100, 500}, {100, 460}},
+        {"above and left of the screen", {-50, -20}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placedInside(c.wanted, 600, 300, screen), c.placed);
+    }
+    // A second screen to the right: its own area counts.
+    EXPECT_EQ(placedInside({3000, 10}, 600, 300, {1280, 0, 1920, 1080}), (WindowPlace{2600, 10}));
+}
+
 TEST(WindowPlace, TheTextReadsBackAsThePlace) {
     for (const WindowPlace place : {WindowPlace{100, 80}, WindowPlace{-300, 12}, WindowPlace{2500, 500}}) {
         SCOPED_TRACE(windowPlaceText(place));
