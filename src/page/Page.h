@@ -82,7 +82,8 @@ struct TimerSpan {
 // the take-over check at page entry and the standby rule.
 class PageBase : public Page {
   public:
-    // Timers 1 to 79 hold every page's exchanges, its notice and its progress animation.
+    // Timers 1 to 79 hold most of a page's exchanges, its notice and its progress animation; a page
+    // names the ones it keeps outside them in its exchange spans (General 91, EDID 80 to 85).
     static constexpr TimerSpan kPageTimers{1, 79};
     // The take-over's wait for a connect still under way; no page uses this id otherwise.
     static constexpr int kTakeOverWaitTimer = 95;
