@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CHECK(sink.sends == (sendable ? 1 : 0));
     CHECK(socket.broadcasts.size() == (sendable ? 1u : 0u));
     CHECK(config.shown() == !sendable);
-    CHECK(popups.notice.shown() == !sendable);
+    // A refusal is said: beside the row it names, or in a notice when no edit is at fault.
+    CHECK((popups.notice.shown() || !config.refusal().empty()) == !sendable);
     if (!sendable) return 0;
     CHECK(socket.broadcasts.front().second == NetworkConfig::kPort);
     const Bytes record = socket.broadcasts.front().first;
