@@ -198,8 +198,24 @@ void SimServer::sendReply(SimChannel* channel, const Bytes& reply) {
 
 void SimServer::releaseHeld() {
     const auto held = std::exchange(held_, {});
-    for (const auto& [channel, reply] : held)
-        if (channel) sendReply(channel, reply);
+    // A slow matrix's backlog goes in one write per link, as a device flushing its queue does: on a
+    // pseudo-terminal separate writes could reach the program one read apart.
+    QList<QPointer<SimChannel>> order;
+    for (const auto& entry : held)
+        if (entry.first && !order.contains(entry.first)) order.append(entry.first);
+    for (const QPointer<SimChannel>& channel : order) {
+        QByteArray together;
+        int replies = 0;
+        for (const auto& [to, reply] : held) {
+            if (to != channel) continue;
+            together += toQByteArray(reply);
+            if (log_) log_->sent(channel->transport(), reply);
+            ++replies;
+        }
+        channel->send(together);
+        channel->repliesSent += replies;
+        if (closeAfter_ > 0 && channel->repliesSent >= closeAfter_) channel->closeLink();
+    }
 }
 
 void SimServer::sendStandbyNotice() {

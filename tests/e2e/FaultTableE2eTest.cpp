@@ -543,7 +543,9 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 if (HasFatalFailure()) return;
                 const std::string answer = reply(false);
                 // Released at once, but a loaded machine (sanitizers, a parallel suite) may take
-                // seconds to carry them through the pseudo-terminal.
+                // seconds to carry them through the pseudo-terminal. They go in one write: on serial
+                // the page's next frame purges input it has not read, so a second answer arriving
+                // after the first was acted on would be dropped, soundly, and never traced.
                 check(waitFor([&] { return repliesReceived(answer) >= row().sends; }, 15000),
                       "the page did not trace every held answer");
                 break;
