@@ -11,7 +11,8 @@ packages=(
     socat xvfb xauth
     chromium chromium-driver python3-selenium  # the web panel's test in a real browser
     edid-decode  # the EDID decoder test's reference
-    file desktop-file-utils appstream  # scripts/package.sh: the .deb's dependencies and its checks
+    help2man  # the man pages, made from the programs' --help
+    file desktop-file-utils appstream lintian  # scripts/package.sh: the .deb's dependencies and its checks
     fonts-wqy-microhei  # the Chinese captions; the package depends on it too
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (build/default/package/tessaroute_VERSION_ARCH.deb), unpacks it into a
 # scratch root and checks it there: the files in their places, the dependencies, the validators on
-# the desktop entry and the AppStream data, and that the installed programs start and tell their
-# version without a display.
+# the desktop entry and the AppStream data, a man page for every program, the copyright file and
+# changelog, lintian, and that the installed programs start and tell their version without a
+# display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -30,7 +31,8 @@ expected=(
     usr/bin/tessaroute-cli
     usr/bin/tessaroute-sim
     usr/bin/tessaroute-server
-    usr/share/man/man1/tessaroute-server.1
+    usr/share/doc/tessaroute/copyright
+    usr/share/doc/tessaroute/changelog.gz
     usr/lib/systemd/system/tessaroute-server.service
     "usr/share/applications/$id.desktop"
     "usr/share/metainfo/$id.metainfo.xml"
@@ -44,6 +46,31 @@ for size in 16 256; do
 done
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+description=$(dpkg-deb -f "$deb" Description)
+for program in tessaroute-cli tessaroute-server tessaroute-sim; do
+    grep -q "$program" <<<"$description" || fail "the package description does not name $program"
+done
+
+# Every program has its man page, and the README's install section names it.
+installing=$(sed -n '/^## Installing/,/^## [^I]/p' README.md)
+for binary in "$root"/usr/bin/*; do
+    program=$(basename "$binary")
+    page="$root/usr/share/man/man1/$program.1.gz"
+    if [ -s "$page" ]; then
+        zgrep -q "^\.TH" "$page" || fail "$page is not a gzipped man page"
+    else
+        fail "missing /usr/share/man/man1/$program.1.gz"
+    fi
+    grep -q "\`$program\`" <<<"$installing" || fail "the README's install section does not name $program"
+done
+
+grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    "$root/usr/share/doc/tessaroute/copyright" || fail "the copyright file is not in the machine-readable format"
+[ "$(zcat "$root/usr/share/doc/tessaroute/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
+    fail "the changelog's last entry is not version $version"
+
+# Warnings are shown; errors fail.
+lintian --fail-on error "$deb" || fail "lintian found errors"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libqt6httpserver6 libqt6websockets6 fonts-wqy-microhei; do
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
@@ -59,6 +86,10 @@ appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 unset DISPLAY WAYLAND_DISPLAY
 said=$(env -u QT_QPA_PLATFORM "$root/usr/bin/tessaroute" --version) || fail "tessaroute --version failed"
 [ "$said" = "8x8 Tessaroute $version" ] || fail "tessaroute --version said '$said'"
+for program in tessaroute-cli tessaroute-server; do
+    said=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
+    [ "$said" = "$program $version" ] || fail "$program --version said '$said'"
+done
 "$root/usr/bin/tessaroute-sim" --help >/dev/null || fail "tessaroute-sim --help failed"
 "$root/usr/bin/tessaroute-cli" --help >/dev/null || fail "tessaroute-cli --help failed"
 "$root/usr/bin/tessaroute-server" --help >/dev/null || fail "tessaroute-server --help failed"
