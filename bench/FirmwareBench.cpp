@@ -99,6 +99,8 @@ Row run(const std::string& link, const std::string& imageName, const QString& po
     sim::SimServer sim(device);
 
     LinkState state;
+    // Only the active page acts on answers.
+    state.activePage = PageId::Firmware;
     QtTcpLink tcp;
     Popups popups;
     NoWindow window;
