@@ -51,7 +51,7 @@ void MainWindowLogic::attach(PageSet& pages, PageHost& host) {
 
 bool MainWindowLogic::anyPageBusy() const {
     if (!pages_) return false;
-    return std::any_of(kPages.begin(), kPages.end(), [this](PageId id) {
+    return std::any_of(kPageIds.begin(), kPageIds.end(), [this](PageId id) {
         const Page* page = pages_->created(id);
         return page && page->busy();
     });
@@ -59,7 +59,7 @@ bool MainWindowLogic::anyPageBusy() const {
 
 std::string MainWindowLogic::closeWarning() const {
     if (pages_)
-        for (PageId id : kPages)
+        for (PageId id : kPageIds)
             if (const Page* page = pages_->created(id); page && !page->closeWarning().empty())
                 return page->closeWarning();
     return {};
@@ -84,7 +84,7 @@ void MainWindowLogic::onPageLabelClicked(PageId target) {
     if (!host_ || !pages_ || anyPageBusy()) return;
     selected_ = target;
     changed();
-    for (PageId id : kPages)
+    for (PageId id : kPageIds)
         if (Page* page = pages_->created(id)) page->onPageLabelClicked(target);
     switchTo(target);
 }
@@ -97,7 +97,7 @@ void MainWindowLogic::switchTo(PageId target) {
     for (const auto& entry : kTakeOverTimers) timers_->stop(entry.timer);
 
     if (!state_.tcp()) {
-        for (PageId id : kPages) {
+        for (PageId id : kPageIds) {
             if (id == target) continue;
             if (Page* page = pages_->created(id)) page->releaseSerial();
         }
@@ -209,7 +209,7 @@ void MainWindowLogic::openConfigurePopup() {
 void MainWindowLogic::tellLinkLost(LinkLoss loss) {
     // The page that had the socket said a TCP loss as it heard it.
     if (loss == LinkLoss::Serial && !state_.tcp()) linkEvent("link lost: " + linkLostText(state_));
-    for (PageId id : kPages)
+    for (PageId id : kPageIds)
         if (Page* page = pages_->created(id)) page->linkLost(loss);
 }
 

@@ -4,9 +4,9 @@
 #include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
-#include "page/PlaceholderPage.h"
 #include "shell/PageHost.h"
 #include "support/Fakes.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute::testing {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "link/VirtualClock.h"
 #include "page/PageSet.h"
-#include "page/PlaceholderPage.h"
 #include "shell/MainWindowLogic.h"
 #include "support/Fakes.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute::testing {
 

@@ -1,4 +1,4 @@
-#include "page/PlaceholderPage.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute {
 
