@@ -66,8 +66,6 @@ class PageSet {
         return dynamic_cast<P&>(ensure(id));
     }
 
-    AppContext& context() { return context_; }
-
   private:
     // The page goes before the port and the timers it refers to.
     struct Slot {

@@ -56,7 +56,6 @@ class MainWindow : public QWidget, public PageHost {
     PopupWindow* noticeWindow() const { return notice_; }
     PopupWindow* busyWindow() const { return busy_; }
     PopupWindow* configureWindow() const { return configure_; }
-    MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
     // The question asked before closing during a firmware upgrade, while it is open.
     QMessageBox* closeQuestion() const { return closeQuestion_; }

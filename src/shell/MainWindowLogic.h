@@ -87,7 +87,6 @@ class MainWindowLogic : public MainWindowSink {
     }
 
     bool selected(PageId page) const { return selected_ == page; }
-    PageId selectedPage() const { return selected_; }
     bool pageButtonsEnabled() const { return pageButtonsEnabled_; }
     bool anyPageBusy() const;
 

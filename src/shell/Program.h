@@ -49,7 +49,6 @@ class Program {
     PageSet& pages() { return pages_; }
     LinkState& state() { return state_; }
     Popups& popups() { return popups_; }
-    NetworkConfig& networkConfig() { return netConfig_; }
     // Made at the first "Config..." and kept; nullptr before.
     NetworkConfigDialog* networkConfigDialog() const { return netConfigDialog_; }
     console::TrafficLog& traffic() { return traffic_; }
@@ -59,8 +58,6 @@ class Program {
     NamesBook& names() { return names_; }
     // Opens the names dialog, made at the first "Names..." and kept.
     NamesDialog& openNames();
-    backup::BackupEngine& backupEngine() { return *backupEngine_; }
-    backup::BackupPanel& backupPanel() { return *backupPanel_; }
     // Opens the backup window, made at the first "Backup..." and kept.
     BackupDialog& openBackup();
 
