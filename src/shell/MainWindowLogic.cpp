@@ -221,8 +221,8 @@ void MainWindowLogic::serialFailed() {
     if (!pages_) return;
     // Exchanges on the port end first; the COM disconnect below then restarts the port probing.
     tellLinkLost(LinkLoss::Serial);
-    for (PageId id : {PageId::Edid, PageId::Matrix, PageId::Firmware})
-        if (Page* page = pages_->created(id)) page->releaseSerial();
+    for (PageId id : kPageIds)
+        if (Page* page = pages_->created(id); page && id != PageId::General) page->releaseSerial();
     Page* general = pages_->created(PageId::General);
     if (!general) return;
     if (general_) {

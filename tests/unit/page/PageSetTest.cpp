@@ -15,8 +15,7 @@ namespace {
 struct PageSetTest : ::testing::Test, AppRig {};
 
 TEST_F(PageSetTest, BuildsEachPageOnceOnFirstUseWithItsOwnPortAndKeepsIt) {
-    for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
-        EXPECT_EQ(pages.created(id), nullptr);
+    for (PageId id : kPageIds) EXPECT_EQ(pages.created(id), nullptr);
 
     GeneralPage& general = pages.get<GeneralPage>(PageId::General);
     EXPECT_EQ(serialPorts.made.size(), 1u);
