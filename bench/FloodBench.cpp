@@ -15,6 +15,7 @@
 
 #include "general/GeneralPage.h"
 #include "shell/MatrixControlApp.h"
+#include "shell/Program.h"
 
 namespace {
 
@@ -73,9 +74,8 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worstLateMs = std::max(worstLateMs, sinceTick.restart() - kTickMs);
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { worstLateMs = std::max(worstLateMs, sinceTick.restart() - kTickMs); });
 
     auto measure = [&] {
         QTimer::singleShot(kSettleMs, [&] {

@@ -89,7 +89,7 @@ void BackupEngine::startRestore(MatrixBackup file, bool withNetwork) {
 
 bool BackupEngine::pagesIdle() const {
     if (host_.logic.anyPageBusy()) return false;
-    for (const PageId page : MainWindowLogic::kPages)
+    for (const PageId page : kPageIds)
         if (host_.logic.timers().isRunning(MainWindowLogic::takeOverTimer(page))) return false;
     if (const auto* edid = host_.pages.find<EdidPage>(PageId::Edid))
         if (edid->busy() || edid->operationTimersRunning()) return false;

@@ -28,7 +28,7 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       downloads_(platform_.kept ? *platform_.kept : settings_, [this] { return platform_.keptKey; }) {
     traffic_.setNames(&names_);
     traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
-        if (trace) output_.message(std::string(console::TrafficLog::pageName(page)) + "  " + line.text());
+        if (trace) output_.message(std::string(pageTitle(page)) + "  " + line.text());
         poke();
     });
     popups_.notice.setObserver([this] { onNotice(); });

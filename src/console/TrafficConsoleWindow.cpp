@@ -42,7 +42,7 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
 
     tabs_ = new QTabWidget(this);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (PageId page : TrafficLog::kPages) {
+    for (PageId page : kPageIds) {
         auto* view = new QPlainTextEdit(tabs_);
         // The view lays a batch out after it came in: following the newest line waits for that.
         connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view, [this, view] {
@@ -53,9 +53,9 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
         view->document()->setUndoRedoEnabled(false);
         view->setFont(fixed);
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setAccessibleName(QString::fromUtf8(TrafficLog::pageName(page)));
+        view->setAccessibleName(QString::fromUtf8(pageTitle(page)));
         views_[index(page)] = view;
-        tabs_->addTab(view, QString::fromUtf8(TrafficLog::pageName(page)));
+        tabs_->addTab(view, QString::fromUtf8(pageTitle(page)));
     }
 
     save_ = new QPushButton(QStringLiteral("Save..."), this);
@@ -78,7 +78,7 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
     batch_.setSingleShot(true);
     batch_.setInterval(kBatchMs);
     connect(&batch_, &QTimer::timeout, this, &TrafficConsoleWindow::showPending);
-    for (PageId page : TrafficLog::kPages)
+    for (PageId page : kPageIds)
         for (const TrafficLine& line : log_.lines(page)) append(page, line);
     showPending();
     log_.setObserver([this](PageId page, const TrafficLine& line) { append(page, line); });
@@ -103,7 +103,7 @@ void TrafficConsoleWindow::append(PageId page, const TrafficLine& line) {
 
 void TrafficConsoleWindow::showPending() {
     batch_.stop();
-    for (PageId page : TrafficLog::kPages) {
+    for (PageId page : kPageIds) {
         std::deque<Pending>& pending = pending_[index(page)];
         if (pending.empty()) continue;
         QPlainTextEdit* view = views_[index(page)];
@@ -125,7 +125,8 @@ void TrafficConsoleWindow::showPending() {
         const int excess = view->blockCount() - static_cast<int>(TrafficLog::kMaxLines);
         if (excess > 0) {
             cursor.setPosition(0);
-            cursor.setPosition(view->document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+            cursor.setPosition(view->document()->findBlockByNumber(excess).position(),
+                               QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         cursor.endEditBlock();

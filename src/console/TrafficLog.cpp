@@ -43,10 +43,6 @@ std::string TrafficLine::text() const {
 
 TrafficLog::TrafficLog(Clock clock, std::size_t maxLines) : clock_(std::move(clock)), maxLines_(maxLines) {}
 
-const char* TrafficLog::pageName(PageId page) {
-    return pageTitle(page);
-}
-
 void TrafficLog::onTraffic(PageId page, TrafficDirection direction, ByteView bytes) {
     if (direction == TrafficDirection::Sent) {
         // What came before a send is all there is of it.
@@ -59,8 +55,8 @@ void TrafficLog::onTraffic(PageId page, TrafficDirection direction, ByteView byt
 
 void TrafficLog::onUnexpected(PageId page, ByteView frame) {
     std::string meaning = "unexpected: ";
-    const std::string known =
-        names_ ? frameMeaning(TrafficDirection::Received, frame, *names_) : frameMeaning(TrafficDirection::Received, frame);
+    const std::string known = names_ ? frameMeaning(TrafficDirection::Received, frame, *names_)
+                                     : frameMeaning(TrafficDirection::Received, frame);
     meaning += known.empty() ? toHex(frame) : known;
     event(page, std::move(meaning));
 }
@@ -120,8 +116,8 @@ std::string TrafficLog::text(PageId page) const {
 
 std::string TrafficLog::allText() const {
     std::string out;
-    for (PageId page : kPages) {
-        out += std::string("[") + pageName(page) + "]\n";
+    for (PageId page : kPageIds) {
+        out += std::string("[") + pageTitle(page) + "]\n";
         out += text(page);
     }
     return out;

@@ -57,10 +57,6 @@ class TrafficLog : public LinkTraffic {
     // The port names new lines use; kept by the caller, read at each line (nullptr: none).
     void setNames(const MatrixNames* names) { names_ = names; }
 
-    static const char* pageName(PageId page);
-    static constexpr std::array<PageId, 4> kPages{PageId::General, PageId::Edid, PageId::Matrix,
-                                                  PageId::Firmware};
-
   private:
     struct PageRecord {
         std::deque<TrafficLine> lines;

@@ -2,26 +2,11 @@
 
 #include <string>
 
+#include "link/PageId.h"
+
 namespace tessaroute {
 
 enum class LinkMode { Serial, Tcp };
-
-enum class PageId { General = 1, Edid = 2, Matrix = 3, Firmware = 4 };
-
-// The four pages' titles, as their labels along the caption strip show them.
-constexpr const char* pageTitle(PageId id) {
-    switch (id) {
-        case PageId::General:
-            return "General";
-        case PageId::Edid:
-            return "EDID";
-        case PageId::Matrix:
-            return "Matrix";
-        case PageId::Firmware:
-            return "FW Upgrade";
-    }
-    return "";
-}
 
 // The one process-wide link state that every page shares. Created by the application and handed
 // to each page, never reached through a global.

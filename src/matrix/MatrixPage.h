@@ -133,6 +133,10 @@ class MatrixPage : public PageBase {
   private:
     enum class Via { Serial, Tcp };
 
+    // Why an operation is refused, as its outcome says it.
+    static constexpr const char* kBusyReason = "busy";
+    static constexpr const char* kNoLinkReason = kLinkNotOpen;
+
     void decode(const CommandFrame& frame, Via via);
     void onRouteSetReply(const CommandFrame& frame, int k, bool corrupted);
     void onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, Via via);

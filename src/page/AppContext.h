@@ -24,8 +24,6 @@ struct AppContext {
     DiscoverySocket& discovery;
     Files& files;
     Settings& settings;
-
-    PageServices services() const { return PageServices{state, tcp, popups, mainWindow, settings}; }
 };
 
 }  // namespace tessaroute

@@ -8,14 +8,14 @@ namespace tessaroute {
 
 PageSet::PageSet(AppContext& context, Entries entries, LinkTraffic* traffic)
     : context_(context), traffic_(traffic) {
-    for (Entry& entry : entries) builders_[indexOf(entry.id)] = std::move(entry.build);
+    for (Entry& entry : entries) builders_[pageIndex(entry.id)] = std::move(entry.build);
     for ([[maybe_unused]] const Builder& builder : builders_) assert(builder);
 }
 
 PageSet::~PageSet() = default;
 
 Page& PageSet::ensure(PageId id) {
-    Slot& s = slots_[indexOf(id)];
+    Slot& s = slots_[pageIndex(id)];
     if (!s.page) {
         s.serial = context_.serialPorts.create();
         if (traffic_) {
@@ -24,7 +24,7 @@ Page& PageSet::ensure(PageId id) {
         }
         s.timers = context_.timers.create();
         TcpLink& tcp = s.tcp ? *s.tcp : context_.tcp;
-        s.page = builders_[indexOf(id)](PageParts{context_, *s.serial, *s.timers, tcp, traffic_});
+        s.page = builders_[pageIndex(id)](PageParts{context_, *s.serial, *s.timers, tcp, traffic_});
     }
     return *s.page;
 }

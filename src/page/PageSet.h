@@ -33,8 +33,8 @@ struct PageParts {
 // the first time it is asked for (the main window asks when the page is first chosen) and is
 // then kept, so its state outlives any window that shows it. Widgets only hold references.
 //
-// Adding a page: its logic class, its widget class, and one entry in programPages()
-// (src/shell/ProgramPages.cpp), whose widget line sits beside it in programPageWidgets().
+// The program's pages and their widgets are listed once, in visitProgramPages()
+// (src/shell/ProgramPages.h).
 class PageSet {
   public:
     using Builder = std::function<std::unique_ptr<Page>(const PageParts& parts)>;
@@ -66,8 +66,6 @@ class PageSet {
         return dynamic_cast<P&>(ensure(id));
     }
 
-    AppContext& context() { return context_; }
-
   private:
     // The page goes before the port and the timers it refers to.
     struct Slot {
@@ -76,13 +74,12 @@ class PageSet {
         std::unique_ptr<Timers> timers;
         std::unique_ptr<Page> page;
     };
-    static std::size_t indexOf(PageId id) { return static_cast<std::size_t>(id) - 1; }
-    const Slot& slot(PageId id) const { return slots_[indexOf(id)]; }
+    const Slot& slot(PageId id) const { return slots_[pageIndex(id)]; }
 
     AppContext& context_;
     LinkTraffic* traffic_;
-    std::array<Builder, 4> builders_;
-    std::array<Slot, 4> slots_;
+    std::array<Builder, kPageCount> builders_;
+    std::array<Slot, kPageCount> slots_;
 };
 
 }  // namespace tessaroute

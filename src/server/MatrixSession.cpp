@@ -102,17 +102,17 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
     logic_.attach(pages_, *this);
     downloads_.attach(logic_, pages_);
     // Names and presets are only read here: a restore does not write them (the API reports them).
-    backup_ = std::make_unique<backup::BackupEngine>(backup::BackupEngine::Host{
-        .logic = logic_,
-        .pages = pages_,
-        .downloads = downloads_,
-        .names = [this] { return names_; },
-        .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
-            return std::string("the server reads names only");
-        },
-        .presets = [this] { return this->presets(); },
-        .storePresets = [](const std::array<backup::Preset, backup::kPorts>&) {},
-        .wake = [this] { poke(); }});
+    backup_ = std::make_unique<backup::BackupEngine>(
+        backup::BackupEngine::Host{.logic = logic_,
+                                   .pages = pages_,
+                                   .downloads = downloads_,
+                                   .names = [this] { return names_; },
+                                   .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
+                                       return std::string("the server reads names only");
+                                   },
+                                   .presets = [this] { return this->presets(); },
+                                   .storePresets = [](const std::array<backup::Preset, backup::kPorts>&) {},
+                                   .wake = [this] { poke(); }});
     general().setChangeCallback([this] { poke(); });
     matrix().setChangeHandler([this] { poke(); });
     edid().setChangeHandler([this] { poke(); });
@@ -273,7 +273,7 @@ bool MatrixSession::linkOpen() const {
 }
 
 bool MatrixSession::switching() const {
-    for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
+    for (PageId page : kPageIds)
         if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
             return true;
     return false;

@@ -34,7 +34,6 @@ class ConfigurePopup : public PopupState {
 
     bool shown() const { return shown_; }
     const std::string& text() const { return text_; }
-    int dotState() const { return dotState_; }
     bool configurationSucceeded() const { return configurationSucceeded_; }
     void setConfigurationSucceeded(bool succeeded) { configurationSucceeded_ = succeeded; }
     Timers& timers() { return *timers_; }

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include <cassert>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,7 +17,6 @@
 #include "shell/AboutDialog.h"
 #include "shell/MessageBoxWindow.h"
 #include "shell/PageLabel.h"
-#include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
 #include "shell/WindowPlace.h"
 #include "skin/Colours.h"
@@ -119,28 +120,27 @@ void MainWindow::buildCaption() {
 }
 
 void MainWindow::buildLabels() {
-    constexpr auto& kLabels = MainWindowLogic::kPages;
-    for (std::size_t i = 0; i < kLabels.size(); ++i) {
-        const bool separator = i + 1 < kLabels.size();
-        const PageId page = kLabels[i];
-        auto* label = new PageLabel(QString::fromUtf8(pageTitle(page)), separator, this);
+    for (std::size_t i = 0; i < kPageCount; ++i) {
+        const bool separator = i + 1 < kPageCount;
+        const PageId page = kPageNames[i].id;
+        auto* label = new PageLabel(QString::fromUtf8(kPageNames[i].title), separator, this);
         label->setGeometry(kLabelLeft + static_cast<int>(i) * kLabelWidth, kLabelTop, kLabelWidth,
                            kLabelHeight);
         connect(label, &PageLabel::pressed, this, [this, page] { logic_.onPageLabelClicked(page); });
-        labels_[indexOf(page)] = label;
+        labels_[pageIndex(page)] = label;
     }
 }
 
 void MainWindow::syncLabels() {
-    for (PageId id : MainWindowLogic::kPages) labels_[indexOf(id)]->setSelected(logic_.selected(id));
+    for (PageId id : kPageIds) labels_[pageIndex(id)]->setSelected(logic_.selected(id));
 }
 
 PageWidget& MainWindow::ensureWidget(PageId id) {
-    PageWidget*& slot = pages_[indexOf(id)];
+    PageWidget*& slot = pages_[pageIndex(id)];
     if (!slot) {
         Page& page = pageSet_.ensure(id);
-        std::unique_ptr<PageWidget> widget = factory_ ? factory_(id, page, this) : nullptr;
-        if (!widget) widget = std::make_unique<PlaceholderPageWidget>(id, page, this);
+        std::unique_ptr<PageWidget> widget = factory_(id, page, this);
+        assert(widget);
         slot = widget.release();  // owned by this window from here on
         slot->setParent(this);
         slot->move(kPageOrigin);
@@ -151,19 +151,19 @@ PageWidget& MainWindow::ensureWidget(PageId id) {
 }
 
 void MainWindow::showOnly(PageId id) {
-    for (PageId other : MainWindowLogic::kPages) {
-        PageWidget* widget = pages_[indexOf(other)];
+    for (PageId other : kPageIds) {
+        PageWidget* widget = pages_[pageIndex(other)];
         if (widget && other != id) widget->hide();
     }
     ensureWidget(id).show();
 }
 
 PageWidget* MainWindow::pageWidget(PageId id) const {
-    return pages_[indexOf(id)];
+    return pages_[pageIndex(id)];
 }
 
 PageLabel* MainWindow::pageLabel(PageId id) const {
-    return labels_[indexOf(id)];
+    return labels_[pageIndex(id)];
 }
 
 void MainWindow::showAbout() {

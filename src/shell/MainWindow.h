@@ -38,7 +38,8 @@ class MainWindow : public QWidget, public PageHost {
     static constexpr int kHeight = skin::du(275);
     static constexpr QPoint kPageOrigin = skin::duPoint(1, 31);
 
-    // The pages come from `pages`; `widgets` makes the widget of each the first time it is shown.
+    // The pages come from `pages`; `widgets` makes the widget of each the first time it is shown
+    // (every page has one).
     MainWindow(AppContext& context, MainWindowLogic& logic, PageSet& pages, PageWidgetFactory widgets,
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -55,7 +56,6 @@ class MainWindow : public QWidget, public PageHost {
     PopupWindow* noticeWindow() const { return notice_; }
     PopupWindow* busyWindow() const { return busy_; }
     PopupWindow* configureWindow() const { return configure_; }
-    MessageBoxWindow* messageBoxWindow() const { return messageBox_; }
     AboutDialog* aboutDialog() const { return about_; }
     // The question asked before closing during a firmware upgrade, while it is open.
     QMessageBox* closeQuestion() const { return closeQuestion_; }
@@ -75,7 +75,6 @@ class MainWindow : public QWidget, public PageHost {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    static std::size_t indexOf(PageId id) { return static_cast<std::size_t>(id) - 1; }
     void buildCaption();
     void buildLabels();
     void syncLabels();
@@ -91,8 +90,8 @@ class MainWindow : public QWidget, public PageHost {
     MainWindowLogic& logic_;
     PageSet& pageSet_;
     PageWidgetFactory factory_;
-    std::array<PageWidget*, 4> pages_{};
-    std::array<PageLabel*, 4> labels_{};
+    std::array<PageWidget*, kPageCount> pages_{};
+    std::array<PageLabel*, kPageCount> labels_{};
     skin::IconButton* icon_ = nullptr;
     QLabel* caption_ = nullptr;
     skin::IconButton* minimize_ = nullptr;

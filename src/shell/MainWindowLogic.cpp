@@ -51,7 +51,7 @@ void MainWindowLogic::attach(PageSet& pages, PageHost& host) {
 
 bool MainWindowLogic::anyPageBusy() const {
     if (!pages_) return false;
-    return std::any_of(kPages.begin(), kPages.end(), [this](PageId id) {
+    return std::any_of(kPageIds.begin(), kPageIds.end(), [this](PageId id) {
         const Page* page = pages_->created(id);
         return page && page->busy();
     });
@@ -59,7 +59,7 @@ bool MainWindowLogic::anyPageBusy() const {
 
 std::string MainWindowLogic::closeWarning() const {
     if (pages_)
-        for (PageId id : kPages)
+        for (PageId id : kPageIds)
             if (const Page* page = pages_->created(id); page && !page->closeWarning().empty())
                 return page->closeWarning();
     return {};
@@ -84,7 +84,7 @@ void MainWindowLogic::onPageLabelClicked(PageId target) {
     if (!host_ || !pages_ || anyPageBusy()) return;
     selected_ = target;
     changed();
-    for (PageId id : kPages)
+    for (PageId id : kPageIds)
         if (Page* page = pages_->created(id)) page->onPageLabelClicked(target);
     switchTo(target);
 }
@@ -97,7 +97,7 @@ void MainWindowLogic::switchTo(PageId target) {
     for (const auto& entry : kTakeOverTimers) timers_->stop(entry.timer);
 
     if (!state_.tcp()) {
-        for (PageId id : kPages) {
+        for (PageId id : kPageIds) {
             if (id == target) continue;
             if (Page* page = pages_->created(id)) page->releaseSerial();
         }
@@ -209,7 +209,7 @@ void MainWindowLogic::openConfigurePopup() {
 void MainWindowLogic::tellLinkLost(LinkLoss loss) {
     // The page that had the socket said a TCP loss as it heard it.
     if (loss == LinkLoss::Serial && !state_.tcp()) linkEvent("link lost: " + linkLostText(state_));
-    for (PageId id : kPages)
+    for (PageId id : kPageIds)
         if (Page* page = pages_->created(id)) page->linkLost(loss);
 }
 
@@ -221,8 +221,8 @@ void MainWindowLogic::serialFailed() {
     if (!pages_) return;
     // Exchanges on the port end first; the COM disconnect below then restarts the port probing.
     tellLinkLost(LinkLoss::Serial);
-    for (PageId id : {PageId::Edid, PageId::Matrix, PageId::Firmware})
-        if (Page* page = pages_->created(id)) page->releaseSerial();
+    for (PageId id : kPageIds)
+        if (Page* page = pages_->created(id); page && id != PageId::General) page->releaseSerial();
     Page* general = pages_->created(PageId::General);
     if (!general) return;
     if (general_) {

@@ -54,9 +54,6 @@ class MainWindowLogic : public MainWindowSink {
     static constexpr const char* kSearching = "Searching Matrix IP . . .";
     static constexpr const char* kSearchFailed = "Search Matrix IP failed!";
 
-    static constexpr std::array<PageId, 4> kPages{PageId::General, PageId::Edid, PageId::Matrix,
-                                                  PageId::Firmware};
-
     MainWindowLogic(LinkState& state, Popups& popups, TimerFactory& timers);
 
     // The window opens: the "General" page is created and shown, its label marked.
@@ -90,7 +87,6 @@ class MainWindowLogic : public MainWindowSink {
     }
 
     bool selected(PageId page) const { return selected_ == page; }
-    PageId selectedPage() const { return selected_; }
     bool pageButtonsEnabled() const { return pageButtonsEnabled_; }
     bool anyPageBusy() const;
 

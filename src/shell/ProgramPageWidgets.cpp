@@ -4,32 +4,19 @@
 #include "firmware/FirmwarePageWidget.h"
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPageWidget.h"
+#include "shell/ProgramPages.h"
 
 namespace tessaroute {
 
-namespace {
-
-template <typename Logic, typename Widget>
-std::unique_ptr<PageWidget> widgetFor(Page& page, QWidget* parent) {
-    auto* logic = dynamic_cast<Logic*>(&page);
-    return logic ? std::make_unique<Widget>(*logic, parent) : nullptr;
-}
-
-}  // namespace
-
 PageWidgetFactory programPageWidgets() {
-    return [](PageId id, Page& page, QWidget* parent) -> std::unique_ptr<PageWidget> {
-        switch (id) {
-            case PageId::General:
-                return widgetFor<GeneralPage, GeneralPageWidget>(page, parent);
-            case PageId::Matrix:
-                return widgetFor<MatrixPage, MatrixPageWidget>(page, parent);
-            case PageId::Edid:
-                return widgetFor<EdidPage, EdidPageWidget>(page, parent);
-            case PageId::Firmware:
-                return widgetFor<FirmwarePage, FirmwarePageWidget>(page, parent);
-        }
-        return nullptr;
+    return [](PageId id, Page& page, QWidget* parent) {
+        std::unique_ptr<PageWidget> widget;
+        visitProgramPages([&]<typename Entry>(const Entry& entry) {
+            if (entry.id != id) return;
+            if (auto* logic = dynamic_cast<typename Entry::LogicType*>(&page))
+                widget = std::make_unique<typename Entry::WidgetType>(*logic, parent);
+        });
+        return widget;
     };
 }
 

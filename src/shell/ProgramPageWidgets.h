@@ -4,8 +4,8 @@
 
 namespace tessaroute {
 
-// The widgets of the program's pages, one line per page of programPages(); a page without one
-// shows the placeholder.
+// The widget of each page of visitProgramPages(), made on the page's logic; nullptr when the page
+// is not the logic its entry builds.
 PageWidgetFactory programPageWidgets();
 
 }  // namespace tessaroute

@@ -188,7 +188,7 @@ TEST_P(BeforeTakeOverE2e, TheMatrixHearsItOnceAndThePageShowsTheMatrix) {
     EXPECT_FALSE(rig.popups.busy.shown());
     EXPECT_FALSE(rig.logic.anyPageBusy());
     EXPECT_TRUE(rig.logic.pageButtonsEnabled());
-    for (PageId id : MainWindowLogic::kPages) {
+    for (PageId id : kPageIds) {
         if (auto* page = dynamic_cast<PageBase*>(rig.pages.created(id))) {
             for (int timer : rig.clock.runningIds(page->timers())) {
                 EXPECT_TRUE(id == PageId::General && timer == GeneralPage::kPortProbeTimer)

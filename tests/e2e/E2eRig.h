@@ -100,7 +100,7 @@ class E2eRig {
     // Frames and raw blocks the pages have sent so far, on either link.
     int framesSent() {
         std::uint64_t sends = 0;
-        for (PageId id : MainWindowLogic::kPages)
+        for (PageId id : kPageIds)
             if (Page* page = pages.created(id)) sends += page->link().sends();
         return static_cast<int>(sends);
     }

@@ -641,7 +641,7 @@ TEST_P(FaultTableE2e, EndsIdleWithItsNoticeAndNothingLeftRunning) {
     // Once the notice has closed, only the port probe may run.
     rig.clock.advance(notice::kStandbyNoticeMs);
     EXPECT_FALSE(rig.popups.notice.shown());
-    for (PageId id : MainWindowLogic::kPages) {
+    for (PageId id : kPageIds) {
         Page* created = rig.pages.created(id);
         if (!created) continue;
         std::vector<int> running = rig.clock.runningIds(static_cast<PageBase&>(*created).timers());

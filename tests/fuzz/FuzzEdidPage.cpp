@@ -31,7 +31,7 @@ Bytes validEdid(std::size_t size) {
 }
 
 struct Rig : FuzzPageRig<EdidPage> {
-    explicit Rig(bool tcpMode) : FuzzPageRig(tcpMode, PageId::Edid) {}
+    explicit Rig(bool overTcp) : FuzzPageRig(overTcp, PageId::Edid) {}
     // Busy, or the popup or its animation up, only while a timer will end the operation.
     void checkNotStuck() const {
         if (page->busy() || popups.busy.shown() || timers->isRunning(edid::kProgressTimer))
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.more()) {
         switch (in.next() % 14) {
             case 0:
-                rig.receive(in.take(in.next() % 48));
+                rig.bytesFromMatrix(in.take(in.next() % 48));
                 break;
             case 1: {
                 // A well-formed frame of one of the groups the page answers to.
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const ByteView rest = in.take(4);
                 std::uint8_t payload[6] = {group, command};
                 std::copy(rest.begin(), rest.end(), payload + 2);
-                rig.receive(CommandFrame::build(ByteView(payload)).view());
+                rig.fromMatrix(CommandFrame::build(ByteView(payload)));
                 break;
             }
             case 2:
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 11:
-                if (rig.state.tcp()) rig.tcp.peerCloses();
+                if (rig.tcpMode()) rig.tcp.peerCloses();
                 break;
             case 12:
-                if (rig.state.tcp()) rig.connect();
+                if (rig.tcpMode()) rig.connect();
                 break;
             case 13:
                 page.windowCreated();

@@ -21,7 +21,7 @@ using namespace tessaroute::testing;
 namespace {
 
 struct Rig : FuzzPageRig<FirmwarePage> {
-    explicit Rig(bool tcpMode) : FuzzPageRig(tcpMode, PageId::Firmware) {}
+    explicit Rig(bool overTcp) : FuzzPageRig(overTcp, PageId::Firmware) {}
     bool upgradeTimerRunning() const {
         for (int id = firmware::kPreparationDelayTimer; id <= firmware::kFirstBlockTimer + 1; ++id)
             if (timers->isRunning(id)) return true;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.more()) {
         switch (in.next() % 12) {
             case 0:
-                rig.receive(in.take(in.next() % 48));
+                rig.bytesFromMatrix(in.take(in.next() % 48));
                 break;
             case 1: {
                 // A well-formed frame near the replies the upgrader acts on.
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 payload[2] = kStatuses[in.next() % 4];
                 const ByteView rest = in.take(7);
                 std::copy(rest.begin(), rest.end(), payload + 3);
-                rig.receive(CommandFrame::build(ByteView(payload)).view());
+                rig.fromMatrix(CommandFrame::build(ByteView(payload)));
                 break;
             }
             case 2: {
@@ -100,10 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 page.onPageLabelClicked(PageId::Firmware);
                 break;
             case 8:
-                if (rig.state.tcp()) rig.tcp.peerCloses();
+                if (rig.tcpMode()) rig.tcp.peerCloses();
                 break;
             case 9:
-                if (rig.state.tcp()) rig.connect();
+                if (rig.tcpMode()) rig.connect();
                 break;
             case 10:
                 if (rig.popups.notice.shown()) rig.popups.notice.close();

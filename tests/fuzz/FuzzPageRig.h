@@ -1,7 +1,7 @@
 #pragma once
 
 // What the page fuzzers share: the fuzz input read as a stream of choices, and one page on the
-// test fakes over a serial link on an open COM3 or a connected TCP link to 127.0.0.1.
+// link rig: a serial link on an open COM3 or a connected TCP link to 127.0.0.1.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,29 +32,15 @@ class FuzzInput {
 // The page is built as the main window builds it: with the link already open, so it takes its
 // port at creation.
 template <class P>
-struct FuzzPageRig : PageRig {
-    FuzzPageRig(bool tcpMode, PageId id) {
-        state.activePage = id;
-        if (tcpMode) {
-            state.mode = LinkMode::Tcp;
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = true;
-        } else {
-            state.comOpen = true;
-            state.comPortNumber = 3;
-        }
+struct FuzzPageRig : LinkRig {
+    FuzzPageRig(bool overTcp, PageId id) : LinkRig(overTcp ? LinkMode::Tcp : LinkMode::Serial, true, id) {
         page = std::make_unique<P>(services(), serial, *timers, files);
-        if (tcpMode) connect();
+        bindTcp(*page);
     }
+    // A new connection whatever the link state says, as after the peer closed the last one.
     void connect() {
         page->link().connectTcp(page.get());
         tcp.completeConnect(0);
-    }
-    void receive(ByteView bytes) {
-        if (state.tcp())
-            tcp.receive(bytes);
-        else
-            serial.receive(bytes);
     }
 
     FakeFiles files;

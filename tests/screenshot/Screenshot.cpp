@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "firmware/FirmwarePageWidget.h"
+#include "shell/MatrixControlApp.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
 #include "system/ProgramDriver.h"

@@ -293,20 +293,22 @@ struct PageRig {
     PageServices services() { return PageServices{state, tcp, popups, mainWindow, settings}; }
 };
 
-// A page rig on one link, as the "General" page left it: serial on an open COM3, or TCP to
-// 127.0.0.1 with the link up. `bindTcp` hands the connected socket to the page built on it.
-struct LinkRig : PageRig {
-    LinkRig(LinkMode mode, bool linkReady, PageId page) {
-        state.mode = mode;
-        state.activePage = page;
-        if (mode == LinkMode::Serial) {
-            state.comOpen = linkReady;
-            state.comPortNumber = linkReady ? 3 : 0;
-        } else {
-            state.matrixAddress = "127.0.0.1";
-            state.linkUp = linkReady;
-        }
+// The link as the "General" page leaves it: serial on an open COM3, or TCP to 127.0.0.1 with the
+// link up; without `linkReady`, not open yet.
+inline void setLink(LinkState& state, LinkMode mode, bool linkReady) {
+    state.mode = mode;
+    if (mode == LinkMode::Serial) {
+        state.comOpen = linkReady;
+        state.comPortNumber = linkReady ? 3 : 0;
+    } else {
+        state.matrixAddress = "127.0.0.1";
+        state.linkUp = linkReady;
     }
+}
+
+// A page rig on one link (setLink). `bindTcp` hands the connected socket to the page built on it.
+struct LinkRig : PageRig {
+    LinkRig(LinkMode mode, bool linkReady, PageId page) : PageRig(page) { setLink(state, mode, linkReady); }
     void bindTcp(Page& page) {
         if (!tcpMode() || !state.linkUp) return;
         page.link().connectTcp(&page);
@@ -321,6 +323,13 @@ struct LinkRig : PageRig {
             serial.receive(frame);
     }
     void fromMatrix(std::initializer_list<std::uint8_t> payload) { fromMatrix(CommandFrame::build(payload)); }
+    // Bytes as they come off the link: whole frames, parts of them or junk.
+    void bytesFromMatrix(ByteView bytes) {
+        if (tcpMode())
+            tcp.receive(bytes);
+        else
+            serial.receive(bytes);
+    }
 
     // Everything the page put on the wire, in order.
     std::vector<std::string> wire() const { return tcpMode() ? tcp.sentHex() : serial.writtenHex(); }

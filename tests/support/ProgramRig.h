@@ -56,7 +56,9 @@ struct ProgramRig : AppRig {
         if (!matrix) matrix = std::make_unique<VirtualMatrix>(clock, *port);
         return *matrix;
     }
-    FakeSerialPort& serialPort(PageId id) { return static_cast<FakeSerialPort&>(pages.ensure(id).link().serial()); }
+    FakeSerialPort& serialPort(PageId id) {
+        return static_cast<FakeSerialPort&>(pages.ensure(id).link().serial());
+    }
     // A frame from the matrix, as the link brings it to the page that has it now.
     void fromMatrix(PageId id, const CommandFrame& frame) {
         if (tcp())
@@ -78,7 +80,7 @@ struct ProgramRig : AppRig {
     // The timers of the pages and the main window that still run; the port probe may.
     std::vector<int> runningTimers() {
         std::vector<int> out = clock.runningIds(logic.timers());
-        for (PageId id : MainWindowLogic::kPages)
+        for (PageId id : kPageIds)
             if (auto* page = dynamic_cast<PageBase*>(pages.created(id)))
                 for (int timer : clock.runningIds(page->timers()))
                     if (id != PageId::General || timer != GeneralPage::kPortProbeTimer) out.push_back(timer);

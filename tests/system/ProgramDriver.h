@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "integration/RealIo.h"
-#include "shell/MatrixControlApp.h"
 #include "shell/PageLabel.h"
+#include "shell/Program.h"
 #include "shell/ProgramPages.h"
 #include "sim/MatrixDevice.h"
 #include "sim/SimServer.h"

@@ -95,8 +95,8 @@ TEST_F(TrafficConsoleWindowTest, SaveWritesWhatIsShownAndClearEmptiesBoth) {
     const Bytes& saved = files.contents["/tmp/traffic.txt"];
     const std::string text(saved.begin(), saved.end());
     std::string shown;
-    for (PageId page : TrafficLog::kPages) {
-        shown += "[" + std::string(TrafficLog::pageName(page)) + "]\n";
+    for (PageId page : kPageIds) {
+        shown += "[" + std::string(pageTitle(page)) + "]\n";
         const QString pane = window.view(page)->toPlainText();
         if (!pane.isEmpty()) shown += pane.toStdString() + "\n";
     }
@@ -150,7 +150,8 @@ TEST_F(TrafficConsoleWindowTest, ABurstArrivesWholeInOneBatch) {
             ++now;
             const auto n = static_cast<std::uint8_t>(i);
             if (i % 3 == 2)
-                log.onTraffic(PageId::General, TrafficDirection::Received, CommandFrame::build({0x01, 0x04, n}).view());
+                log.onTraffic(PageId::General, TrafficDirection::Received,
+                              CommandFrame::build({0x01, 0x04, n}).view());
             else
                 log.onTraffic(PageId::General, TrafficDirection::Sent, query(n).view());
         }
@@ -161,8 +162,9 @@ TEST_F(TrafficConsoleWindowTest, ABurstArrivesWholeInOneBatch) {
         for (const console::TrafficLine& line : lines) {
             ASSERT_TRUE(block.isValid());
             ASSERT_EQ(block.text().toStdString(), line.text());
-            ASSERT_EQ(colourOf(block), line.direction == TrafficDirection::Sent ? TrafficConsoleWindow::sentColour()
-                                                                                 : TrafficConsoleWindow::receivedColour());
+            ASSERT_EQ(colourOf(block), line.direction == TrafficDirection::Sent
+                                           ? TrafficConsoleWindow::sentColour()
+                                           : TrafficConsoleWindow::receivedColour());
             block = block.next();
         }
         EXPECT_FALSE(block.isValid());

@@ -24,13 +24,17 @@ namespace {
 
 using namespace testing;
 
-// The page widget on fakes, in serial mode on an open COM3, the simulated matrix's model behind
-// the page's port.
-struct FirmwareWidgetTest : ::testing::Test, AppRig {
-    FirmwareWidgetTest() {
+// The program's pages on fakes, in serial mode on an open COM3.
+struct SerialAppRig : AppRig {
+    SerialAppRig() {
         skin::initResources();
-        state.comOpen = true;
-        state.comPortNumber = 3;
+        setLink(state, LinkMode::Serial, true);
+    }
+};
+
+// The page widget, the simulated matrix's model behind the page's port.
+struct FirmwareWidgetTest : ::testing::Test, SerialAppRig {
+    FirmwareWidgetTest() {
         state.activePage = PageId::Firmware;
         widget = std::make_unique<FirmwarePageWidget>(pages.get<FirmwarePage>(PageId::Firmware));
         matrix = std::make_unique<VirtualMatrix>(clock, *serialPorts.last());
@@ -159,11 +163,8 @@ TEST_F(FirmwareWidgetTest, AnInvalidKeyIsSaidBesideItUntilTypedAgain) {
 }
 
 // Closing the program mid-upgrade asks first, without a nested event loop.
-struct CloseDuringUpgradeTest : ::testing::Test, AppRig {
+struct CloseDuringUpgradeTest : ::testing::Test, SerialAppRig {
     CloseDuringUpgradeTest() {
-        skin::initResources();
-        state.comOpen = true;
-        state.comPortNumber = 3;
         window = std::make_unique<MainWindow>(ctx, logic, pages, programPageWidgets());
         window->show();
     }

@@ -11,18 +11,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "page/PlaceholderPage.h"
 #include "shell/AboutDialog.h"
 #include "shell/KeyFilter.h"
 #include "shell/MainWindow.h"
 #include "shell/PageLabel.h"
-#include "shell/PlaceholderPageWidget.h"
 #include "shell/PopupWindows.h"
 #include "shell/Version.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
 #include "skin/SkinMenu.h"
 #include "support/Fakes.h"
+#include "support/PlaceholderPage.h"
+#include "support/PlaceholderPageWidget.h"
 
 namespace tessaroute {
 namespace {

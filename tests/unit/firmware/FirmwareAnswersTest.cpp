@@ -21,14 +21,7 @@ struct UnexpectedFrames : LinkTraffic {
 
 // The page on one link: serial on an open COM3, or TCP with a connected socket.
 struct FirmwareOn {
-    explicit FirmwareOn(LinkMode mode) : rig(mode, true, PageId::Firmware) {
-        if (rig.tcpMode()) {
-            page.link().connectTcp(&page);
-            rig.tcp.completeConnect();
-        } else {
-            page.link().bindSerial();
-        }
-    }
+    explicit FirmwareOn(LinkMode mode) : rig(mode, true, PageId::Firmware) { rig.bindTcp(page); }
     PageServices services() {
         PageServices s = rig.services();
         s.traffic = &unexpected;

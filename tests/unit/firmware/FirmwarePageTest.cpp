@@ -15,15 +15,9 @@ CommandFrame frame(std::initializer_list<std::uint8_t> payload) {
     return CommandFrame::build(payload);
 }
 
-// The page on the page rig, serial link open on COM3 unless a test switches to TCP.
+// The page on the link rig, serial link open on COM3 unless a test switches to TCP.
 class FirmwarePageTest : public ::testing::Test {
   protected:
-    FirmwarePageTest() {
-        rig.state.comOpen = true;
-        rig.state.comPortNumber = 3;
-        page.link().bindSerial();
-    }
-
     bool advanceUntil(const std::function<bool()>& done, int limitMs = 30'000) {
         for (int i = 0; i < limitMs && !done(); ++i) rig.clock.advance(1);
         return done();
@@ -45,7 +39,7 @@ class FirmwarePageTest : public ::testing::Test {
         return rig.mainWindow.notifications.empty() ? std::pair{-1, -1} : rig.mainWindow.notifications.back();
     }
 
-    PageRig rig{PageId::Firmware};
+    LinkRig rig{LinkMode::Serial, true, PageId::Firmware};
     FakeFiles files;
     FirmwarePage page{rig.services(), rig.serial, *rig.timers, files};
 };
@@ -202,12 +196,9 @@ TEST_F(FirmwarePageTest, AFailedLoadLeavesNoImage) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        PageRig r;
-        r.state.comOpen = true;
-        r.state.comPortNumber = 3;
+        LinkRig r{LinkMode::Serial, true, PageId::Firmware};
         FakeFiles f;
         FirmwarePage p{r.services(), r.serial, *r.timers, f};
-        p.link().bindSerial();
         f.contents["/fw/a.fw"] = firmwareFile(markedPart(2, partData(300)));
         f.openAnswer = "/fw/a.fw";
         p.openFileClicked();
@@ -452,17 +443,10 @@ TEST_F(FirmwarePageTest, AnUpgradeOverSerialWithTheDeviceAnswerRoutedToTheUpgrad
 TEST_F(FirmwarePageTest, TheTakeOverDuringAnUpgradeLeavesItAlone) {
     for (const LinkMode mode : {LinkMode::Serial, LinkMode::Tcp}) {
         SCOPED_TRACE(mode == LinkMode::Tcp ? "tcp" : "serial");
-        PageRig r{PageId::Firmware};
-        r.state.comOpen = true;
-        r.state.comPortNumber = 3;
+        LinkRig r{mode, true, PageId::Firmware};
         FakeFiles f;
         FirmwarePage p{r.services(), r.serial, *r.timers, f};
-        if (mode == LinkMode::Tcp) {
-            r.state.mode = LinkMode::Tcp;
-            r.state.linkUp = true;
-            p.link().connectTcp(&p);
-            r.tcp.completeConnect();
-        }
+        r.bindTcp(p);
         f.contents["/fw/new.fw"] = firmwareFile(markedPart(1, partData(700)));
         f.openAnswer = "/fw/new.fw";
         p.onPageLabelClicked(PageId::Firmware);
@@ -557,9 +541,7 @@ TEST_F(FirmwarePageTest, TheLinkLostMidTransferEndsTheUpgradeAtOnce) {
     }
     {
         SCOPED_TRACE("serial");
-        PageRig r{PageId::Firmware};
-        r.state.comOpen = true;
-        r.state.comPortNumber = 3;
+        LinkRig r{LinkMode::Serial, true, PageId::Firmware};
         FakeFiles f;
         FirmwarePage p{r.services(), r.serial, *r.timers, f};
         f.contents["/a.fw"] = firmwareFile(markedPart(2, partData(300)));

@@ -4,9 +4,9 @@
 #include "firmware/FirmwarePage.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
-#include "page/PlaceholderPage.h"
 #include "shell/PageHost.h"
 #include "support/Fakes.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -15,8 +15,7 @@ namespace {
 struct PageSetTest : ::testing::Test, AppRig {};
 
 TEST_F(PageSetTest, BuildsEachPageOnceOnFirstUseWithItsOwnPortAndKeepsIt) {
-    for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
-        EXPECT_EQ(pages.created(id), nullptr);
+    for (PageId id : kPageIds) EXPECT_EQ(pages.created(id), nullptr);
 
     GeneralPage& general = pages.get<GeneralPage>(PageId::General);
     EXPECT_EQ(serialPorts.made.size(), 1u);

@@ -10,9 +10,9 @@
 
 #include "link/VirtualClock.h"
 #include "page/PageSet.h"
-#include "page/PlaceholderPage.h"
 #include "shell/MainWindowLogic.h"
 #include "support/Fakes.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute::testing {
 
@@ -75,7 +75,7 @@ struct ShellRig {
 
     PageSet::Entries fakePages() {
         PageSet::Entries entries;
-        for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
+        for (PageId id : kPageIds)
             entries.push_back({id, [this, id](const PageParts&) -> std::unique_ptr<Page> {
                                    auto page = std::make_unique<FakePage>(id, state, tcp);
                                    if (id == PageId::General) logic.setGeneral(page.get());

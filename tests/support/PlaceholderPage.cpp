@@ -1,4 +1,4 @@
-#include "page/PlaceholderPage.h"
+#include "support/PlaceholderPage.h"
 
 namespace tessaroute {
 
@@ -26,7 +26,7 @@ void PlaceholderPage::onTimer(int id) {
 
 PageSet::Entries placeholderPages() {
     PageSet::Entries entries;
-    for (PageId id : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware}) {
+    for (PageId id : kPageIds) {
         // The "Matrix" page's notice closes on its timer 59.
         const int noticeTimer = id == PageId::Matrix ? 59 : PlaceholderPage::kNoticeTimer;
         entries.push_back({id, [id, noticeTimer](const PageParts& parts) -> std::unique_ptr<Page> {
