@@ -24,6 +24,13 @@ std::optional<NetConfigModel::Fault> NetConfigModel::parseFault(const std::strin
     return std::nullopt;
 }
 
+std::array<std::uint8_t, 4> NetConfigModel::gateway() const {
+    if (gateway_) return *gateway_;
+    std::array<std::uint8_t, 4> suggested = state_.ip;
+    suggested[3] = state_.ip[3] == 1 ? 254 : 1;
+    return suggested;
+}
+
 bool NetConfigModel::addressedToUs(ByteView record) const {
     // Answers, ours or another matrix's, come back on this port too: only a sender's record counts.
     if (record.size() != Record::kSize || record[Record::kStatus] != Record::kStatusSent) return false;
@@ -36,7 +43,7 @@ void NetConfigModel::apply(ByteView record) {
     // Without an address server on the simulated network, Auto IP keeps the address in use.
     if (!autoIp_) {
         copyField(record, Record::kAddress, state_.ip);
-        copyField(record, Record::kGateway, gateway_);
+        copyField(record, Record::kGateway, gateway_.emplace());
         copyField(record, Record::kMask, mask_);
     }
     copyField(record, Record::kNewMac, state_.mac);

@@ -34,9 +34,11 @@ class NetConfigModel {
     // "refuse", "silent", "split" or "none".
     static std::optional<Fault> parseFault(const std::string& text);
 
-    // What the last record taken set beyond the address and MAC.
+    // What the last record taken set beyond the address and MAC. Before any, the gateway is the one
+    // the configuration dialog suggests (x.y.z.1, or x.y.z.254 for the matrix at x.y.z.1) on a /24,
+    // so that the starting settings pass the program's own checks.
     bool autoIp() const { return autoIp_; }
-    const std::array<std::uint8_t, 4>& gateway() const { return gateway_; }
+    std::array<std::uint8_t, 4> gateway() const;
     const std::array<std::uint8_t, 4>& mask() const { return mask_; }
     int recordsTaken() const { return taken_; }
 
@@ -47,7 +49,7 @@ class NetConfigModel {
     MatrixDevice::State& state_;
     Fault fault_ = Fault::None;
     bool autoIp_ = false;
-    std::array<std::uint8_t, 4> gateway_{};
+    std::optional<std::array<std::uint8_t, 4>> gateway_;
     std::array<std::uint8_t, 4> mask_{255, 255, 255, 0};
     int taken_ = 0;
 };

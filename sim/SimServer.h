@@ -73,6 +73,11 @@ class SimServer : public QObject {
     void sendReply(SimChannel* channel, const Bytes& reply);
     void onDiscoveryDatagrams();
     void onConfigDatagrams();
+    QTcpServer* listenOn(const QHostAddress& address, quint16 port);
+    // After a configuration that gave the matrix a new address: the TCP listeners on the old one and
+    // the discovery answers move there, all or none; false when the address cannot be bound.
+    bool moveAddress(const QHostAddress& from, const QHostAddress& to);
+    void note(const QString& text);
 
     MatrixDevice& device_;
     NetConfigModel netConfig_;
@@ -88,6 +93,7 @@ class SimServer : public QObject {
     QList<QPair<QPointer<SimChannel>, Bytes>> held_;
     QUdpSocket* discovery_ = nullptr;
     QUdpSocket* config_ = nullptr;
+    QUdpSocket* answerFrom_ = nullptr;  // bound to the moved address, which its answers come from
 };
 
 }  // namespace tessaroute::sim

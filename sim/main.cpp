@@ -6,10 +6,12 @@
 #endif
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 
+#include "sim/DemoFirmware.h"
 #include "sim/FirmwareOptions.h"
 #include "sim/MatrixDevice.h"
 #include "sim/OptionValues.h"
@@ -141,13 +143,31 @@ int main(int argc, char** argv) {
     parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
                        version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
                        corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
-    parser.addOptions({edid, downloadFault, configFault});
+    const QCommandLineOption writeFirmware(
+        QStringLiteral("write-firmware"),
+        QStringLiteral("Write a small valid firmware file for trying the upgrade (key C7) to FILE."),
+        QStringLiteral("FILE"));
+    parser.addOptions({edid, downloadFault, configFault, writeFirmware});
     addFirmwareOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(tcp) && !parser.isSet(serial) && !parser.isSet(udp))
+    if (parser.isSet(writeFirmware)) {
+        QSaveFile file(parser.value(writeFirmware));
+        const tessaroute::Bytes bytes = demoFirmwareFile();
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
+            !file.commit()) {
+            std::fprintf(stderr, "tessaroute-sim: cannot write %s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
+            return 1;
+        }
+    }
+    if (!parser.isSet(tcp) && !parser.isSet(serial) && !parser.isSet(udp)) {
+        if (parser.isSet(writeFirmware)) return 0;  // only the file was asked for
         usageError(QStringLiteral("nothing to serve: give --tcp, --serial or --udp"));
+    }
 
     MatrixDevice device;
     auto& state = device.state();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTcpSocket>
+
 #include "discovery/NetworkConfig.h"
 #include "e2e/E2eRig.h"
 
@@ -114,6 +116,78 @@ std::string faultName(const ::testing::TestParamInfo<Fault>& info) {
 INSTANTIATE_TEST_SUITE_P(Faults, NetConfigE2e,
                          ::testing::Values(Fault::None, Fault::Split, Fault::Refuse, Fault::Silent),
                          faultName);
+
+// The demo's round trip: "Config..." gives the matrix a Static IP, the follow-up search finds it
+// there and "Connect" reaches it there, its TCP port moved with it. An address the simulator cannot
+// bind is confirmed all the same, and the matrix stays where it was, saying so in its log.
+struct NetConfigMoveE2e : ::testing::TestWithParam<bool> {
+    E2eRig rig;
+    NetworkConfig config{rig.state, rig.discovery, rig.popups, rig.logic, rig.clock.create()};
+    std::string oldAddress = rig.address.toStdString();
+
+    std::string simLog() const {
+        QFile file(rig.portDir.filePath(QStringLiteral("sim.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    bool tcpReaches(const std::string& address) {
+        QTcpSocket socket;
+        socket.connectToHost(QString::fromStdString(address), E2eRig::kMatrixPort);
+        waitFor([&] {
+            return socket.state() == QAbstractSocket::ConnectedState ||
+                   socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return socket.state() == QAbstractSocket::ConnectedState;
+    }
+};
+
+TEST_P(NetConfigMoveE2e, TheMatrixIsFoundAndReachedAtItsNewAddressWhenItCanBindIt) {
+    const bool bindable = GetParam();
+    ASSERT_TRUE(broadcastTarget().isLoopback());
+    const quint32 ip = QHostAddress(rig.address).toIPv4Address();
+    rig.device.state().ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+                             static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+    rig.listenTcp();
+    ASSERT_TRUE(rig.sim->listenUdp()) << rig.sim->errorString().toStdString();
+    GeneralPage& page = rig.general();
+    page.selectTcpMode();
+    page.search();
+    ASSERT_TRUE(waitFor([&] { return !page.matrixIpEntries().empty(); }));
+    ASSERT_EQ(page.matrixIpEntries(), std::vector<std::string>{oldAddress});
+
+    // Same /24 on loopback; or a documentation address no interface here has.
+    const int last = (ip & 0xFF) == 50 ? 51 : 50;
+    const std::string target =
+        bindable ? oldAddress.substr(0, oldAddress.rfind('.') + 1) + std::to_string(last) : "192.0.2.50";
+    config.open(page.selectedMac());
+    config.selectStaticIp();
+    const QStringList octets = QString::fromStdString(target).split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i) config.setText(Group::Address, i, octets[i].toStdString());
+    config.okClicked();
+    ASSERT_FALSE(config.shown()) << config.refusal();
+    ConfigurePopup& popup = rig.logic.configurePopup();
+    ASSERT_TRUE(waitFor([&] { return popup.text() == ConfigurePopup::kSucceededText; }));
+
+    rig.clock.advance(MainWindowLogic::kConfirmedDelayMs);
+    rig.clock.advance(MainWindowLogic::kSearchStartDelayMs);
+    ASSERT_TRUE(waitFor([&] { return !page.matrixIpEntries().empty(); }));
+    const std::string expected = bindable ? target : oldAddress;
+    EXPECT_EQ(page.matrixIpEntries(), std::vector<std::string>{expected});
+    ASSERT_EQ(rig.state.matrixAddress, expected);
+    if (bindable) {
+        EXPECT_FALSE(tcpReaches(oldAddress));
+        EXPECT_NE(simLog().find("note now at " + target), std::string::npos) << simLog();
+    } else {
+        EXPECT_NE(simLog().find("note configured to 192.0.2.50, which cannot be bound here"),
+                  std::string::npos)
+            << simLog();
+    }
+    rig.confirmTcp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, NetConfigMoveE2e, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Bindable") : std::string("Unbindable");
+                         });
 
 }  // namespace
 }  // namespace tessaroute::testing

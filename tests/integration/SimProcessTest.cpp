@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "integration/RealIo.h"
+#include "sim/DemoFirmware.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -143,6 +144,26 @@ TEST(SimProcess, ServesTcpAndAPseudoTerminalAndLogsBothDirections) {
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(com3).isSymLink()) << "the entry is removed on the way out";
     EXPECT_TRUE(sim.readAllStandardError().isEmpty());
+}
+
+TEST(SimProcess, WritesTheDemoFirmwareFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("demo.fw"));
+    QProcess sim;
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--write-firmware"), path});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 0) << "nothing else asked for, so it ends";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), sim::demoFirmwareFile());
+
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
+              {QStringLiteral("--write-firmware"), dir.filePath(QStringLiteral("no/such/dir/demo.fw"))});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_NE(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardError().contains("cannot write"));
 }
 
 TEST(SimProcess, RefusesBadOptionsAndPrintsHelp) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "discovery/NetConfigEdits.h"
 #include "discovery/NetConfigRecord.h"
 #include "sim/NetConfigModel.h"
 
@@ -60,6 +61,24 @@ TEST_F(NetConfigModelTest, IgnoresRecordsForOthersBadSumsAndOtherSizes) {
     }
     EXPECT_EQ(device.state().mac, kOwnMac);
     EXPECT_EQ(model.recordsTaken(), 0);
+}
+
+// What the matrix holds before any configuration, typed into the dialog's Static IP edits unchanged,
+// passes the program's own checks: the demo's "Config..." starts from a sound record.
+TEST_F(NetConfigModelTest, TheStartingSettingsPassTheProgramsChecks) {
+    for (const std::array<std::uint8_t, 4> ip :
+         {std::array<std::uint8_t, 4>{127, 0, 0, 1}, {127, 0, 0, 10}, {127, 3, 4, 254}, {192, 168, 1, 50}}) {
+        device.state().ip = ip;
+        NetConfigEdits edits;
+        for (std::size_t i = 0; i < 4; ++i) {
+            edits.address[i] = std::to_string(ip[i]);
+            edits.gateway[i] = std::to_string(model.gateway()[i]);
+            edits.mask[i] = std::to_string(model.mask()[i]);
+        }
+        for (std::size_t i = 0; i < 6; ++i) edits.mac[i] = macText(device.state().mac).substr(2 * i, 2);
+        const NetConfigCheck check = checkEdits(edits, AddressMode::Static);
+        EXPECT_TRUE(check.ok()) << int(ip[3]) << ": " << check.notice;
+    }
 }
 
 TEST_F(NetConfigModelTest, Faults) {
