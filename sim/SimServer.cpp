@@ -50,7 +50,7 @@ class TcpChannel : public SimChannel {
 }  // namespace
 
 SimServer::SimServer(MatrixDevice& device, QObject* parent)
-    : QObject(parent), device_(device), netConfig_(device.state()) {
+    : QObject(parent), device_(device), netConfig_(device) {
     clock_.start();
 }
 
@@ -202,7 +202,8 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
 void SimServer::sendReply(SimChannel* channel, const Bytes& reply) {
     channel->send(toQByteArray(reply));
     if (log_) log_->sent(channel->transport(), reply);
-    if (closeAfter_ > 0 && ++channel->repliesSent >= closeAfter_) channel->closeLink();
+    const int closeAfter = device_.faults().closeAfter;
+    if (closeAfter > 0 && ++channel->repliesSent >= closeAfter) channel->closeLink();
 }
 
 void SimServer::releaseHeld() {
@@ -223,7 +224,8 @@ void SimServer::releaseHeld() {
         }
         channel->send(together);
         channel->repliesSent += replies;
-        if (closeAfter_ > 0 && channel->repliesSent >= closeAfter_) channel->closeLink();
+        const int closeAfter = device_.faults().closeAfter;
+        if (closeAfter > 0 && channel->repliesSent >= closeAfter) channel->closeLink();
     }
 }
 

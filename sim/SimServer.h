@@ -35,9 +35,6 @@ class SimServer : public QObject {
     ~SimServer() override;
 
     void setLog(SimLog* log) { log_ = log; }
-    // Closes a link after it has carried this many replies (0: never).
-    void setCloseAfter(int replies) { closeAfter_ = replies; }
-
     // Port 0 picks a free port; tcpEndpoints() tells which.
     bool listenTcp(const QHostAddress& address, quint16 port);
     // A matrix behind a slow network, for the next listenTcp: connections wait in a kernel queue
@@ -83,7 +80,6 @@ class SimServer : public QObject {
     NetConfigModel netConfig_;
     QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
-    int closeAfter_ = 0;
     int framesHandled_ = 0;
     int tcpBacklog_ = -1;
     QString error_;

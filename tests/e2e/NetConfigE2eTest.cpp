@@ -9,7 +9,7 @@ namespace tessaroute::testing {
 namespace {
 
 using Group = NetConfigEdits::Group;
-using Fault = sim::NetConfigModel::Fault;
+using Fault = sim::ConfigFault;
 
 // The configuration dialog's logic on the rig's real UDP socket, reporting to the rig's main
 // window logic, against the simulator on UDP 30600 and 30601 (RESOURCE_LOCK udp_discovery).
@@ -32,7 +32,7 @@ struct NetConfigE2e : ::testing::TestWithParam<Fault> {
         newAddress = oldAddress.substr(0, oldAddress.rfind('.') + 1) + std::to_string(last);
         newIp = s.ip;
         newIp[3] = static_cast<std::uint8_t>(last);
-        rig.sim->netConfig().setFault(GetParam());
+        rig.device.faults().config = GetParam();
     }
 
     // Search, "Config...", Static IP with the new address and MAC, OK.

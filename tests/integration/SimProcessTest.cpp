@@ -168,18 +168,29 @@ TEST(SimProcess, WritesTheDemoFirmwareFile) {
 
 TEST(SimProcess, RefusesBadOptionsAndPrintsHelp) {
     QProcess sim;
-    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"),
-                                                    QStringLiteral("--corrupt"), QStringLiteral("zz")});
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--fault"),
+               QStringLiteral("bad-checksum@zz")});
     ASSERT_TRUE(sim.waitForFinished(5000));
     EXPECT_NE(sim.exitCode(), 0);
-    EXPECT_TRUE(sim.readAllStandardError().contains("--corrupt"));
+    EXPECT_TRUE(sim.readAllStandardError().contains("--fault bad-checksum@zz"));
 
     sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--help")});
     ASSERT_TRUE(sim.waitForFinished(5000));
     const QByteArray help = sim.readAllStandardOutput();
-    for (const char* option : {"--tcp", "--serial", "--udp", "--log", "--silent", "--drop-first",
-                               "--corrupt-signed", "--delay", "--standby", "--close-after"})
+    for (const char* option :
+         {"--tcp", "--serial", "--udp", "--log", "--standby", "--fault", "--write-firmware",
+          "--upgrade-at-once", "--reboot-ms", "silent@KEY", "drop-first@KEY", "unsigned-sum-only@KEY",
+          "delay=MS[@KEY]", "close-after=N", "edid-block-refused", "config-split", "refuse-part@N",
+          "vanish-at-block@N", "never-return"})
         EXPECT_TRUE(help.contains(option)) << option;
+    // One line per option and per fault, none wrapped.
+    const QList<QByteArray> lines = help.split('\n');
+    const auto options = std::find(lines.begin(), lines.end(), QByteArray("Options:"));
+    ASSERT_NE(options, lines.end());
+    for (auto line = options + 1; line != lines.end(); ++line)
+        EXPECT_TRUE(line->isEmpty() || line->startsWith("  -")) << line->toStdString();
+    for (const QByteArray& line : lines) EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
 }  // namespace

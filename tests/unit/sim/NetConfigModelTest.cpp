@@ -12,7 +12,7 @@ constexpr MacAddress kNewMac{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 
 struct NetConfigModelTest : ::testing::Test {
     MatrixDevice device;
-    NetConfigModel model{device.state()};
+    NetConfigModel model{device};
 
     static Bytes staticRecord(const MacAddress& target = kOwnMac) {
         NetConfigRecord r;
@@ -84,17 +84,17 @@ TEST_F(NetConfigModelTest, TheStartingSettingsPassTheProgramsChecks) {
 TEST_F(NetConfigModelTest, Faults) {
     const Bytes record = staticRecord();
 
-    model.setFault(NetConfigModel::Fault::Refuse);
+    device.faults().config = ConfigFault::Refuse;
     auto answers = model.handle(record);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], confirmed(record, 0x01));
     EXPECT_EQ(device.state().mac, kOwnMac);
 
-    model.setFault(NetConfigModel::Fault::Silent);
+    device.faults().config = ConfigFault::Silent;
     EXPECT_TRUE(model.handle(record).empty());
     EXPECT_EQ(device.state().mac, kOwnMac);
 
-    model.setFault(NetConfigModel::Fault::Split);
+    device.faults().config = ConfigFault::Split;
     answers = model.handle(record);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].size(), 40u);
@@ -105,14 +105,6 @@ TEST_F(NetConfigModelTest, Faults) {
     expected.resize(80, 0x00);
     EXPECT_EQ(joined, expected);
     EXPECT_EQ(device.state().mac, kNewMac);
-}
-
-TEST_F(NetConfigModelTest, FaultNames) {
-    EXPECT_EQ(NetConfigModel::parseFault("refuse"), NetConfigModel::Fault::Refuse);
-    EXPECT_EQ(NetConfigModel::parseFault("silent"), NetConfigModel::Fault::Silent);
-    EXPECT_EQ(NetConfigModel::parseFault("split"), NetConfigModel::Fault::Split);
-    EXPECT_EQ(NetConfigModel::parseFault("none"), NetConfigModel::Fault::None);
-    EXPECT_FALSE(NetConfigModel::parseFault("drop"));
 }
 
 }  // namespace
