@@ -270,7 +270,12 @@ bool SimServer::moveAddress(const QHostAddress& from, const QHostAddress& to) {
     auto* answerFrom = new QUdpSocket(this);
     QList<QTcpServer*> moved;
     QString failure;
-    if (!answerFrom->bind(to, 0)) failure = answerFrom->errorString();
+    // A record is outside input: listening on every interface or on a group address is not a move.
+    const quint32 word = to.toIPv4Address();
+    if (word == 0 || to.isBroadcast() || to.isMulticast())
+        failure = QStringLiteral("not the address of one host");
+    else if (!answerFrom->bind(to, 0))
+        failure = answerFrom->errorString();
     for (QTcpServer* server : tcpServers_) {
         if (!failure.isEmpty()) break;
         // A listener on any address serves the new one already.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include "discovery/NetworkConfig.h"
 #include "e2e/E2eRig.h"
@@ -182,6 +183,29 @@ TEST_P(NetConfigMoveE2e, TheMatrixIsFoundAndReachedAtItsNewAddressWhenItCanBindI
             << simLog();
     }
     rig.confirmTcp();
+}
+
+// A record naming every interface, the broadcast or a group address is confirmed, and the
+// simulator stays where it was: outside input never makes it listen everywhere.
+TEST(NetConfigMoveE2eRecords, NoRecordMovesTheSimulatorOntoEveryInterfaceOrAGroup) {
+    for (const Ipv4Octets address : {Ipv4Octets{0, 0, 0, 0}, {255, 255, 255, 255}, {224, 0, 0, 5}}) {
+        E2eRig rig;
+        const auto before = rig.device.state().ip;
+        rig.listenTcp();
+        ASSERT_TRUE(rig.sim->listenUdp()) << rig.sim->errorString().toStdString();
+        NetConfigRecord record;
+        record.writeStatic(rig.device.state().mac, {address, {}, {255, 255, 255, 0}}, rig.device.state().mac);
+        QUdpSocket sender;
+        const QByteArray bytes(reinterpret_cast<const char*>(record.view().data()),
+                               static_cast<qsizetype>(record.view().size()));
+        sender.writeDatagram(bytes, QHostAddress(rig.address), sim::SimServer::kConfigPort);
+        ASSERT_TRUE(waitFor([&] {
+            QFile log(rig.portDir.filePath(QStringLiteral("sim.log")));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("not the address of one host");
+        }));
+        EXPECT_EQ(rig.device.state().ip, before);
+        EXPECT_EQ(rig.sim->endpoints().first().toStdString(), "tcp " + rig.address.toStdString() + ":8000");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, NetConfigMoveE2e, ::testing::Bool(),
