@@ -92,7 +92,7 @@ BENCHMARK(SimReplyPerFrame);
 
 void SimGatherAndReply(benchmark::State& state) {
     sim::MatrixDevice device;
-    device.faults(*sim::FaultKey::parse("01:04:05")).corruptSigned = true;
+    device.faults(*sim::FaultKey::parse("01:04:05")).unsignedSumOnly = true;
     const Bytes stream = replyStream(1000);  // status replies make valid status queries too
     for (auto _ : state) {
         sim::FrameGatherer gatherer;

@@ -186,9 +186,9 @@ class Lane {
     bool edidIdle() { return !edid().busy() && !popups_.busy.shown() && !edid().operationTimersRunning(); }
     bool timedOut() const { return popups_.notice.shown() && popups_.notice.text() == notice::kTimeOut; }
     void setFaults(bool on) {
-        sim::Faults& f = device_.faults(*sim::FaultKey::parse("*"));
+        sim::CommandFaults& f = device_.faults(*sim::FaultKey::parse("*"));
         f.lossChance = on ? faultRate_ / 2 : 0;
-        f.corruptChance = on ? faultRate_ / 2 : 0;
+        f.badChecksumChance = on ? faultRate_ / 2 : 0;
     }
 
     void connect() {

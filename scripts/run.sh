@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tessaroute and starts it against a simulated matrix: the simulator offers a serial link as
-# COM3 (a pseudo-terminal in a private port directory), TCP on 127.0.0.1:8000 and discovery answers
-# on the loopback network, so "Search" finds it and both link modes work.
+# COM3 (a pseudo-terminal in a private port directory), TCP on 127.0.0.10:8000 and discovery answers
+# on the loopback network, so "Search" finds it and both link modes work. The program runs on
+# settings of its own, fresh each time, so the demo starts as the README shows and the settings of
+# an installed program are left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,6 +11,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target tessaroute tessaroute-sim
 
 bin=build/default
+demo=$bin/demo
+rm -rf "$demo/config"
+mkdir -p "$demo/config"
+export XDG_CONFIG_HOME="$PWD/$demo/config"
+"$bin/sim/tessaroute-sim" --write-firmware "$demo/demo.fw"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaroute-demo.XXXXXX")
 pids=()
 cleanup() {
@@ -23,7 +30,7 @@ export TESSAROUTE_PORT_DIR="$work/ports"
 # Discovery stays on the loopback network.
 export TESSAROUTE_BROADCAST=127.255.255.255
 
-"$bin/sim/tessaroute-sim" --serial "$work/ports/COM3" --tcp 127.0.0.1:8000 --udp --ip 127.0.0.1 \
+"$bin/sim/tessaroute-sim" --serial "$work/ports/COM3" --tcp 127.0.0.10:8000 --udp --ip 127.0.0.10 \
     --inputs 1,2,3,5 --outputs 1,2,4,8 --routes 1,2,3,4,5,6,7,8 --log "$work/sim.log" &
 pids+=($!)
 for _ in $(seq 50); do [ -e "$work/ports/COM3" ] && break; sleep 0.1; done
@@ -55,5 +62,6 @@ Press Ctrl-C here to stop.
 EOF
 fi
 
-echo "Simulated matrix: COM3 (serial) and 127.0.0.1 port 8000 (TCP; \"Search\" finds it). Log: $work/sim.log"
+echo "Simulated matrix: COM3 (serial) and 127.0.0.10 port 8000 (TCP; \"Search\" finds it). Log: $work/sim.log"
+echo "A firmware file to try \"Upgrade\" with: $demo/demo.fw"
 "$bin/src/shell/tessaroute" 2> >(quiet)

@@ -152,8 +152,7 @@ std::optional<CommandFrame> EdidModel::takeBlock(ByteView block) {
     if (!announced_) return std::nullopt;
     const Announce announce = *announced_;
     announced_.reset();
-    if (faults_.silent) return std::nullopt;
-    bool sound = announce.expected && !faults_.fail && block.size() == kEdidDataBlockSize;
+    bool sound = announce.expected && block.size() == kEdidDataBlockSize;
     Bytes edid;
     if (sound) {
         // The matrix keeps as many blocks as the EDID says it has, and refuses one it cannot use.
@@ -171,6 +170,13 @@ std::optional<CommandFrame> EdidModel::takeBlock(ByteView block) {
             setInput(announce.input, stored);
     }
     return downloadAnswer(announce.all, sound ? kDone : kFailed, kEdidDataPhase);
+}
+
+std::optional<CommandFrame> EdidModel::refuseBlock() {
+    if (!announced_) return std::nullopt;
+    const bool all = announced_->all;
+    announced_.reset();
+    return downloadAnswer(all, kFailed, kEdidDataPhase);
 }
 
 void EdidModel::cancelDownload() {

@@ -21,13 +21,6 @@ struct InputEdid {
     bool operator==(const InputEdid&) const = default;
 };
 
-// What can go wrong with the raw block of a download.
-struct DownloadFaults {
-    bool fail = false;     // answer FF although the block is sound
-    bool silent = false;   // no answer to the block
-    bool standby = false;  // the standby notice instead of the result
-};
-
 // The matrix's EDID side: an EDID per input, a display EDID per output, and the answers to the
 // EDID commands and to the raw block that follows a data announce.
 class EdidModel {
@@ -48,8 +41,10 @@ class EdidModel {
     // The answer to an EDID command or an EDID status query; none for a malformed one.
     std::optional<CommandFrame> answer(const CommandFrame& request,
                                        const std::array<bool, kPorts>& displayConnected);
-    // The raw block after a data announce; none when no announce came first, or by a fault.
+    // The raw block after a data announce; none when no announce came first.
     std::optional<CommandFrame> takeBlock(ByteView block);
+    // The block after a data announce refused unread (FF); none when no announce came first.
+    std::optional<CommandFrame> refuseBlock();
     // Forgets a download under way (the matrix went into standby).
     void cancelDownload();
 
@@ -59,7 +54,6 @@ class EdidModel {
     std::uint8_t statusCode(int n) const;
     const Bytes& displayEdid(int output) const { return displays_[output - 1]; }
     void setDisplayEdid(int output, Bytes edid) { displays_[output - 1] = std::move(edid); }
-    DownloadFaults& downloadFaults() { return faults_; }
 
     // "N:default", "N:set:S" (1..15) or "N:copy:O" (1..8): the EDID input N starts with.
     static std::optional<std::pair<int, InputEdid>> parseInputSetting(const std::string& text,
@@ -79,7 +73,6 @@ class EdidModel {
 
     std::array<InputEdid, kPorts> inputs_{};
     std::array<Bytes, kPorts> displays_{};
-    DownloadFaults faults_;
     std::optional<Announce> ready_;  // a download command answered as ready, not yet announced
     std::optional<Announce> announced_;
 };

@@ -5,7 +5,6 @@
 
 #include "firmware/FirmwareImage.h"
 #include "link/Protocol.h"
-#include "sim/MatrixDevice.h"
 
 namespace tessaroute::sim {
 
@@ -34,7 +33,8 @@ void FirmwareModel::startPart(int part) {
     received_[partIndex(part)].clear();
 }
 
-std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& request) {
+std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& request,
+                                                           const FirmwareFaults& faults) {
     if (request.group() != kFirmwareGroup) return std::nullopt;
     expected_.reset();
     Output out;
@@ -49,7 +49,7 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
             expected_ = Expected{part, request[kBlockNumberByte], step == kFinalBlock};
             out.rawFollows = kDataFrameSize;
             quietDue_.reset();
-            if (request[kBlockNumberByte] == faults_.standbyAfterHeader && !standbySent_) {
+            if (request[kBlockNumberByte] == faults.standbyAfterHeader && !standbySent_) {
                 standbySent_ = true;
                 dataAfterStandby_ = true;
                 out.replies.push_back(frameBytes({kStandby, kStandby}));
@@ -63,7 +63,7 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
         answer(refuse ? kPartRefused : kPartAccepted);
     };
     if (part == kPart1 && step == kStartPart) {
-        start(1, faults_.refusePart1);
+        start(1, faults.refusePart1);
     } else if (part == kPart1 && step == kFirstPreparation && part_ == 1) {
         preparation_ = std::max(preparation_, 1);
         answer(kStepAnswered);
@@ -72,7 +72,7 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
         answer(kStepAnswered);
         out.delayMs = timing_.preparationMs;
     } else if (part == kPart2 && step == kStartPart) {
-        start(2, faults_.refusePart2);
+        start(2, faults.refusePart2);
     } else if (part == kPart2 && step == kStartPart3) {
         startPart(3);
         answer(kPart3Accepted);
@@ -80,7 +80,8 @@ std::optional<FirmwareModel::Output> FirmwareModel::handle(const CommandFrame& r
     return out;  // part 4 and anything else: no answer
 }
 
-FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t nowMs) {
+FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t nowMs,
+                                                 const FirmwareFaults& faults) {
     Output out;
     if (!expected_) return out;
     const Expected e = *expected_;
@@ -97,12 +98,12 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
     if (image.size() < offset + kBlockSize) image.resize(offset + kBlockSize);
     std::copy(frame.begin() + 1, frame.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
 
-    if (e.block == faults_.vanishAt) {
+    if (e.block == faults.vanishAt) {
         gone_ = true;
         out.closeConnection = true;
         return out;
     }
-    if (e.block == faults_.standbyAt && !standbySent_) {
+    if (e.block == faults.standbyAt && !standbySent_) {
         standbySent_ = true;
         part_ = 0;
         out.replies.push_back(frameBytes({kStandby, kStandby}));
@@ -111,17 +112,17 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
     const auto p = static_cast<std::uint8_t>(e.part);
     const auto k = static_cast<std::uint8_t>(e.block);
     out.delayMs = timing_.blockMs;
-    out.held = e.block == faults_.holdAck;
+    out.held = e.block == faults.holdAck;
     const bool lose =
-        e.block == faults_.silentAck || (e.block == faults_.loseAck && !std::exchange(ackLost_, true));
+        e.block == faults.silentAck || (e.block == faults.loseAck && !std::exchange(ackLost_, true));
     if (!lose) {
         Bytes ack = frameBytes({kFirmwareGroup, p, kStepAnswered, 0x00, 0x00, 0x01, 0x01, 0x00, k});
-        if (e.block == faults_.corruptAck && !std::exchange(ackCorrupted_, true))
+        if (e.block == faults.corruptAck && !std::exchange(ackCorrupted_, true))
             ack = corruptChecksum(std::move(ack));
         out.replies.push_back(std::move(ack));
     }
-    if (e.final && !faults_.neverWritten) {
-        Output written = partWritten(e.part, nowMs + timing_.blockMs);
+    if (e.final && !faults.neverWritten) {
+        Output written = partWritten(e.part, nowMs + timing_.blockMs, faults);
         out.replies.insert(out.replies.end(), written.replies.begin(), written.replies.end());
     } else if (e.block == 0 && !lose) {
         quietDue_ = nowMs + timing_.blockMs + timing_.lastBlockQuietMs;
@@ -130,7 +131,7 @@ FirmwareModel::Output FirmwareModel::receiveData(ByteView frame, std::int64_t no
     return out;
 }
 
-FirmwareModel::Output FirmwareModel::partWritten(int part, std::int64_t atMs) {
+FirmwareModel::Output FirmwareModel::partWritten(int part, std::int64_t atMs, const FirmwareFaults& faults) {
     Output out;
     out.replies.push_back(frameBytes({kFirmwareGroup, static_cast<std::uint8_t>(part), kStepAnswered, 0x00,
                                       kPartWrittenMark, 0x00, 0x01}));
@@ -138,15 +139,15 @@ FirmwareModel::Output FirmwareModel::partWritten(int part, std::int64_t atMs) {
     part_ = 0;
     preparation_ = 0;
     rebootUntil_ = atMs + timing_.rebootMs;
-    if (faults_.neverReturn) gone_ = true;
-    if (faults_.closeAtReboot) linkClosePending_ = true;
+    if (faults.neverReturn) gone_ = true;
+    if (faults.closeAtReboot) linkClosePending_ = true;
     return out;
 }
 
-std::vector<Bytes> FirmwareModel::poll(std::int64_t nowMs) {
-    if (!quietDue_ || nowMs < *quietDue_ || part_ == 0 || faults_.neverWritten) return {};
+std::vector<Bytes> FirmwareModel::poll(std::int64_t nowMs, const FirmwareFaults& faults) {
+    if (!quietDue_ || nowMs < *quietDue_ || part_ == 0 || faults.neverWritten) return {};
     quietDue_.reset();
-    return partWritten(part_, nowMs).replies;
+    return partWritten(part_, nowMs, faults).replies;
 }
 
 }  // namespace tessaroute::sim

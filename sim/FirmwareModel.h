@@ -9,26 +9,9 @@
 #include "firmware/FirmwareImage.h"
 #include "link/Bytes.h"
 #include "link/CommandFrame.h"
+#include "sim/Faults.h"
 
 namespace tessaroute::sim {
-
-// Upgrade faults. Block numbers count within a part (0 is the first block).
-struct FirmwareFaults {
-    bool refusePart1 = false;    // the part 1 start is answered 20 01 44
-    bool refusePart2 = false;    // the part 2 start is answered 20 02 44
-    int loseAck = -1;            // the first acknowledgement of this block is lost
-    int silentAck = -1;          // no acknowledgement of this block ever goes out
-    int corruptAck = -1;         // the first acknowledgement of this block has a wrong 8-bit sum
-    int holdAck = -1;            // the answers to this block wait for SimServer::releaseHeld()
-    bool neverReturn = false;    // after a part is written the matrix never answers again
-    int standbyAt = -1;          // this block's data frame is answered with the standby notice
-    int vanishAt = -1;           // at this block's data frame the link closes and the matrix goes dead
-    bool closeAtReboot = false;  // the link closes right after each part written reply
-    bool neverWritten = false;   // blocks are acknowledged, but no part is ever reported written
-    // This block's header is taken, its data frame still due, and answered with the standby
-    // notice: the matrix stops the upgrade, and takes the next 257 bytes as that data frame.
-    int standbyAfterHeader = -1;
-};
 
 // How long the matrix takes. atOnce() answers without delay and reboots at once.
 struct FirmwareTiming {
@@ -57,7 +40,6 @@ class FirmwareModel {
         bool held = false;                     // the replies wait for SimServer::releaseHeld()
     };
 
-    FirmwareFaults& faults() { return faults_; }
     FirmwareTiming& timing() { return timing_; }
 
     // Whether the matrix answers at all at `nowMs` (not rebooting, not gone).
@@ -65,18 +47,19 @@ class FirmwareModel {
     bool gone() const { return gone_; }
 
     // An upgrade command (group 20); nothing for any other frame.
-    std::optional<Output> handle(const CommandFrame& request);
+    // The faults are the device's: the upgrade faults hang on the block state kept here.
+    std::optional<Output> handle(const CommandFrame& request, const FirmwareFaults& faults);
     // Whether the next raw bytes are a block's data frame.
     bool expectsData() const { return expected_.has_value(); }
     // The data frame that followed a block header.
-    Output receiveData(ByteView frame, std::int64_t nowMs);
+    Output receiveData(ByteView frame, std::int64_t nowMs, const FirmwareFaults& faults);
     // A command frame came where a data frame was expected: that block is given up.
     void dropExpectedData() {
         expected_.reset();
         dataAfterStandby_ = false;
     }
     // Replies that fall due by `nowMs` without a request (a single-block part written).
-    std::vector<Bytes> poll(std::int64_t nowMs);
+    std::vector<Bytes> poll(std::int64_t nowMs, const FirmwareFaults& faults);
 
     // Blocks received for part 1 to 3, concatenated (256 bytes each, padding included).
     const Bytes& received(int part) const { return received_[partIndex(part)]; }
@@ -95,10 +78,9 @@ class FirmwareModel {
     static std::size_t partIndex(int part) {
         return static_cast<std::size_t>(part < 1 || part > 3 ? 0 : part - 1);
     }
-    Output partWritten(int part, std::int64_t atMs);
+    Output partWritten(int part, std::int64_t atMs, const FirmwareFaults& faults);
     void startPart(int part);
 
-    FirmwareFaults faults_;
     FirmwareTiming timing_;
     int part_ = 0;         // the part being received, 0: none
     int preparation_ = 0;  // part 1: preparation commands answered

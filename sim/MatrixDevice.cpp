@@ -1,7 +1,7 @@
 #include "sim/MatrixDevice.h"
 
 #include <algorithm>
-#include <charconv>
+#include <utility>
 
 #include "link/Protocol.h"
 
@@ -23,51 +23,12 @@ CommandFrame reply(std::uint8_t group, std::uint8_t command, std::uint8_t byte4,
     return CommandFrame::build({group, command, byte4, 0x00, byte6});
 }
 
-std::optional<int> parseHexByte(std::string_view text) {
-    if (text.empty() || text.size() > 2) return std::nullopt;
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
-std::optional<FaultKey> FaultKey::parse(const std::string& text) {
-    if (text == "*") return FaultKey{};
-    std::vector<int> parts;
-    std::string_view rest(text);
-    while (true) {
-        const auto colon = rest.find(':');
-        auto value = parseHexByte(rest.substr(0, colon));
-        if (!value) return std::nullopt;
-        parts.push_back(*value);
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
-    return FaultKey{parts[0], parts[1], parts.size() == 3 ? parts[2] : -1};
-}
-
-bool FaultKey::matches(const CommandFrame& frame) const {
-    return (group < 0 || frame[2] == group) && (command < 0 || frame[3] == command) &&
-           (param < 0 || frame[4] == param);
-}
-
-std::string FaultKey::text() const {
-    if (group < 0) return "*";
-    Bytes parts{static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(command)};
-    if (param >= 0) parts.push_back(static_cast<std::uint8_t>(param));
-    std::string hex = toHex(parts);
-    std::replace(hex.begin(), hex.end(), ' ', ':');
-    return hex;
-}
-
 void MatrixDevice::clearFaults() {
-    faults_.clear();
+    faults_ = {};
     firstDropped_.clear();
     firstCorrupted_.clear();
-    firmware_.faults() = {};
 }
 
 Bytes MatrixDevice::standbyNotice() {
@@ -85,22 +46,22 @@ std::optional<Bytes> MatrixDevice::discoveryAnswer(ByteView datagram) const {
     return answer;
 }
 
-Faults MatrixDevice::faultsFor(const CommandFrame& frame, FirstKeys& first) const {
-    Faults merged;
+CommandFaults MatrixDevice::faultsFor(const CommandFrame& frame, FirstKeys& first) const {
+    CommandFaults merged;
     int delaySpecificity = -1;
     int dropSpecificity = -1;
     int corruptSpecificity = -1;
-    for (const auto& [key, f] : faults_) {
+    for (const auto& [key, f] : faults_.commands) {
         if (!key.matches(frame)) continue;
         const int specificity = (key.group >= 0) + (key.param >= 0);
         merged.silent |= f.silent;
-        merged.corrupt |= f.corrupt;
-        merged.corruptSigned |= f.corruptSigned;
+        merged.badChecksum |= f.badChecksum;
+        merged.unsignedSumOnly |= f.unsignedSumOnly;
         merged.standby |= f.standby;
         merged.close |= f.close;
         merged.hold |= f.hold;
         merged.lossChance = std::max(merged.lossChance, f.lossChance);
-        merged.corruptChance = std::max(merged.corruptChance, f.corruptChance);
+        merged.badChecksumChance = std::max(merged.badChecksumChance, f.badChecksumChance);
         if (f.delayMs > 0 && specificity > delaySpecificity) {
             merged.delayMs = f.delayMs;
             delaySpecificity = specificity;
@@ -110,9 +71,9 @@ Faults MatrixDevice::faultsFor(const CommandFrame& frame, FirstKeys& first) cons
             first.drop = &key;
             dropSpecificity = specificity;
         }
-        if (f.corruptFirst && specificity > corruptSpecificity) {
-            merged.corruptFirst = true;
-            first.corrupt = &key;
+        if (f.badChecksumFirst && specificity > corruptSpecificity) {
+            merged.badChecksumFirst = true;
+            first.badChecksum = &key;
             corruptSpecificity = specificity;
         }
     }
@@ -181,7 +142,7 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
     if (!firmware_.awake(now_)) return response;
     if (bytes.size() == protocol::kEdidDataBlockSize) return handleBlock(bytes);
     if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) {
-        auto data = firmware_.receiveData(bytes, now_);
+        auto data = firmware_.receiveData(bytes, now_, faults_.firmware);
         return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs, data.held};
     }
     if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
@@ -191,45 +152,59 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
     std::copy(bytes.begin(), bytes.end(), array.begin());
     const CommandFrame request(array);
 
+    // Faults that keep the command from the matrix.
     FirstKeys first;
-    const Faults f = faultsFor(request, first);
+    const CommandFaults f = faultsFor(request, first);
     if (f.close) {
         response.closeConnection = true;
         return response;
     }
-    // The data block follows an announce whatever the matrix makes of it.
+    if (f.standby) {
+        // The data block follows an announce whatever the matrix makes of it.
+        response.rawFollows = EdidModel::blockAfter(bytes);
+        response.replies.push_back(standbyNotice());
+    } else {
+        response = model(request, bytes);
+    }
+    applyToReplies(f, first, response);
+    return response;
+}
+
+Response MatrixDevice::model(const CommandFrame& request, ByteView bytes) {
+    Response response;
     response.rawFollows = EdidModel::blockAfter(bytes);
-    std::vector<Bytes> out;
-    if (state_.standby || f.standby) {
-        out.push_back(standbyNotice());
-    } else if (auto upgrade = firmware_.handle(request)) {
-        out = std::move(upgrade->replies);
+    if (state_.standby) {
+        response.replies.push_back(standbyNotice());
+    } else if (auto upgrade = firmware_.handle(request, faults_.firmware)) {
+        response.replies = std::move(upgrade->replies);
         response.delayMs = upgrade->delayMs;
         response.rawFollows = upgrade->rawFollows;
     } else if (auto frame = answer(request)) {
-        out.emplace_back(frame->view().begin(), frame->view().end());
-    } else {
-        return response;  // commands the matrix does not know go unanswered
+        response.replies.emplace_back(frame->view().begin(), frame->view().end());
     }
-    if (f.silent || out.empty()) return response;
-    if (f.dropFirst && first.drop && !firstDropped_[*first.drop]) {
-        firstDropped_[*first.drop] = true;
-        return response;
+    // Commands the matrix does not know go unanswered.
+    return response;
+}
+
+void MatrixDevice::applyToReplies(const CommandFaults& f, const FirstKeys& first, Response& response) {
+    if (response.replies.empty()) return;
+    // In this order, so that a silent key keeps its first drop and no loss is drawn for a dropped reply.
+    const bool lost = f.silent ||
+                      (f.dropFirst && first.drop && !std::exchange(firstDropped_[*first.drop], true)) ||
+                      chance(f.lossChance);
+    if (lost) {
+        response.replies.clear();
+        return;
     }
-    if (chance(f.lossChance)) return response;
-    bool corrupt = f.corrupt || chance(f.corruptChance);
-    if (f.corruptFirst && first.corrupt && !firstCorrupted_[*first.corrupt]) {
-        firstCorrupted_[*first.corrupt] = true;
-        corrupt = true;
-    }
-    for (Bytes& reply : out) {
-        if (corrupt) reply = corruptChecksum(std::move(reply));
-        if (f.corruptSigned) reply = corruptSignedSum(std::move(reply));
-        response.replies.push_back(std::move(reply));
+    bool bad = f.badChecksum || chance(f.badChecksumChance);
+    if (f.badChecksumFirst && first.badChecksum && !std::exchange(firstCorrupted_[*first.badChecksum], true))
+        bad = true;
+    for (Bytes& reply : response.replies) {
+        if (bad) reply = corruptChecksum(std::move(reply));
+        if (f.unsignedSumOnly) reply = corruptSignedSum(std::move(reply));
     }
     response.delayMs = std::max(response.delayMs, f.delayMs);
     response.held = f.hold;
-    return response;
 }
 
 bool MatrixDevice::chance(double p) {
@@ -239,34 +214,20 @@ bool MatrixDevice::chance(double p) {
 
 Response MatrixDevice::handleBlock(ByteView block) {
     Response response;
-    if (state_.standby || edid_.downloadFaults().standby) {
+    const EdidBlockFaults& f = faults_.edidBlock;
+    if (state_.standby || f.standby) {
         edid_.cancelDownload();
         response.replies.push_back(standbyNotice());
-    } else if (auto frame = edid_.takeBlock(block)) {
-        response.replies.emplace_back(frame->view().begin(), frame->view().end());
+        return response;
     }
+    const auto frame = f.refused || f.silent ? edid_.refuseBlock() : edid_.takeBlock(block);
+    if (frame && !f.silent) response.replies.emplace_back(frame->view().begin(), frame->view().end());
     return response;
 }
 
 std::vector<Bytes> MatrixDevice::poll(std::int64_t nowMs) {
     now_ = std::max(now_, nowMs);
-    return firmware_.poll(now_);
-}
-
-Bytes corruptChecksum(Bytes frame) {
-    if (frame.size() == CommandFrame::kSize) frame[12] = static_cast<std::uint8_t>(frame[12] + 1);
-    return frame;
-}
-
-Bytes corruptSignedSum(Bytes frame) {
-    if (frame.size() != CommandFrame::kSize) return frame;
-    // Bytes 7 to 11 are read by no reply; large values there push the signed sum past one byte.
-    for (std::uint8_t filler : {std::uint8_t{0x7F}, std::uint8_t{0x80}}) {
-        std::fill(frame.begin() + 7, frame.begin() + 12, filler);
-        frame[12] = CommandFrame::checksum(ByteView(frame.data(), 12));
-        if (CommandFrame::signedSum(frame) != 0) return frame;
-    }
-    return frame;
+    return firmware_.poll(now_, faults_.firmware);
 }
 
 }  // namespace tessaroute::sim

@@ -11,39 +11,10 @@
 #include "link/Bytes.h"
 #include "link/CommandFrame.h"
 #include "sim/EdidModel.h"
+#include "sim/Faults.h"
 #include "sim/FirmwareModel.h"
 
 namespace tessaroute::sim {
-
-// Which commands a fault applies to: "GROUP:CMD" (hex, e.g. "02:03"), "GROUP:CMD:PARAM" for one
-// first parameter (e.g. "01:04:05", input 5), or "*" for every command.
-struct FaultKey {
-    int group = -1;  // -1: any
-    int command = -1;
-    int param = -1;
-
-    static std::optional<FaultKey> parse(const std::string& text);
-    bool matches(const CommandFrame& frame) const;
-    std::string text() const;
-    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 takes the defaulted <=>'s 0 for a pointer
-    auto operator<=>(const FaultKey&) const = default;
-};
-
-struct Faults {
-    bool silent = false;         // no reply at all
-    bool dropFirst = false;      // the first reply is lost, later ones go out
-    bool corrupt = false;        // the 8-bit sum of the reply is wrong
-    bool corruptSigned = false;  // 8-bit sum 0, but the signed-byte sum is not
-    bool standby = false;        // answered with the standby notice
-    bool close = false;          // the connection is closed instead of answering
-    bool corruptFirst = false;   // the first reply has a wrong 8-bit sum, later ones are sound
-    bool hold = false;           // replies wait until the server is told to release them
-    int delayMs = 0;
-    // Chances (0 to 1) that a reply is lost or has a wrong 8-bit sum, drawn from the device's
-    // seeded generator, so a run repeats exactly.
-    double lossChance = 0;
-    double corruptChance = 0;
-};
 
 // What the device does with one received frame.
 struct Response {
@@ -55,7 +26,8 @@ struct Response {
     bool held = false;                     // the replies wait for SimServer::releaseHeld()
 };
 
-// The matrix itself: its settings and routes, and how it answers a command frame.
+// The simulated matrix: a model of the device (its settings, routes, EDID and upgrade side, and how
+// it answers a frame), with its fault table applied around that model.
 class MatrixDevice {
   public:
     static constexpr int kPorts = 8;
@@ -82,10 +54,12 @@ class MatrixDevice {
     State& state() { return state_; }
     const State& state() const { return state_; }
 
-    // Faults of one key, created on first use; several keys may match one frame, and their
-    // faults add up (the most specific key's delay wins).
-    Faults& faults(const FaultKey& key) { return faults_[key]; }
-    // Every fault ends, the firmware model's too.
+    // Every fault the device applies; the network configuration and the links read theirs here too.
+    FaultTable& faults() { return faults_; }
+    const FaultTable& faults() const { return faults_; }
+    // The faults of one command key, created on first use.
+    CommandFaults& faults(const FaultKey& key) { return faults_.commands[key]; }
+    // Every fault ends.
     void clearFaults();
     // The generator behind the chance faults.
     void seedFaults(std::uint32_t seed) { random_.seed(seed); }
@@ -110,28 +84,28 @@ class MatrixDevice {
     std::optional<Bytes> discoveryAnswer(ByteView datagram) const;
 
   private:
+    // The matrix itself: what it answers to a command frame it took, and what that does to it.
+    Response model(const CommandFrame& request, ByteView bytes);
     std::optional<CommandFrame> answer(const CommandFrame& request);
-    // The keys whose "first reply" faults apply to a frame: the most specific of each.
+
+    // The command faults around the model. The keys whose "first reply" faults apply to a frame:
+    // the most specific of each.
     struct FirstKeys {
         const FaultKey* drop = nullptr;
-        const FaultKey* corrupt = nullptr;
+        const FaultKey* badChecksum = nullptr;
     };
-    Faults faultsFor(const CommandFrame& frame, FirstKeys& first) const;
+    CommandFaults faultsFor(const CommandFrame& frame, FirstKeys& first) const;
+    void applyToReplies(const CommandFaults& f, const FirstKeys& first, Response& response);
     bool chance(double p);
 
     State state_;
+    FaultTable faults_;
     EdidModel edid_;
     FirmwareModel firmware_;
     std::int64_t now_ = 0;
-    std::map<FaultKey, Faults> faults_;
     std::map<FaultKey, bool> firstDropped_;
     std::map<FaultKey, bool> firstCorrupted_;
     std::mt19937 random_{kFaultSeed};
 };
-
-// The 8-bit sum of the reply made wrong.
-Bytes corruptChecksum(Bytes frame);
-// Unexamined parameter bytes changed so that the 8-bit sum stays 0 but the signed-byte sum does not.
-Bytes corruptSignedSum(Bytes frame);
 
 }  // namespace tessaroute::sim

@@ -16,12 +16,11 @@ void copyField(ByteView record, std::size_t offset, std::array<std::uint8_t, N>&
 }
 }  // namespace
 
-std::optional<NetConfigModel::Fault> NetConfigModel::parseFault(const std::string& text) {
-    if (text == "none") return Fault::None;
-    if (text == "refuse") return Fault::Refuse;
-    if (text == "silent") return Fault::Silent;
-    if (text == "split") return Fault::Split;
-    return std::nullopt;
+std::array<std::uint8_t, 4> NetConfigModel::gateway() const {
+    if (gateway_) return *gateway_;
+    std::array<std::uint8_t, 4> suggested = state_.ip;
+    suggested[3] = state_.ip[3] == 1 ? 254 : 1;
+    return suggested;
 }
 
 bool NetConfigModel::addressedToUs(ByteView record) const {
@@ -36,7 +35,7 @@ void NetConfigModel::apply(ByteView record) {
     // Without an address server on the simulated network, Auto IP keeps the address in use.
     if (!autoIp_) {
         copyField(record, Record::kAddress, state_.ip);
-        copyField(record, Record::kGateway, gateway_);
+        copyField(record, Record::kGateway, gateway_.emplace());
         copyField(record, Record::kMask, mask_);
     }
     copyField(record, Record::kNewMac, state_.mac);
@@ -44,16 +43,16 @@ void NetConfigModel::apply(ByteView record) {
 }
 
 std::vector<Bytes> NetConfigModel::handle(ByteView datagram) {
-    if (!addressedToUs(datagram) || fault_ == Fault::Silent) return {};
+    if (!addressedToUs(datagram) || faults_.config == ConfigFault::Silent) return {};
     Bytes answer(datagram.begin(), datagram.end());
-    if (fault_ == Fault::Refuse) {
+    if (faults_.config == ConfigFault::Refuse) {
         answer[Record::kStatus] = kRefused;
     } else {
         apply(datagram);
         answer[Record::kStatus] = Record::kStatusTaken;
     }
     answer[Record::kSum] = Record::sumOf(answer);
-    if (fault_ != Fault::Split) return {answer};
+    if (faults_.config != ConfigFault::Split) return {answer};
     answer.resize(2 * kSplitSize, 0x00);
     return {Bytes(answer.begin(), answer.begin() + kSplitSize),
             Bytes(answer.begin() + kSplitSize, answer.end())};

@@ -16,27 +16,19 @@ namespace tessaroute::sim {
 // record back with status 00.
 class NetConfigModel {
   public:
-    enum class Fault {
-        None,
-        Refuse,  // answers with status 01 and keeps its settings
-        Silent,  // neither applies nor answers
-        Split,   // answers in two datagrams of 40 bytes (the record, then four zero bytes)
-    };
     static constexpr std::size_t kSplitSize = 40;
 
-    explicit NetConfigModel(MatrixDevice::State& state) : state_(state) {}
+    // The device's address and MAC are the ones it sets; its fault table says how it misbehaves.
+    explicit NetConfigModel(MatrixDevice& device) : state_(device.state()), faults_(device.faults()) {}
 
     // One datagram received on the configuration port; what the matrix broadcasts in return.
     std::vector<Bytes> handle(ByteView datagram);
 
-    void setFault(Fault fault) { fault_ = fault; }
-    Fault fault() const { return fault_; }
-    // "refuse", "silent", "split" or "none".
-    static std::optional<Fault> parseFault(const std::string& text);
-
-    // What the last record taken set beyond the address and MAC.
+    // What the last record taken set beyond the address and MAC. Before any, the gateway is the one
+    // the configuration dialog suggests (x.y.z.1, or x.y.z.254 for the matrix at x.y.z.1) on a /24,
+    // so that the starting settings pass the program's own checks.
     bool autoIp() const { return autoIp_; }
-    const std::array<std::uint8_t, 4>& gateway() const { return gateway_; }
+    std::array<std::uint8_t, 4> gateway() const;
     const std::array<std::uint8_t, 4>& mask() const { return mask_; }
     int recordsTaken() const { return taken_; }
 
@@ -45,9 +37,9 @@ class NetConfigModel {
     void apply(ByteView record);
 
     MatrixDevice::State& state_;
-    Fault fault_ = Fault::None;
+    const FaultTable& faults_;
     bool autoIp_ = false;
-    std::array<std::uint8_t, 4> gateway_{};
+    std::optional<std::array<std::uint8_t, 4>> gateway_;
     std::array<std::uint8_t, 4> mask_{255, 255, 255, 0};
     int taken_ = 0;
 };

@@ -102,15 +102,4 @@ std::optional<std::array<std::uint8_t, 4>> parseIpv4(const std::string& text) {
     return ip;
 }
 
-std::optional<DelaySpec> parseDelay(const std::string& text) {
-    const auto colon = text.rfind(':');
-    const std::string msText = colon == std::string::npos ? text : text.substr(colon + 1);
-    auto ms = parseInt(msText);
-    if (!ms || *ms < 0) return std::nullopt;
-    if (colon == std::string::npos) return DelaySpec{FaultKey{}, *ms};
-    auto key = FaultKey::parse(text.substr(0, colon));
-    if (!key) return std::nullopt;
-    return DelaySpec{*key, *ms};
-}
-
 }  // namespace tessaroute::sim

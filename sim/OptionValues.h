@@ -25,11 +25,4 @@ std::optional<std::array<std::uint8_t, 6>> parseMac(const std::string& text);
 // Dotted IPv4 address.
 std::optional<std::array<std::uint8_t, 4>> parseIpv4(const std::string& text);
 
-struct DelaySpec {
-    FaultKey key;
-    int ms = 0;
-};
-// "KEY:MS" (e.g. "02:03:500") or "MS" for every command.
-std::optional<DelaySpec> parseDelay(const std::string& text);
-
 }  // namespace tessaroute::sim

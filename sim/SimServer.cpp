@@ -22,6 +22,10 @@ ByteView viewOf(const QByteArray& bytes) {
                     static_cast<std::size_t>(bytes.size()));
 }
 
+QHostAddress ipv4Address(const std::array<std::uint8_t, 4>& ip) {
+    return QHostAddress(quint32{ip[0]} << 24 | quint32{ip[1]} << 16 | quint32{ip[2]} << 8 | ip[3]);
+}
+
 QByteArray toQByteArray(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
@@ -46,7 +50,7 @@ class TcpChannel : public SimChannel {
 }  // namespace
 
 SimServer::SimServer(MatrixDevice& device, QObject* parent)
-    : QObject(parent), device_(device), netConfig_(device.state()) {
+    : QObject(parent), device_(device), netConfig_(device) {
     clock_.start();
 }
 
@@ -55,7 +59,7 @@ SimServer::~SimServer() {
     for (auto& channel : channels_) delete channel.data();
 }
 
-bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
+QTcpServer* SimServer::listenOn(const QHostAddress& address, quint16 port) {
     auto* server = new QTcpServer(this);
     if (tcpBacklog_ >= 0) server->setListenBacklogSize(tcpBacklog_);
     if (!server->listen(address, port)) {
@@ -64,7 +68,7 @@ bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
                      .arg(port)
                      .arg(server->errorString());
         delete server;
-        return false;
+        return nullptr;
     }
     connect(server, &QTcpServer::newConnection, this, [this, server] {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
@@ -72,8 +76,13 @@ bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
             addChannel(new TcpChannel(socket, this));
         }
     });
-    tcpServers_.append(server);
-    return true;
+    return server;
+}
+
+bool SimServer::listenTcp(const QHostAddress& address, quint16 port) {
+    QTcpServer* server = listenOn(address, port);
+    if (server) tcpServers_.append(server);
+    return server != nullptr;
 }
 
 void SimServer::holdTcpAccepts(bool hold) {
@@ -193,7 +202,8 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
 void SimServer::sendReply(SimChannel* channel, const Bytes& reply) {
     channel->send(toQByteArray(reply));
     if (log_) log_->sent(channel->transport(), reply);
-    if (closeAfter_ > 0 && ++channel->repliesSent >= closeAfter_) channel->closeLink();
+    const int closeAfter = device_.faults().closeAfter;
+    if (closeAfter > 0 && ++channel->repliesSent >= closeAfter) channel->closeLink();
 }
 
 void SimServer::releaseHeld() {
@@ -214,7 +224,8 @@ void SimServer::releaseHeld() {
         }
         channel->send(together);
         channel->repliesSent += replies;
-        if (closeAfter_ > 0 && channel->repliesSent >= closeAfter_) channel->closeLink();
+        const int closeAfter = device_.faults().closeAfter;
+        if (closeAfter > 0 && channel->repliesSent >= closeAfter) channel->closeLink();
     }
 }
 
@@ -230,7 +241,8 @@ void SimServer::onDiscoveryDatagrams() {
         if (log_) log_->received("udp", viewOf(data));
         // Our own answers and other matrices' come back here too; only a request is answered.
         if (auto answer = device_.discoveryAnswer(viewOf(data))) {
-            discovery_->writeDatagram(toQByteArray(*answer), broadcastTarget(), discovery_->localPort());
+            QUdpSocket* from = answerFrom_ ? answerFrom_ : discovery_;
+            from->writeDatagram(toQByteArray(*answer), broadcastTarget(), discovery_->localPort());
             if (log_) log_->sent("udp", *answer);
         }
     }
@@ -242,12 +254,61 @@ void SimServer::onConfigDatagrams() {
         qCDebug(lcSim) << "network configuration record of" << datagram.data().size() << "bytes from"
                        << datagram.senderAddress();
         if (log_) log_->received("udp", viewOf(datagram.data()));
+        auto& ip = device_.state().ip;
+        const auto before = ip;
         // The matrix's address may just have changed: the answer goes out as a broadcast.
-        for (const Bytes& answer : netConfig_.handle(viewOf(datagram.data()))) {
+        const std::vector<Bytes> answers = netConfig_.handle(viewOf(datagram.data()));
+        if (ip != before && !moveAddress(ipv4Address(before), ipv4Address(ip))) ip = before;
+        for (const Bytes& answer : answers) {
             config_->writeDatagram(toQByteArray(answer), broadcastTarget(), config_->localPort());
             if (log_) log_->sent("udp", answer);
         }
     }
+}
+
+bool SimServer::moveAddress(const QHostAddress& from, const QHostAddress& to) {
+    auto* answerFrom = new QUdpSocket(this);
+    QList<QTcpServer*> moved;
+    QString failure;
+    // A record is outside input: listening on every interface or on a group address is not a move.
+    const quint32 word = to.toIPv4Address();
+    if (word == 0 || to.isBroadcast() || to.isMulticast())
+        failure = QStringLiteral("not the address of one host");
+    else if (!answerFrom->bind(to, 0))
+        failure = answerFrom->errorString();
+    for (QTcpServer* server : tcpServers_) {
+        if (!failure.isEmpty()) break;
+        // A listener on any address serves the new one already.
+        if (server->serverAddress() != from) {
+            moved.append(nullptr);
+            continue;
+        }
+        QTcpServer* next = listenOn(to, server->serverPort());
+        if (!next) failure = error_;
+        moved.append(next);
+    }
+    if (!failure.isEmpty()) {
+        delete answerFrom;
+        qDeleteAll(moved);
+        note(QStringLiteral("configured to %1, which cannot be bound here (%2): staying at %3")
+                 .arg(to.toString(), failure, from.toString()));
+        return false;
+    }
+    delete answerFrom_;
+    answerFrom_ = answerFrom;
+    for (qsizetype i = 0; i < moved.size(); ++i) {
+        if (!moved[i]) continue;
+        // Clients connected to the old address keep their link; new ones come to the new address.
+        delete tcpServers_[i];
+        tcpServers_[i] = moved[i];
+    }
+    note(QStringLiteral("now at %1: %2").arg(to.toString(), endpoints().join(QStringLiteral("; "))));
+    return true;
+}
+
+void SimServer::note(const QString& text) {
+    qCInfo(lcSim).noquote() << text;
+    if (log_) log_->note(text);
 }
 
 }  // namespace tessaroute::sim

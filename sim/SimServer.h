@@ -35,9 +35,6 @@ class SimServer : public QObject {
     ~SimServer() override;
 
     void setLog(SimLog* log) { log_ = log; }
-    // Closes a link after it has carried this many replies (0: never).
-    void setCloseAfter(int replies) { closeAfter_ = replies; }
-
     // Port 0 picks a free port; tcpEndpoints() tells which.
     bool listenTcp(const QHostAddress& address, quint16 port);
     // A matrix behind a slow network, for the next listenTcp: connections wait in a kernel queue
@@ -73,12 +70,16 @@ class SimServer : public QObject {
     void sendReply(SimChannel* channel, const Bytes& reply);
     void onDiscoveryDatagrams();
     void onConfigDatagrams();
+    QTcpServer* listenOn(const QHostAddress& address, quint16 port);
+    // After a configuration that gave the matrix a new address: the TCP listeners on the old one and
+    // the discovery answers move there, all or none; false when the address cannot be bound.
+    bool moveAddress(const QHostAddress& from, const QHostAddress& to);
+    void note(const QString& text);
 
     MatrixDevice& device_;
     NetConfigModel netConfig_;
     QElapsedTimer clock_;  // the device model's time
     SimLog* log_ = nullptr;
-    int closeAfter_ = 0;
     int framesHandled_ = 0;
     int tcpBacklog_ = -1;
     QString error_;
@@ -88,6 +89,7 @@ class SimServer : public QObject {
     QList<QPair<QPointer<SimChannel>, Bytes>> held_;
     QUdpSocket* discovery_ = nullptr;
     QUdpSocket* config_ = nullptr;
+    QUdpSocket* answerFrom_ = nullptr;  // bound to the moved address, which its answers come from
 };
 
 }  // namespace tessaroute::sim

@@ -6,11 +6,12 @@
 #endif
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 
-#include "sim/FirmwareOptions.h"
+#include "sim/DemoFirmware.h"
 #include "sim/MatrixDevice.h"
 #include "sim/OptionValues.h"
 #include "sim/SimLog.h"
@@ -40,10 +41,6 @@ T require(const std::optional<T>& value, const QString& option, const QString& t
     return *value;
 }
 
-FaultKey requireKey(const QString& option, const QString& text) {
-    return require(FaultKey::parse(text.toStdString()), option, text);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,18 +48,19 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tessaroute-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated 8x8 matrix switcher.\n"
-        "KEY names commands as hex GROUP:CMD (02:03 route set) or GROUP:CMD:PARAM (01:04:05, input 5),\n"
-        "or * for every command. Fault options may be repeated.\n"
-        "SIGUSR1 sends a standby notice on every link; SIGINT/SIGTERM end the simulator."));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated 8x8 matrix switcher.\n"
+                       "SIGUSR1 sends a standby notice on every link; SIGINT/SIGTERM end the simulator.\n\n"
+                       "Faults (--fault FAULT; KEY names commands as hex GROUP:CMD, 02:03 the route set,\n"
+                       "or GROUP:CMD:PARAM, 01:04:05 input 5, or * every command; N a firmware block,\n"
+                       "counted from 0 within its part, or for refuse-part a part):\n") +
+        QString::fromStdString(faultHelp()));
     parser.addHelpOption();
-    const QCommandLineOption tcp(
-        QStringLiteral("tcp"),
-        QStringLiteral("Listen for TCP clients (repeatable; port 0 takes a free port, shown in the banner)."),
-        QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"),
+                                 QStringLiteral("Listen for TCP (repeatable; port 0: any free one)."),
+                                 QStringLiteral("ADDR:PORT"));
     const QCommandLineOption serial(QStringLiteral("serial"),
-                                    QStringLiteral("Create a pseudo-terminal linked at PATH (repeatable)."),
+                                    QStringLiteral("Make a pseudo-terminal linked at PATH (repeatable)."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption udp(QStringLiteral("udp"),
                                  QStringLiteral("Answer discovery on UDP 30600 and listen on 30601."));
@@ -88,66 +86,52 @@ int main(int argc, char** argv) {
     const QCommandLineOption outputs(QStringLiteral("outputs"),
                                      QStringLiteral("Connected outputs: list like 1,3, or all, or none."),
                                      QStringLiteral("LIST"), QStringLiteral("all"));
-    const QCommandLineOption routes(
-        QStringLiteral("routes"),
-        QStringLiteral("Input feeding each of the outputs 1..8, e.g. 1,2,3,4,5,6,7,8."),
-        QStringLiteral("LIST"), QStringLiteral("1,2,3,4,5,6,7,8"));
+    const QCommandLineOption routes(QStringLiteral("routes"),
+                                    QStringLiteral("Input feeding each output 1..8: 1,2,3,4,5,6,7,8."),
+                                    QStringLiteral("LIST"), QStringLiteral("1,2,3,4,5,6,7,8"));
     const QCommandLineOption beep(QStringLiteral("beep"), QStringLiteral("Beeper setting."),
                                   QStringLiteral("on|off"), QStringLiteral("on"));
     const QCommandLineOption ir(QStringLiteral("ir"), QStringLiteral("IR control setting."),
                                 QStringLiteral("on|off"), QStringLiteral("on"));
-    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer KEY."),
-                                    QStringLiteral("KEY"));
-    const QCommandLineOption dropFirst(QStringLiteral("drop-first"),
-                                       QStringLiteral("Lose the first reply to KEY."), QStringLiteral("KEY"));
-    const QCommandLineOption corrupt(QStringLiteral("corrupt"),
-                                     QStringLiteral("Answer KEY with a wrong checksum."),
-                                     QStringLiteral("KEY"));
-    const QCommandLineOption corruptSigned(
-        QStringLiteral("corrupt-signed"),
-        QStringLiteral("Answer KEY with an 8-bit sum of 0 whose signed-byte sum is not 0."),
-        QStringLiteral("KEY"));
-    const QCommandLineOption delay(
-        QStringLiteral("delay"),
-        QStringLiteral("Delay replies to KEY (or to everything) by MS milliseconds."),
-        QStringLiteral("KEY:MS|MS"));
-    const QCommandLineOption standby(
-        QStringLiteral("standby"),
-        QStringLiteral("Standby: every command is answered with the standby notice."));
-    const QCommandLineOption standbyFor(QStringLiteral("standby-for"),
-                                        QStringLiteral("Answer KEY with the standby notice."),
-                                        QStringLiteral("KEY"));
-    const QCommandLineOption closeOn(
-        QStringLiteral("close-on"),
-        QStringLiteral("Close the link instead of answering KEY (a pseudo-terminal "
-                       "vanishes and comes back)."),
-        QStringLiteral("KEY"));
-    const QCommandLineOption closeAfter(QStringLiteral("close-after"),
-                                        QStringLiteral("Close a link after it has carried N replies."),
-                                        QStringLiteral("N"));
+    const QCommandLineOption standby(QStringLiteral("standby"),
+                                     QStringLiteral("Be in standby: answer all with the standby notice."));
     const QCommandLineOption edid(QStringLiteral("edid"),
-                                  QStringLiteral("EDID input N starts with: N:default, N:set:S (built-in "
-                                                 "code 1..15) or N:copy:O (output 1..8; repeatable)."),
+                                  QStringLiteral("Input N's EDID: N:default, N:set:1..15, N:copy:1..8."),
                                   QStringLiteral("SPEC"));
-    const QCommandLineOption downloadFault(
-        QStringLiteral("download-fault"),
-        QStringLiteral("What goes wrong with an EDID data block: fail (answer FF), silent (no answer) "
-                       "or standby (the standby notice instead of the result)."),
-        QStringLiteral("fail|silent|standby"));
-    const QCommandLineOption configFault(
-        QStringLiteral("config-fault"),
-        QStringLiteral("Network configuration: refuse (status 01), silent, or split (two 40-byte answers)."),
-        QStringLiteral("FAULT"));
-    parser.addOptions({tcp,     serial,        udp,     mac,     ip,         log,     type,      size,
-                       version, inputs,        outputs, routes,  beep,       ir,      silent,    dropFirst,
-                       corrupt, corruptSigned, delay,   standby, standbyFor, closeOn, closeAfter});
-    parser.addOptions({edid, downloadFault, configFault});
-    addFirmwareOptions(parser);
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("Misbehave as FAULT says (repeatable; listed above)."),
+                                   QStringLiteral("FAULT"));
+    const QCommandLineOption upgradeAtOnce(
+        QStringLiteral("upgrade-at-once"),
+        QStringLiteral("Answer an upgrade without delay, reboot at once."));
+    const QCommandLineOption rebootMs(QStringLiteral("reboot-ms"),
+                                      QStringLiteral("Reboot for MS ms after a part is written (2000)."),
+                                      QStringLiteral("MS"));
+    const QCommandLineOption writeFirmware(
+        QStringLiteral("write-firmware"),
+        QStringLiteral("Write a small firmware file (key C7) for the demo."), QStringLiteral("FILE"));
+    parser.addOptions({tcp,     serial,  udp,    mac,           ip,       log,          type,
+                       size,    version, inputs, outputs,       routes,   beep,         ir,
+                       standby, edid,    fault,  upgradeAtOnce, rebootMs, writeFirmware});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(tcp) && !parser.isSet(serial) && !parser.isSet(udp))
+    if (parser.isSet(writeFirmware)) {
+        QSaveFile file(parser.value(writeFirmware));
+        const tessaroute::Bytes bytes = demoFirmwareFile();
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
+            !file.commit()) {
+            std::fprintf(stderr, "tessaroute-sim: cannot write %s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
+            return 1;
+        }
+    }
+    if (!parser.isSet(tcp) && !parser.isSet(serial) && !parser.isSet(udp)) {
+        if (parser.isSet(writeFirmware)) return 0;  // only the file was asked for
         usageError(QStringLiteral("nothing to serve: give --tcp, --serial or --udp"));
+    }
 
     MatrixDevice device;
     auto& state = device.state();
@@ -173,41 +157,23 @@ int main(int argc, char** argv) {
     state.ip = require(parseIpv4(value(ip)), name(ip), parser.value(ip));
     state.standby = parser.isSet(standby);
 
-    for (const QString& key : parser.values(silent))
-        device.faults(requireKey(name(silent), key)).silent = true;
-    for (const QString& key : parser.values(dropFirst))
-        device.faults(requireKey(name(dropFirst), key)).dropFirst = true;
-    for (const QString& key : parser.values(corrupt))
-        device.faults(requireKey(name(corrupt), key)).corrupt = true;
-    for (const QString& key : parser.values(corruptSigned))
-        device.faults(requireKey(name(corruptSigned), key)).corruptSigned = true;
-    for (const QString& key : parser.values(standbyFor))
-        device.faults(requireKey(name(standbyFor), key)).standby = true;
-    for (const QString& key : parser.values(closeOn))
-        device.faults(requireKey(name(closeOn), key)).close = true;
-    for (const QString& text : parser.values(delay)) {
-        const auto spec = require(parseDelay(text.toStdString()), name(delay), text);
-        device.faults(spec.key).delayMs = spec.ms;
-    }
+    for (const QString& text : parser.values(fault))
+        if (!addFault(device.faults(), text.toStdString()))
+            usageError(QStringLiteral("bad --fault %1").arg(text));
 
     for (const QString& text : parser.values(edid)) {
         const auto setting =
             require(EdidModel::parseInputSetting(text.toStdString(), device.edid()), name(edid), text);
         device.edid().setInput(setting.first, setting.second);
     }
-    for (const QString& text : parser.values(downloadFault)) {
-        DownloadFaults& f = device.edid().downloadFaults();
-        if (text == QLatin1String("fail"))
-            f.fail = true;
-        else if (text == QLatin1String("silent"))
-            f.silent = true;
-        else if (text == QLatin1String("standby"))
-            f.standby = true;
-        else
-            usageError(QStringLiteral("bad value for --download-fault: %1").arg(text));
+    if (parser.isSet(upgradeAtOnce)) device.firmware().timing() = FirmwareTiming::atOnce();
+    if (parser.isSet(rebootMs)) {
+        bool ok = false;
+        const int ms = parser.value(rebootMs).toInt(&ok);
+        if (!ok || ms < 0 || ms > 600'000)
+            usageError(QStringLiteral("bad value for --reboot-ms: %1").arg(parser.value(rebootMs)));
+        device.firmware().timing().rebootMs = ms;
     }
-    if (const QString error = applyFirmwareOptions(parser, device.firmware()); !error.isEmpty())
-        usageError(error);
 
     SimLog simLog;
     if (parser.isSet(log) && !simLog.open(parser.value(log)))
@@ -215,16 +181,6 @@ int main(int argc, char** argv) {
 
     SimServer server(device);
     server.setLog(&simLog);
-    if (parser.isSet(closeAfter)) {
-        bool ok = false;
-        const int n = parser.value(closeAfter).toInt(&ok);
-        if (!ok || n < 1)
-            usageError(QStringLiteral("bad value for --close-after: %1").arg(parser.value(closeAfter)));
-        server.setCloseAfter(n);
-    }
-    if (parser.isSet(configFault))
-        server.netConfig().setFault(require(NetConfigModel::parseFault(value(configFault)), name(configFault),
-                                            parser.value(configFault)));
 #ifdef Q_OS_UNIX
     // Signals reach the event loop through a socket pair, so the symlinks are removed on the way out.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)

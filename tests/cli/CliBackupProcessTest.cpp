@@ -116,7 +116,7 @@ TEST_P(CliBackup, ACopyFromAnOutputWithoutDisplayIsSaidAndTheRestGoesOn) {
 
 TEST_P(CliBackup, ALinkLostMidRestoreEndsIt) {
     // The matrix closes the link (a pseudo-terminal vanishes and comes back) at a built-in EDID set.
-    Sim sim = startSim({QStringLiteral("--close-on"), QStringLiteral("03:02")});
+    Sim sim = startSim({QStringLiteral("--fault"), QStringLiteral("close@03:02")});
     ASSERT_TRUE(sim.started()) << sim.errors();
     run({"backup", room});
     run({"route", "5", "B"});
@@ -144,7 +144,7 @@ TEST_P(CliBackup, AMatrixInStandbyIsNotBackedUp) {
         EXPECT_FALSE(QFile::exists(room));
     }
     // Standby reported in the middle of the reads: to the EDID status queries.
-    Sim sim = startSim({QStringLiteral("--standby-for"), QStringLiteral("01:0C")});
+    Sim sim = startSim({QStringLiteral("--fault"), QStringLiteral("standby@01:0C")});
     ASSERT_TRUE(sim.started()) << sim.errors();
     const CliRun backup = cli({"backup", room});
     EXPECT_EQ(backup.exitCode, 1) << backup.err;

@@ -195,7 +195,7 @@ const UpgradeCase kUpgradeCases[] = {
      {"Part 3 upgrading complete", "Firmware upgrade Successfully"}},
     {"PartStartRefusedSerial",
      Link::Serial,
-     {"--fw-refuse-part", "2"},
+     {"--fault", "refuse-part@2"},
      "two.fw",
      twoParts(),
      {},
@@ -228,7 +228,7 @@ class CliUpgrade : public ::testing::TestWithParam<UpgradeCase>, protected OwnMa
 
 TEST_P(CliUpgrade, UpgradesWithProgressOnStandardErrorAndEndsWithTheOutcome) {
     const UpgradeCase& c = GetParam();
-    QStringList simArgs{QStringLiteral("--fw-at-once")};
+    QStringList simArgs{QStringLiteral("--upgrade-at-once")};
     for (const char* option : c.faults) simArgs << QString::fromUtf8(option);
     Sim sim = startSim(simArgs);
     ASSERT_TRUE(sim.started()) << sim.errors();
@@ -266,7 +266,7 @@ TEST_F(CliUpgrade, CtrlCWarnsAndWaitsForThePartOnItsWayASecondStopsAtOnce) {
     for (int presses : {1, 2}) {
         SCOPED_TRACE(presses);
         QFile::remove(log);
-        Sim sim = startSim({QStringLiteral("--fw-at-once")});
+        Sim sim = startSim({QStringLiteral("--upgrade-at-once")});
         ASSERT_TRUE(sim.started()) << sim.errors();
         const QString file = dir.filePath(QStringLiteral("two.fw"));
         writeFile(file, firmwareFile(twoParts()));

@@ -148,7 +148,7 @@ class CliFaultyMatrix : public ::testing::Test {
 };
 
 TEST_F(CliFaultyMatrix, ASilentMatrixTimesOutAfterTheMatrixPagesResend) {
-    Sim sim(address, com3, {QStringLiteral("--silent"), QStringLiteral("02:01")});
+    Sim sim(address, com3, {QStringLiteral("--fault"), QStringLiteral("silent@02:01")});
     ASSERT_TRUE(sim.started()) << sim.errors();
     const CliRun run = runCli({QStringLiteral("--serial"), com3, QStringLiteral("routes")});
     EXPECT_EQ(run.exitCode, 2) << run.err;
@@ -159,7 +159,7 @@ TEST_F(CliFaultyMatrix, ASilentMatrixTimesOutAfterTheMatrixPagesResend) {
 }
 
 TEST_F(CliFaultyMatrix, AMatrixInStandbyRefusesTheCommand) {
-    Sim sim(address, com3, {QStringLiteral("--standby-for"), QStringLiteral("06:01")});
+    Sim sim(address, com3, {QStringLiteral("--fault"), QStringLiteral("standby@06:01")});
     ASSERT_TRUE(sim.started()) << sim.errors();
     const CliRun run =
         runCli({QStringLiteral("--tcp"), address, QStringLiteral("beep"), QStringLiteral("off")});

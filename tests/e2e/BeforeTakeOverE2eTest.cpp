@@ -144,7 +144,8 @@ TEST_P(BeforeTakeOverE2e, TheMatrixHearsItOnceAndThePageShowsTheMatrix) {
     ASSERT_FALSE(HasFatalFailure());
     if (row().again) visitAndLeave(row().page);
     ASSERT_FALSE(HasFatalFailure());
-    sim::Faults* held = row().heldKey ? &rig.device.faults(*sim::FaultKey::parse(row().heldKey)) : nullptr;
+    sim::CommandFaults* held =
+        row().heldKey ? &rig.device.faults(*sim::FaultKey::parse(row().heldKey)) : nullptr;
     if (held) held->hold = true;
     choose(row().page);
     ASSERT_FALSE(HasFatalFailure());

@@ -109,7 +109,7 @@ TEST_P(EdidE2e, AFailedDownloadAndAnUnansweredSetEndInTheirNotices) {
     rig.files.contents["/edid/dell.bin"] = edid::readEdidFile("Dell-DELA021-26180F706DE5.bin");
     rig.files.openAnswer = "/edid/dell.bin";
     page().clickOpenFile();
-    rig.device.edid().downloadFaults().fail = true;
+    rig.device.faults().edidBlock.refused = true;
     page().selectDownloadTarget(edid::kAllInputs);
     page().clickDownload();
     ASSERT_TRUE(waitFor([&] {

@@ -355,25 +355,25 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
         using F = sim::FirmwareFaults;
         static constexpr int F::*kFields[] = {&F::vanishAt,   &F::standbyAt, &F::silentAck, &F::loseAck,
                                               &F::corruptAck, &F::holdAck,   &F::holdAck};
-        rig.device.firmware().faults().*kFields[static_cast<int>(row().fault)] = kFaultedBlock;
+        rig.device.faults().firmware.*kFields[static_cast<int>(row().fault)] = kFaultedBlock;
     }
 
     void injectFault() {
         switch (row().fault) {
             case NeverWritten:
-                rig.device.firmware().faults().neverWritten = true;
+                rig.device.faults().firmware.neverWritten = true;
                 return;
             case OtherType:
                 rig.device.state().typeCode = 2;
                 return;
             case CloseAtReboot:
-                rig.device.firmware().faults().closeAtReboot = true;
+                rig.device.faults().firmware.closeAtReboot = true;
                 return;
             default:
                 break;
         }
         if (row().exchange == FirmwareBlock) return injectBlockFault();
-        sim::Faults& f = rig.device.faults(*sim::FaultKey::parse(spec.faultKey));
+        sim::CommandFaults& f = rig.device.faults(*sim::FaultKey::parse(spec.faultKey));
         switch (row().fault) {
             case Vanish:
                 f.close = true;
@@ -388,7 +388,7 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 f.dropFirst = true;
                 break;
             case CorruptFirst:
-                f.corruptFirst = true;
+                f.badChecksumFirst = true;
                 break;
             case SlowUnder:
             case SlowOver:

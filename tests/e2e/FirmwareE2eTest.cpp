@@ -71,7 +71,7 @@ class FirmwareE2e : public ::testing::TestWithParam<LinkMode> {
 
 TEST_P(FirmwareE2e, AFullUpgradeLeavesTheFilesPartsInTheMatrix) {
     // Over TCP the matrix closes the link while it reboots, and the page connects again.
-    rig.device.firmware().faults().closeAtReboot = rig.state.tcp();
+    rig.device.faults().firmware.closeAtReboot = rig.state.tcp();
     const Bytes plain = concat({markedPart(2, partData(1500)), markedPart(3, partData(700, 3))});
     load(plain);
     page().upgradeClicked();
@@ -85,7 +85,7 @@ TEST_P(FirmwareE2e, AFullUpgradeLeavesTheFilesPartsInTheMatrix) {
 }
 
 TEST_P(FirmwareE2e, ALostAcknowledgementIsRecoveredByTheResend) {
-    rig.device.firmware().faults().loseAck = 2;
+    rig.device.faults().firmware.loseAck = 2;
     const Bytes plain = markedPart(1, partData(1500));
     load(plain);
     page().upgradeClicked();
@@ -97,7 +97,7 @@ TEST_P(FirmwareE2e, ALostAcknowledgementIsRecoveredByTheResend) {
 }
 
 TEST_P(FirmwareE2e, AMatrixThatNeverComesBackFailsAt24Seconds) {
-    rig.device.firmware().faults().neverReturn = true;
+    rig.device.faults().firmware.neverReturn = true;
     load(markedPart(1, partData(600)));
     page().upgradeClicked();
     ASSERT_TRUE(drive([&] { return page().upgrader().rebooting(); }));
@@ -117,7 +117,7 @@ TEST_P(FirmwareE2e, AMatrixThatNeverComesBackFailsAt24Seconds) {
 // Standby reported right after a block header, before its data frame: the matrix still takes the
 // next 257 bytes as that data. The page sends the data frame, so the next "Upgrade" is understood.
 TEST_P(FirmwareE2e, StandbyBetweenAHeaderAndItsDataKeepsTheMatrixFramingAligned) {
-    rig.device.firmware().faults().standbyAfterHeader = 1;
+    rig.device.faults().firmware.standbyAfterHeader = 1;
     const Bytes plain = markedPart(2, partData(900));
     load(plain);
     page().upgradeClicked();

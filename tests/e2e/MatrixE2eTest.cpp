@@ -221,8 +221,8 @@ TEST(MatrixCorruptionE2e, CorruptedConfirmationIsResentAndTheExchangeEnds) {
         if (::testing::Test::HasFatalFailure()) return;
         MatrixPage& page = rig.matrix();
 
-        sim::Faults& faults = rig.device.faults(*sim::FaultKey::parse("02:03"));
-        (c.corruption == Corruption::Checksum ? faults.corrupt : faults.corruptSigned) = true;
+        sim::CommandFaults& faults = rig.device.faults(*sim::FaultKey::parse("02:03"));
+        (c.corruption == Corruption::Checksum ? faults.badChecksum : faults.unsignedSumOnly) = true;
         if (c.onlyFirstReply)
             QObject::connect(rig.sim.get(), &sim::SimServer::frameHandled, rig.sim.get(),
                              [&rig] { rig.device.clearFaults(); });

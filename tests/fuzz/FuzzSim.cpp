@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     MatrixDevice device;
     const std::uint8_t mode = data[0];
-    Faults& faults = device.faults(FaultKey{data[1] & 0x07, data[1] >> 4, -1});
+    CommandFaults& faults = device.faults(FaultKey{data[1] & 0x07, data[1] >> 4, -1});
     faults.silent = mode & 0x01;
     faults.dropFirst = mode & 0x02;
-    faults.corrupt = mode & 0x04;
-    faults.corruptSigned = mode & 0x08;
+    faults.badChecksum = mode & 0x04;
+    faults.unsignedSumOnly = mode & 0x08;
     faults.standby = mode & 0x10;
     faults.close = mode & 0x20;
     device.state().standby = mode & 0x40;

@@ -35,7 +35,8 @@ TEST(LocalDayClock, TellsTheLocalTimeOfDay) {
         EXPECT_LE(apart(ours, QTime::currentTime().msecsSinceStartOfDay()), 50) << "call " << i;
         if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_GE(apart(clock(), QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay()), 5 * 3600 * 1000 - 50)
+    EXPECT_GE(apart(clock(), QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay()),
+              5 * 3600 * 1000 - 50)
         << "the zone's offset is in";
     if (hadZone)
         qputenv("TZ", zone);

@@ -93,7 +93,7 @@ TEST_F(QtTcpLinkTest, ARefusedConnectionGivesAConnectEventWithAnError) {
 }
 
 TEST_F(QtTcpLinkTest, EventsComeInArrivalOrderAndAPeerCloseGivesOneClose) {
-    server_.setCloseAfter(1);
+    device_.faults().closeAfter = 1;
     RecordingClient client(link_);
     connect(client);
     link_.send(kRouteSet);

@@ -97,7 +97,7 @@ TEST_F(SimFirmwareTest, TakesDataFramesRawAndKeepsTheImage) {
 }
 
 TEST_F(SimFirmwareTest, VanishingMidTransferClosesTheLink) {
-    device_.firmware().faults().vanishAt = 1;
+    device_.faults().firmware.vanishAt = 1;
     const FirmwareImage image(markedPart(2, partData(600)));
     const auto plan = firmware::checkFirmware(image).parts.at(0);
     socket_.write(qbytes(firmware::startFrame(2).view()));

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "integration/RealIo.h"
+#include "sim/DemoFirmware.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -145,20 +146,51 @@ TEST(SimProcess, ServesTcpAndAPseudoTerminalAndLogsBothDirections) {
     EXPECT_TRUE(sim.readAllStandardError().isEmpty());
 }
 
-TEST(SimProcess, RefusesBadOptionsAndPrintsHelp) {
+TEST(SimProcess, WritesTheDemoFirmwareFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("demo.fw"));
     QProcess sim;
-    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"),
-                                                    QStringLiteral("--corrupt"), QStringLiteral("zz")});
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--write-firmware"), path});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 0) << "nothing else asked for, so it ends";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), sim::demoFirmwareFile());
+
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
+              {QStringLiteral("--write-firmware"), dir.filePath(QStringLiteral("no/such/dir/demo.fw"))});
     ASSERT_TRUE(sim.waitForFinished(5000));
     EXPECT_NE(sim.exitCode(), 0);
-    EXPECT_TRUE(sim.readAllStandardError().contains("--corrupt"));
+    EXPECT_TRUE(sim.readAllStandardError().contains("cannot write"));
+}
+
+TEST(SimProcess, RefusesBadOptionsAndPrintsHelp) {
+    QProcess sim;
+    sim.start(QStringLiteral(TESSAROUTE_SIM_PATH),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--fault"),
+               QStringLiteral("bad-checksum@zz")});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_NE(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardError().contains("--fault bad-checksum@zz"));
 
     sim.start(QStringLiteral(TESSAROUTE_SIM_PATH), {QStringLiteral("--help")});
     ASSERT_TRUE(sim.waitForFinished(5000));
     const QByteArray help = sim.readAllStandardOutput();
-    for (const char* option : {"--tcp", "--serial", "--udp", "--log", "--silent", "--drop-first",
-                               "--corrupt-signed", "--delay", "--standby", "--close-after"})
+    for (const char* option :
+         {"--tcp", "--serial", "--udp", "--log", "--standby", "--fault", "--write-firmware",
+          "--upgrade-at-once", "--reboot-ms", "silent@KEY", "drop-first@KEY", "unsigned-sum-only@KEY",
+          "delay=MS[@KEY]", "close-after=N", "edid-block-refused", "config-split", "refuse-part@N",
+          "vanish-at-block@N", "never-return"})
         EXPECT_TRUE(help.contains(option)) << option;
+    // One line per option and per fault, none wrapped.
+    const QList<QByteArray> lines = help.split('\n');
+    const auto options = std::find(lines.begin(), lines.end(), QByteArray("Options:"));
+    ASSERT_NE(options, lines.end());
+    for (auto line = options + 1; line != lines.end(); ++line)
+        EXPECT_TRUE(line->isEmpty() || line->startsWith("  -")) << line->toStdString();
+    for (const QByteArray& line : lines) EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
 }  // namespace

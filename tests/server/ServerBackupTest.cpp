@@ -25,16 +25,18 @@ class ServerBackup : public ::testing::Test, protected OwnMatrix {
     }
     static std::vector<std::string> texts(const QJsonArray& differences) {
         std::vector<std::string> out;
-        for (const QJsonValue& d : differences) out.push_back(d.toObject().value("text").toString().toStdString());
+        for (const QJsonValue& d : differences)
+            out.push_back(d.toObject().value("text").toString().toStdString());
         return out;
     }
 };
 
 TEST_F(ServerBackup, CompareListsWhatChangedAndRestorePutsItBack) {
-    Sim sim = startSim({QStringLiteral("--routes"), QStringLiteral("3,1,4,1,5,2,6,8"), QStringLiteral("--edid"),
-                        QStringLiteral("2:set:10")});
+    Sim sim = startSim({QStringLiteral("--routes"), QStringLiteral("3,1,4,1,5,2,6,8"),
+                        QStringLiteral("--edid"), QStringLiteral("2:set:10")});
     ASSERT_TRUE(sim.started()) << sim.errors();
-    ServerProcess server({QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
+    ServerProcess server(
+        {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
     ASSERT_TRUE(server.started()) << server.errors();
     const quint16 port = server.port();
     ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 3)) << server.errors();
@@ -56,12 +58,13 @@ TEST_F(ServerBackup, CompareListsWhatChangedAndRestorePutsItBack) {
     atTheMatrix({"route", "5", "B"});
     atTheMatrix({"edid", "set", "2", "15"});
     const std::vector<std::string> changed{"output B: input 5 here, input 1 in the file",
-                              "IN2: DVI 1920X1200 here, 4K2K,Stereo Audio 2.0 in the file"};
+                                           "IN2: DVI 1920X1200 here, 4K2K,Stereo Audio 2.0 in the file"};
     const Reply differs = http(port, "POST", "/api/v1/matrices/1/compare", backup.body);
     ASSERT_EQ(differs.status, 200) << differs.body.toStdString();
     EXPECT_EQ(differs.json().object().value("matches"), false);
     EXPECT_EQ(texts(differs.json().object().value("differences").toArray()), changed);
-    EXPECT_EQ(differs.json().object().value("differences").toArray().at(0).toObject().value("field"), "route");
+    EXPECT_EQ(differs.json().object().value("differences").toArray().at(0).toObject().value("field"),
+              "route");
     EXPECT_EQ(received(before, "A5 5B 02 03"), 1u) << "compare changes nothing (one route: the CLI's)";
 
     const std::size_t mark = simReceivedIn(log).size();
@@ -105,7 +108,8 @@ TEST_F(ServerBackup, CompareListsWhatChangedAndRestorePutsItBack) {
 TEST_F(ServerBackup, ABodyTheReaderRefusesIsABadRequestNamingTheFieldWithNothingSent) {
     Sim sim = startSim({});
     ASSERT_TRUE(sim.started()) << sim.errors();
-    ServerProcess server({QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
+    ServerProcess server(
+        {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
     ASSERT_TRUE(server.started()) << server.errors();
     const quint16 port = server.port();
     ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 1)) << server.errors();
@@ -147,14 +151,15 @@ TEST_F(ServerBackup, StandbyAndALostLinkEndARestoreWithTheApisCodes) {
         int status;
         const char* error;
     } cases[] = {
-        {"--standby-for", "02:03", 409, "standby"},  // at the route set
-        {"--close-on", "03:02", 503, "link"},        // at the EDID set
+        {"--fault", "standby@02:03", 409, "standby"},  // at the route set
+        {"--fault", "close@03:02", 503, "link"},       // at the EDID set
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.simOption);
+        SCOPED_TRACE(c.key);
         Sim sim = startSim({QLatin1String(c.simOption), QLatin1String(c.key)});
         ASSERT_TRUE(sim.started()) << sim.errors();
-        ServerProcess server({QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
+        ServerProcess server(
+            {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
         ASSERT_TRUE(server.started()) << server.errors();
         const quint16 port = server.port();
         ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 1)) << server.errors();

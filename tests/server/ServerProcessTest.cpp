@@ -252,7 +252,7 @@ TEST_F(ServerOnSim, EveryEndpointOverTcp) {
 }
 
 TEST_F(ServerOnSim, StandbyIsAConflictAndAnEvent) {
-    Sim sim = startSim({QStringLiteral("--standby-for"), QStringLiteral("02:03")});
+    Sim sim = startSim({QStringLiteral("--fault"), QStringLiteral("standby@02:03")});
     ASSERT_TRUE(sim.started());
     ServerProcess server({QStringLiteral("--serial"), com3});
     ASSERT_TRUE(server.started()) << server.errors();

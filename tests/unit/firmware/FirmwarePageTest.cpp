@@ -325,7 +325,7 @@ TEST_F(FirmwarePageTest, ATypeChangedByTheUpgradeIsSaidInMessages) {
 // matrix, which takes the bytes after a header as its data, does not swallow the next start.
 TEST_F(FirmwarePageTest, StandbyAfterABlockHeaderSendsItsDataFrame) {
     VirtualMatrix matrix(rig.clock, rig.serial);
-    matrix.device.firmware().faults().standbyAfterHeader = 1;
+    matrix.device.faults().firmware.standbyAfterHeader = 1;
     const Bytes plain = markedPart(2, partData(700));
     load(plain);
     page.upgradeClicked();
@@ -471,7 +471,7 @@ TEST_F(FirmwarePageTest, TheTakeOverDuringAnUpgradeLeavesItAlone) {
 
 TEST_F(FirmwarePageTest, StandbyEndsTheUpgradeWithALine) {
     VirtualMatrix matrix(rig.clock, rig.serial);
-    matrix.device.firmware().faults().standbyAt = 1;
+    matrix.device.faults().firmware.standbyAt = 1;
     load(markedPart(1, partData(1000)));
     page.upgradeClicked();
     rig.clock.advance(5000);
@@ -489,7 +489,7 @@ TEST_F(FirmwarePageTest, StandbyEndsTheUpgradeWithALine) {
 TEST_F(FirmwarePageTest, OverTcpTheRebootWaitReconnectsAndGoesOn) {
     useTcp();
     VirtualMatrix matrix(rig.clock, rig.tcp);
-    matrix.device.firmware().faults().closeAtReboot = true;
+    matrix.device.faults().firmware.closeAtReboot = true;
     const Bytes plain = concat({markedPart(2, partData(600)), markedPart(3, partData(300, 3))});
     load(plain);
     page.upgradeClicked();
@@ -514,7 +514,7 @@ TEST_F(FirmwarePageTest, OverTcpTheRebootWaitReconnectsAndGoesOn) {
 TEST_F(FirmwarePageTest, OverTcpAMatrixThatNeverComesBackFailsAt24Seconds) {
     useTcp();
     VirtualMatrix matrix(rig.clock, rig.tcp);
-    matrix.device.firmware().faults().closeAtReboot = true;
+    matrix.device.faults().firmware.closeAtReboot = true;
     load(markedPart(2, partData(300)));
     page.upgradeClicked();
     ASSERT_TRUE(advanceUntil([&] { return page.upgrader().rebooting() && !rig.tcp.connected; }));

@@ -272,7 +272,7 @@ TEST(FirmwareUpgrade, APartNeverReportedWrittenTimesOut) {
     for (std::size_t data : {std::size_t{100}, std::size_t{600}}) {
         SCOPED_TRACE(data);
         UpgraderRig rig;
-        rig.matrix.device.firmware().faults().neverWritten = true;
+        rig.matrix.device.faults().firmware.neverWritten = true;
         rig.run(markedPart(2, partData(data)));
         ASSERT_TRUE(
             advanceUntil(rig, [&] { return rig.upgrader.phase() == FirmwareUpgrader::Phase::AwaitWritten; }));
@@ -396,7 +396,7 @@ TEST_F(HandAnswered, ARepeatedAcknowledgementNeverComesBetweenAHeaderAndItsData)
 
 TEST(FirmwareUpgrade, ALostAcknowledgementIsRecoveredByTheResend) {
     UpgraderRig rig;
-    rig.matrix.device.firmware().faults().loseAck = 1;
+    rig.matrix.device.faults().firmware.loseAck = 1;
     const Bytes plain = markedPart(1, partData(1000));
     rig.run(plain);
     rig.clock.advance(30'000);
@@ -409,7 +409,7 @@ TEST(FirmwareUpgrade, WriteRefusals) {
     {
         SCOPED_TRACE("part 1");
         UpgraderRig rig;
-        rig.matrix.device.firmware().faults().refusePart1 = true;
+        rig.matrix.device.faults().firmware.refusePart1 = true;
         rig.run(markedPart(1, partData(300)));
         rig.clock.advance(100);
         EXPECT_EQ(rig.notices, std::vector<std::string>{"Write to Part_1.1.0.0 failed!"});
@@ -421,7 +421,7 @@ TEST(FirmwareUpgrade, WriteRefusals) {
     {
         SCOPED_TRACE("part 2: running is cleared too");
         UpgraderRig rig;
-        rig.matrix.device.firmware().faults().refusePart2 = true;
+        rig.matrix.device.faults().firmware.refusePart2 = true;
         rig.run(markedPart(2, partData(300)));
         rig.clock.advance(100);
         EXPECT_EQ(rig.boxes, std::vector<std::string>{"Write to Part_2.1.0.0 failed"});
@@ -545,13 +545,13 @@ TEST(FirmwareUpgrade, OneOutcomePerUpgrade) {
          OutcomeKind::Done, "Part_2.1.0.0, Part 3"},
         {"part 1 refused",
          [](UpgraderRig& r) {
-             r.matrix.device.firmware().faults().refusePart1 = true;
+             r.matrix.device.faults().firmware.refusePart1 = true;
              r.run(markedPart(1, partData(300)));
          },
          OutcomeKind::Refused, "Part_1.1.0.0"},
         {"part 2 refused",
          [](UpgraderRig& r) {
-             r.matrix.device.firmware().faults().refusePart2 = true;
+             r.matrix.device.faults().firmware.refusePart2 = true;
              r.run(markedPart(2, partData(300)));
          },
          OutcomeKind::Refused, "Part_2.1.0.0"},

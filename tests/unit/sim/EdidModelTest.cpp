@@ -217,11 +217,11 @@ TEST(EdidModelDownload, Faults) {
     };
     const Case cases[] = {
         {"fails with FF",
-         [](MatrixDevice& d) { d.edid().downloadFaults().fail = true; },
+         [](MatrixDevice& d) { d.faults().edidBlock.refused = true; },
          {kReadyOne, kFailedOne}},
-        {"silent block", [](MatrixDevice& d) { d.edid().downloadFaults().silent = true; }, {kReadyOne}},
+        {"silent block", [](MatrixDevice& d) { d.faults().edidBlock.silent = true; }, {kReadyOne}},
         {"standby at the block",
-         [](MatrixDevice& d) { d.edid().downloadFaults().standby = true; },
+         [](MatrixDevice& d) { d.faults().edidBlock.standby = true; },
          {kReadyOne, kStandby}},
         // The answer is lost, not the command: a block sent anyway is taken.
         {"silent download command",

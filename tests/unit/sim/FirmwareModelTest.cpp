@@ -135,7 +135,7 @@ TEST(FirmwareModel, StandbyAfterAHeaderStillTakesTheNextBytesAsItsData) {
         SCOPED_TRACE(dataSent ? "data sent" : "no data");
         Link link;
         link.device.firmware().timing() = FirmwareTiming::atOnce();
-        link.device.firmware().faults().standbyAfterHeader = 1;
+        link.device.faults().firmware.standbyAfterHeader = 1;
         EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
         EXPECT_EQ(link.block(image, part.dataStart, 2, 0, 2), Replies{ack(2, 0)});
         const auto header = firmware::blockHeader(2, 1, false);
@@ -154,7 +154,7 @@ TEST(FirmwareModel, NeverWrittenAcknowledgesEveryBlockButReportsNothing) {
     const auto part = firmware::checkFirmware(image).parts.at(0);
     Link link;
     link.device.firmware().timing() = FirmwareTiming::atOnce();
-    link.device.firmware().faults().neverWritten = true;
+    link.device.faults().firmware.neverWritten = true;
     EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
     EXPECT_EQ(link.blocks(image, part), Replies{ack(2, 2)});
     EXPECT_TRUE(link.device.firmware().written().empty());
@@ -229,7 +229,7 @@ TEST(FirmwareModel, Faults) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Link link;
-        link.device.firmware().faults() = c.faults;
+        link.device.faults().firmware = c.faults;
         EXPECT_EQ(link.send(UpgradeCommand::StartPart2), Replies{kAccepted2});
         EXPECT_EQ(link.block(image, 2, 0x02, 0, 2), Replies{ack(2, 0)});
         EXPECT_FALSE(link.held);
@@ -263,7 +263,7 @@ TEST(FirmwareModel, RefusalsAndUnansweredCommands) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Link link;
-        link.device.firmware().faults() = c.faults;
+        link.device.faults().firmware = c.faults;
         EXPECT_EQ(link.send(c.command), c.replies);
     }
 }
@@ -295,7 +295,7 @@ TEST(FirmwareModel, ADataFrameThatDoesNotCheckIsNotAcknowledged) {
 TEST(FirmwareModel, NeverComingBack) {
     const FirmwareImage image(markedPart(2, partData(300)));
     Link link;
-    link.device.firmware().faults().neverReturn = true;
+    link.device.faults().firmware.neverReturn = true;
     link.send(UpgradeCommand::StartPart2);
     link.block(image, 2, 0x02, 0, 1);
     EXPECT_EQ(link.block(image, 2, 0x02, 1, 1), (Replies{ack(2, 1), written(2)}));

@@ -150,7 +150,7 @@ TEST(MatrixDeviceFaults, DropFirstLosesOnlyTheFirstReply) {
 
 TEST(MatrixDeviceFaults, CorruptFirstBreaksOnlyTheFirstReply) {
     MatrixDevice device = testDevice();
-    device.faults(*FaultKey::parse("01:04:05")).corruptFirst = true;
+    device.faults(*FaultKey::parse("01:04:05")).badChecksumFirst = true;
     const auto first = device.handle(fromHex(kInput5)).replies;
     ASSERT_EQ(first.size(), 1u);
     EXPECT_FALSE(CommandFrame::passesChecksum(first[0]));
@@ -172,9 +172,9 @@ TEST(MatrixDeviceFaults, ChanceFaultsRepeatWithTheirSeedAndKeepTheirRate) {
     auto run = [](std::uint32_t seed) {
         MatrixDevice device = testDevice();
         device.seedFaults(seed);
-        Faults& f = device.faults(*FaultKey::parse("*"));
+        CommandFaults& f = device.faults(*FaultKey::parse("*"));
         f.lossChance = 0.05;
-        f.corruptChance = 0.05;
+        f.badChecksumChance = 0.05;
         std::string outcome;
         for (int i = 0; i < 4000; ++i) {
             const auto replies = device.handle(fromHex(kRouteSet)).replies;
@@ -195,7 +195,7 @@ TEST(MatrixDeviceFaults, ChanceFaultsRepeatWithTheirSeedAndKeepTheirRate) {
 
 TEST(MatrixDeviceFaults, CorruptBreaksTheEightBitSum) {
     MatrixDevice device = testDevice();
-    device.faults(*FaultKey::parse("02:03")).corrupt = true;
+    device.faults(*FaultKey::parse("02:03")).badChecksum = true;
     const auto replies = device.handle(fromHex(kRouteSet)).replies;
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_NE(CommandFrame::checksum(ByteView(replies[0].data(), 12)), replies[0][12]);
@@ -210,7 +210,7 @@ TEST(MatrixDeviceFaults, CorruptSignedKeepsTheEightBitSumButNotTheSignedSum) {
         SCOPED_TRACE(request);
         MatrixDevice plain = testDevice();
         MatrixDevice device = testDevice();
-        device.faults(*FaultKey::parse("*")).corruptSigned = true;
+        device.faults(*FaultKey::parse("*")).unsignedSumOnly = true;
         const auto good = plain.handle(fromHex(request)).replies;
         const auto bad = device.handle(fromHex(request)).replies;
         ASSERT_EQ(bad.size(), 1u);

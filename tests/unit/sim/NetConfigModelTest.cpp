@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "discovery/NetConfigEdits.h"
 #include "discovery/NetConfigRecord.h"
 #include "sim/NetConfigModel.h"
 
@@ -11,7 +12,7 @@ constexpr MacAddress kNewMac{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 
 struct NetConfigModelTest : ::testing::Test {
     MatrixDevice device;
-    NetConfigModel model{device.state()};
+    NetConfigModel model{device};
 
     static Bytes staticRecord(const MacAddress& target = kOwnMac) {
         NetConfigRecord r;
@@ -62,20 +63,38 @@ TEST_F(NetConfigModelTest, IgnoresRecordsForOthersBadSumsAndOtherSizes) {
     EXPECT_EQ(model.recordsTaken(), 0);
 }
 
+// What the matrix holds before any configuration, typed into the dialog's Static IP edits unchanged,
+// passes the program's own checks: the demo's "Config..." starts from a sound record.
+TEST_F(NetConfigModelTest, TheStartingSettingsPassTheProgramsChecks) {
+    for (const std::array<std::uint8_t, 4> ip :
+         {std::array<std::uint8_t, 4>{127, 0, 0, 1}, {127, 0, 0, 10}, {127, 3, 4, 254}, {192, 168, 1, 50}}) {
+        device.state().ip = ip;
+        NetConfigEdits edits;
+        for (std::size_t i = 0; i < 4; ++i) {
+            edits.address[i] = std::to_string(ip[i]);
+            edits.gateway[i] = std::to_string(model.gateway()[i]);
+            edits.mask[i] = std::to_string(model.mask()[i]);
+        }
+        for (std::size_t i = 0; i < 6; ++i) edits.mac[i] = macText(device.state().mac).substr(2 * i, 2);
+        const NetConfigCheck check = checkEdits(edits, AddressMode::Static);
+        EXPECT_TRUE(check.ok()) << int(ip[3]) << ": " << check.notice;
+    }
+}
+
 TEST_F(NetConfigModelTest, Faults) {
     const Bytes record = staticRecord();
 
-    model.setFault(NetConfigModel::Fault::Refuse);
+    device.faults().config = ConfigFault::Refuse;
     auto answers = model.handle(record);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], confirmed(record, 0x01));
     EXPECT_EQ(device.state().mac, kOwnMac);
 
-    model.setFault(NetConfigModel::Fault::Silent);
+    device.faults().config = ConfigFault::Silent;
     EXPECT_TRUE(model.handle(record).empty());
     EXPECT_EQ(device.state().mac, kOwnMac);
 
-    model.setFault(NetConfigModel::Fault::Split);
+    device.faults().config = ConfigFault::Split;
     answers = model.handle(record);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].size(), 40u);
@@ -86,14 +105,6 @@ TEST_F(NetConfigModelTest, Faults) {
     expected.resize(80, 0x00);
     EXPECT_EQ(joined, expected);
     EXPECT_EQ(device.state().mac, kNewMac);
-}
-
-TEST_F(NetConfigModelTest, FaultNames) {
-    EXPECT_EQ(NetConfigModel::parseFault("refuse"), NetConfigModel::Fault::Refuse);
-    EXPECT_EQ(NetConfigModel::parseFault("silent"), NetConfigModel::Fault::Silent);
-    EXPECT_EQ(NetConfigModel::parseFault("split"), NetConfigModel::Fault::Split);
-    EXPECT_EQ(NetConfigModel::parseFault("none"), NetConfigModel::Fault::None);
-    EXPECT_FALSE(NetConfigModel::parseFault("drop"));
 }
 
 }  // namespace

@@ -36,17 +36,73 @@ TEST(OptionValues, Scalars) {
     EXPECT_FALSE(parseIpv4("192.168.0.256"));
 }
 
-TEST(OptionValues, Delays) {
-    auto all = parseDelay("250");
-    ASSERT_TRUE(all);
-    EXPECT_EQ(all->key, FaultKey{});
-    EXPECT_EQ(all->ms, 250);
-    auto one = parseDelay("01:04:05:900");
-    ASSERT_TRUE(one);
-    EXPECT_EQ(one->key, (FaultKey{1, 4, 5}));
-    EXPECT_EQ(one->ms, 900);
-    EXPECT_FALSE(parseDelay("02:03:x"));
-    EXPECT_FALSE(parseDelay("02:500"));
+// The simulator's one fault form: each text lands in its place in the table, a bad one is refused.
+TEST(OptionValues, Faults) {
+    struct Case {
+        const char* text;
+        bool (*holds)(const FaultTable&);
+    };
+    const Case cases[] = {
+        {"silent@02:03",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{2, 3}).silent;
+         }},
+        {"drop-first@01:04:05",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{1, 4, 5}).dropFirst;
+         }},
+        {"bad-checksum@*", [](const FaultTable& t) { return t.commands.at(FaultKey{}).badChecksum; }},
+        {"unsigned-sum-only@01:04",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{1, 4}).unsignedSumOnly;
+         }},
+        {"standby@06:01",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{6, 1}).standby;
+         }},
+        {"close@03:02",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{3, 2}).close;
+         }},
+        {"delay=250", [](const FaultTable& t) { return t.commands.at(FaultKey{}).delayMs == 250; }},
+        {"delay=900@01:04:05",
+         [](const FaultTable& t) {
+             return t.commands.at(FaultKey{1, 4, 5}).delayMs == 900;
+         }},
+        {"close-after=3", [](const FaultTable& t) { return t.closeAfter == 3; }},
+        {"edid-block-refused", [](const FaultTable& t) { return t.edidBlock.refused; }},
+        {"edid-block-silent", [](const FaultTable& t) { return t.edidBlock.silent; }},
+        {"edid-block-standby", [](const FaultTable& t) { return t.edidBlock.standby; }},
+        {"config-refused", [](const FaultTable& t) { return t.config == ConfigFault::Refuse; }},
+        {"config-silent", [](const FaultTable& t) { return t.config == ConfigFault::Silent; }},
+        {"config-split", [](const FaultTable& t) { return t.config == ConfigFault::Split; }},
+        {"refuse-part@1",
+         [](const FaultTable& t) { return t.firmware.refusePart1 && !t.firmware.refusePart2; }},
+        {"refuse-part@2",
+         [](const FaultTable& t) { return t.firmware.refusePart2 && !t.firmware.refusePart1; }},
+        {"lose-block-ack@4", [](const FaultTable& t) { return t.firmware.loseAck == 4; }},
+        {"silent-block-ack@0", [](const FaultTable& t) { return t.firmware.silentAck == 0; }},
+        {"bad-block-ack@255", [](const FaultTable& t) { return t.firmware.corruptAck == 255; }},
+        {"standby-at-block@2", [](const FaultTable& t) { return t.firmware.standbyAt == 2; }},
+        {"standby-after-block-header@1",
+         [](const FaultTable& t) { return t.firmware.standbyAfterHeader == 1; }},
+        {"vanish-at-block@3", [](const FaultTable& t) { return t.firmware.vanishAt == 3; }},
+        {"never-written", [](const FaultTable& t) { return t.firmware.neverWritten; }},
+        {"close-at-reboot", [](const FaultTable& t) { return t.firmware.closeAtReboot; }},
+        {"never-return", [](const FaultTable& t) { return t.firmware.neverReturn; }},
+    };
+    for (const Case& c : cases) {
+        FaultTable table;
+        ASSERT_TRUE(addFault(table, c.text)) << c.text;
+        EXPECT_TRUE(c.holds(table)) << c.text;
+    }
+    for (const char* bad :
+         {"", "silent", "silent@", "silent@02:03:x", "silent@02", "silent=1@02:03", "delay", "delay=x",
+          "delay=-5", "delay=500@02:500", "close-after=0", "refuse-part@3", "lose-block-ack@256",
+          "lose-block-ack", "never-return@1", "config-split=1", "corrupt@02:03", "silent@-1:03"}) {
+        FaultTable table;
+        EXPECT_FALSE(addFault(table, bad)) << bad;
+    }
 }
 
 }  // namespace
