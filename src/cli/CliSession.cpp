@@ -125,7 +125,7 @@ bool CliSession::switchesRead() const {
 }
 
 bool CliSession::linkUp() const {
-    return link_.kind == LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
+    return linkOpen(link_, state_);
 }
 
 void CliSession::onNotice() {
@@ -162,16 +162,7 @@ void CliSession::run(const CommandSpec& command, CliTask& task, std::function<vo
 
 void CliSession::openLink() {
     openMark_ = outcomes_.size();
-    GeneralPage& page = general();
-    if (link_.kind == LinkChoice::Kind::Tcp) {
-        page.selectTcpMode();
-        page.enterMatrixAddress(link_.address);
-        page.tcpConnectClicked();
-    } else {
-        page.selectComMode();
-        page.selectPort(0);
-        page.comConnectClicked();
-    }
+    openLinkOn(general(), link_, state_);
 }
 
 std::optional<int> CliSession::linkOpened() {

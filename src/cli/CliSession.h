@@ -9,6 +9,7 @@
 
 #include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
+#include "cli/CliLink.h"
 #include "cli/CliOutput.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
@@ -56,16 +57,6 @@ struct CliPlatform {
 // what a popup would show is printed as a message.
 class CliSession : public PageHost {
   public:
-    // The serial link's one COM entry, as the port list would show it.
-    class OnePortProbe : public PortProbe {
-      public:
-        explicit OnePortProbe(PortInfo port) : port_(std::move(port)) {}
-        std::vector<PortInfo> presentPorts() override { return {port_}; }
-
-      private:
-        PortInfo port_;
-    };
-
     // The platform's files, with a file chooser that answers with the path the command names.
     class GivenFiles : public Files {
       public:

@@ -102,17 +102,17 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
     logic_.attach(pages_, *this);
     downloads_.attach(logic_, pages_);
     // Names and presets are only read here: a restore does not write them (the API reports them).
-    backup_ = std::make_unique<backup::BackupEngine>(backup::BackupEngine::Host{
-        .logic = logic_,
-        .pages = pages_,
-        .downloads = downloads_,
-        .names = [this] { return names_; },
-        .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
-            return std::string("the server reads names only");
-        },
-        .presets = [this] { return this->presets(); },
-        .storePresets = [](const std::array<backup::Preset, backup::kPorts>&) {},
-        .wake = [this] { poke(); }});
+    backup_ = std::make_unique<backup::BackupEngine>(
+        backup::BackupEngine::Host{.logic = logic_,
+                                   .pages = pages_,
+                                   .downloads = downloads_,
+                                   .names = [this] { return names_; },
+                                   .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
+                                       return std::string("the server reads names only");
+                                   },
+                                   .presets = [this] { return this->presets(); },
+                                   .storePresets = [](const std::array<backup::Preset, backup::kPorts>&) {},
+                                   .wake = [this] { poke(); }});
     general().setChangeCallback([this] { poke(); });
     matrix().setChangeHandler([this] { poke(); });
     edid().setChangeHandler([this] { poke(); });
@@ -268,10 +268,6 @@ void MatrixSession::onTimer(int id) {
     poke();
 }
 
-bool MatrixSession::linkOpen() const {
-    return link_.kind == cli::LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
-}
-
 bool MatrixSession::switching() const {
     for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
         if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
@@ -293,19 +289,8 @@ void MatrixSession::openLink() {
         timers_->start(kRetryTimer, MainWindowLogic::kTakeOverDelayMs * 2);
         return;
     }
-    GeneralPage& page = general();
     opening_ = true;
-    if (link_.kind == cli::LinkChoice::Kind::Tcp) {
-        if (state_.socketConnected) page.tcpConnectClicked();  // a half-open socket is dropped first
-        page.selectTcpMode();
-        page.enterMatrixAddress(link_.address);
-        page.tcpConnectClicked();
-    } else {
-        page.selectComMode();
-        page.selectPort(0);
-        if (page.comButtonText() == std::string(GeneralPage::kDisconnectText)) page.comConnectClicked();
-        page.comConnectClicked();
-    }
+    cli::openLinkOn(general(), link_, state_);
     timers_->start(kAttemptTimer, ConnectWait::kLimitMs + 500);
 }
 

@@ -11,6 +11,7 @@
 #include "backup/BackupEngine.h"
 #include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
+#include "cli/CliLink.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
 #include "link/LinkState.h"
@@ -59,7 +60,7 @@ struct Operation {
     int source = 0;   // EdidCopy: output 0..7
     int preset = 0;   // Preset: row 1..8
     std::shared_ptr<const backup::MatrixBackup> backup = {};  // Restore
-    bool withNetwork = false;                                  // Restore
+    bool withNetwork = false;                                 // Restore
 };
 
 // How it ended, from the pages' outcome.
@@ -85,16 +86,6 @@ struct MatrixEvent {
 // operator switches.
 class MatrixSession : public PageHost {
   public:
-    // The serial link's one COM entry, as the port list would show it.
-    class OnePortProbe : public PortProbe {
-      public:
-        explicit OnePortProbe(PortInfo port) : port_(std::move(port)) {}
-        std::vector<PortInfo> presentPorts() override { return {port_}; }
-
-      private:
-        PortInfo port_;
-    };
-
     static constexpr std::size_t kQueueLimit = 16;
     // No operation waits longer than this for its outcome, the page switch and entry reads included.
     static constexpr int kOperationLimitMs = 20000;
@@ -185,7 +176,7 @@ class MatrixSession : public PageHost {
     void nextOperation();
     void runCurrent();
     void finishCurrent(const OperationResult& result);
-    bool linkOpen() const;
+    bool linkOpen() const { return cli::linkOpen(link_, state_); }
     bool switching() const;
     bool pageSettled(PageId page) const;
     static PageId pageOf(Operation::Kind kind);
@@ -205,7 +196,7 @@ class MatrixSession : public PageHost {
     cli::LinkChoice link_;
     MatrixNames names_;
     int refreshSeconds_;
-    OnePortProbe probe_;
+    cli::OnePortProbe probe_;
     MemorySettings settings_;
     LinkState state_;
     Popups popups_;
