@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "backup/KeptPresets.h"
-#include "edid/EdidCommands.h"
 #include "edid/EdidPage.h"
 #include "edid/EdidTable.h"
 #include "general/GeneralPage.h"
@@ -16,31 +15,6 @@ namespace {
 
 using Kind = Operation::Kind;
 using Code = OperationResult::Code;
-
-tessaroute::Operation outcomeOperation(Kind kind) {
-    switch (kind) {
-        case Kind::Route:
-            return tessaroute::Operation::Route;
-        case Kind::Refresh:
-            return tessaroute::Operation::Refresh;
-        case Kind::Status:
-            return tessaroute::Operation::Status;
-        case Kind::Beep:
-            return tessaroute::Operation::Beep;
-        case Kind::Ir:
-            return tessaroute::Operation::Ir;
-        case Kind::EdidSet:
-            return tessaroute::Operation::EdidSet;
-        case Kind::EdidCopy:
-            return tessaroute::Operation::EdidCopy;
-        case Kind::Preset:
-            return tessaroute::Operation::PresetSet;
-        case Kind::Backup:
-        case Kind::Restore:
-            break;
-    }
-    return tessaroute::Operation::Status;
-}
 
 // The preset rows are read as the page is built: copied in first, with the EDIDs the program
 // downloaded to this matrix, which a backup holds.
@@ -198,7 +172,7 @@ void MatrixSession::serialFailed() {
 
 void MatrixSession::start() {
     started_ = true;
-    for (int k = 1; k <= 8; ++k) routes_[static_cast<std::size_t>(k - 1)] = route(k);
+    eventsSeen_.start(*this);
     if (refreshSeconds_ > 0) timers_->start(kRefreshTimer, refreshSeconds_ * 1000);
     openLink();
     poke();
@@ -324,25 +298,6 @@ void MatrixSession::evaluate() {
     diff();
 }
 
-PageId MatrixSession::pageOf(Kind kind) {
-    switch (kind) {
-        case Kind::Route:
-        case Kind::Refresh:
-        case Kind::Preset:
-            return PageId::Matrix;
-        case Kind::EdidSet:
-        case Kind::EdidCopy:
-            return PageId::Edid;
-        case Kind::Status:
-        case Kind::Beep:
-        case Kind::Ir:
-        case Kind::Backup:  // its reads start there
-        case Kind::Restore:
-            return PageId::General;
-    }
-    return PageId::General;
-}
-
 // The page already shown goes first: a page switch costs a hand-over and the entry reads.
 void MatrixSession::nextOperation() {
     if (queue_.empty()) return;
@@ -391,35 +346,6 @@ bool MatrixSession::pageSettled(PageId page) const {
     }
 }
 
-bool MatrixSession::matches(const Outcome& outcome) const {
-    const Operation& op = current_->operation;
-    if (op.kind == Kind::EdidSet)
-        return outcome.operation == tessaroute::Operation::EdidSet ||
-               outcome.operation == tessaroute::Operation::EdidDefault;
-    if (outcome.operation != outcomeOperation(op.kind)) return false;
-    if (op.kind == Kind::Route) return outcome.target == op.output;
-    return true;
-}
-
-std::optional<OperationResult> MatrixSession::resultFrom(const Outcome& outcome) const {
-    switch (outcome.kind) {
-        case OutcomeKind::Done:
-            return OperationResult{Code::Done, outcome.detail};
-        case OutcomeKind::Refused:
-            return OperationResult{Code::Refused, outcome.detail};
-        case OutcomeKind::Standby:
-            return OperationResult{Code::Standby, outcome.detail};
-        case OutcomeKind::TimedOut:
-            return OperationResult{Code::TimedOut, outcome.detail};
-        case OutcomeKind::LinkLost:
-            return OperationResult{Code::NoLink, outcome.detail};
-        case OutcomeKind::NotSent:
-            return OperationResult{outcome.detail == kLinkNotOpen ? Code::NoLink : Code::Refused,
-                                   outcome.detail};
-    }
-    return std::nullopt;
-}
-
 void MatrixSession::runBackup() {
     const Operation& op = current_->operation;
     if (!up_) {
@@ -455,12 +381,12 @@ void MatrixSession::runCurrent() {
     if (stage_ == Stage::Switching) {
         // A link lost during the switch or the entry reads ends the operation.
         for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
-            if (outcomes_[i].kind == OutcomeKind::Standby) return finishCurrent(*resultFrom(outcomes_[i]));
+            if (outcomes_[i].kind == OutcomeKind::Standby) return finishCurrent(resultOf(outcomes_[i]));
         if (!pageSettled(page)) return;
         // The entry reads of the "Matrix" page are the refresh asked for.
         if (op.kind == Kind::Refresh)
             for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
-                if (matches(outcomes_[i])) return finishCurrent(*resultFrom(outcomes_[i]));
+                if (endedBy(op, outcomes_[i])) return finishCurrent(resultOf(outcomes_[i]));
         stage_ = Stage::Acting;
     }
     if (stage_ == Stage::Acting) {
@@ -524,8 +450,8 @@ void MatrixSession::runCurrent() {
     if (stage_ == Stage::Waiting) trafficMark_ = traffic_.added(PageId::Edid);
     for (std::size_t i = outcomeMark_; stage_ == Stage::Waiting && i < outcomes_.size(); ++i) {
         const Outcome& outcome = outcomes_[i];
-        if (!matches(outcome)) continue;
-        auto result = *resultFrom(outcome);
+        if (!endedBy(op, outcome)) continue;
+        auto result = resultOf(outcome);
         if ((op.kind == Kind::Beep || op.kind == Kind::Ir) && result.code == Code::Done) {
             stage_ = Stage::Acting;
             poke();
@@ -546,19 +472,8 @@ void MatrixSession::runCurrent() {
 }
 
 bool MatrixSession::edidStatusRead(int input) const {
-    const auto& lines = traffic_.lines(PageId::Edid);
-    const std::uint64_t added = traffic_.added(PageId::Edid);
-    if (added <= trafficMark_) return false;
-    const std::size_t fresh =
-        static_cast<std::size_t>(std::min<std::uint64_t>(added - trafficMark_, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
-        const console::TrafficLine& line = lines[i];
-        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus &&
-            line.bytes[edid::kEdidStatusInputByte] == input)
-            return true;
-    }
-    return false;
+    const auto read = SessionEvents::edidStatusInputs(traffic_, trafficMark_);
+    return std::find(read.begin(), read.end(), input) != read.end();
 }
 
 void MatrixSession::finishCurrent(const OperationResult& result) {
@@ -572,47 +487,6 @@ void MatrixSession::finishCurrent(const OperationResult& result) {
 
 void MatrixSession::publishEvent(const MatrixEvent& event) {
     if (events_) events_(event);
-}
-
-void MatrixSession::diff() {
-    for (int k = 1; k <= 8; ++k) {
-        int& known = routes_[static_cast<std::size_t>(k - 1)];
-        if (route(k) != known) {
-            known = route(k);
-            publishEvent({.type = MatrixEvent::Type::Route, .port = k, .value = known});
-        }
-    }
-    const auto look = [&](std::optional<bool>& seen, bool isKnown, bool value, MatrixEvent::Type type) {
-        const std::optional<bool> now = isKnown ? std::optional<bool>(value) : std::nullopt;
-        if (now != seen) {
-            seen = now;
-            if (now) publishEvent({.type = type, .on = *now});
-        }
-    };
-    look(beep_, beepKnown(), beep(), MatrixEvent::Type::Beep);
-    look(ir_, irKnown(), ir(), MatrixEvent::Type::Ir);
-    // Which inputs' EDID the matrix has reported, from the frames the "EDID" page received.
-    const auto& lines = traffic_.lines(PageId::Edid);
-    const std::uint64_t added = traffic_.added(PageId::Edid);
-    const std::size_t fresh =
-        static_cast<std::size_t>(std::min<std::uint64_t>(added - edidScanned_, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
-        const console::TrafficLine& line = lines[i];
-        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus) {
-            const int input = line.bytes[edid::kEdidStatusInputByte];
-            if (input >= 1 && input <= 8) edidKnown_[static_cast<std::size_t>(input - 1)] = true;
-        }
-    }
-    edidScanned_ = added;
-    for (int n = 1; n <= 8; ++n) {
-        std::string& seen = edid_[static_cast<std::size_t>(n - 1)];
-        if (!edidKnown(n)) continue;
-        if (edidLabel(n) != seen) {
-            seen = edidLabel(n);
-            publishEvent({.type = MatrixEvent::Type::Edid, .port = n, .text = seen});
-        }
-    }
 }
 
 }  // namespace tessaroute::server

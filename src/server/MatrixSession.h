@@ -25,6 +25,8 @@
 #include "page/PageSet.h"
 #include "page/Popups.h"
 #include "page/Settings.h"
+#include "server/Operation.h"
+#include "server/SessionEvents.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
 
@@ -46,28 +48,6 @@ struct SessionPlatform {
     Files& files;
     console::TrafficLog::Clock clock;
     std::function<void(std::function<void()>)> post;
-};
-
-// One operation a client asked for. Ports are 1..8; an EDID target of 8 is every input.
-struct Operation {
-    // Backup: everything read, as a backup reads it; Restore: `backup`'s routes and EDIDs applied.
-    enum class Kind { Route, Refresh, Status, Beep, Ir, EdidSet, EdidCopy, Preset, Backup, Restore };
-    Kind kind = Kind::Refresh;
-    int output = 0;   // Route: 1..8
-    int input = 0;    // Route: 1..8; EDID: the target list's index (0..7, 8 for all)
-    bool on = false;  // Beep, Ir
-    int mode = 0;     // EdidSet: the mode list's index (the default EDID included)
-    int source = 0;   // EdidCopy: output 0..7
-    int preset = 0;   // Preset: row 1..8
-    std::shared_ptr<const backup::MatrixBackup> backup = {};  // Restore
-    bool withNetwork = false;                                 // Restore
-};
-
-// How it ended, from the pages' outcome.
-struct OperationResult {
-    enum class Code { Done, Refused, Standby, TimedOut, NoLink, QueueFull };
-    Code code = Code::Done;
-    std::string detail;
 };
 
 // A confirmed change, for every client.
@@ -128,7 +108,7 @@ class MatrixSession : public PageHost {
     std::string version() const;
     std::string edidLabel(int input) const;
     // The input's EDID has been read from the matrix (until then the label is the page's first).
-    bool edidKnown(int input) const { return edidKnown_.at(static_cast<std::size_t>(input - 1)); }
+    bool edidKnown(int input) const { return eventsSeen_.edidKnown(input); }
     bool portConnected(int line) const;  // lines 0..15: inputs, then outputs
     std::string portLine(int line) const;
     std::string presetName(int row) const;  // row 1..8
@@ -179,17 +159,13 @@ class MatrixSession : public PageHost {
     bool linkOpen() const { return cli::linkOpen(link_, state_); }
     bool switching() const;
     bool pageSettled(PageId page) const;
-    static PageId pageOf(Operation::Kind kind);
-    std::optional<OperationResult> resultFrom(const Outcome& outcome) const;
-    bool matches(const Outcome& outcome) const;
     // The "EDID" page received the status of `input` since the operation's outcome.
     bool edidStatusRead(int input) const;
-    void diff();
+    void diff() {
+        eventsSeen_.look(*this, traffic_, [this](const MatrixEvent& event) { publishEvent(event); });
+    }
     void publishEvent(const MatrixEvent& event);
     void queueInternal(Operation::Kind kind);
-    static bool backupKind(Operation::Kind kind) {
-        return kind == Operation::Kind::Backup || kind == Operation::Kind::Restore;
-    }
     void runBackup();
 
     SessionPlatform platform_;
@@ -225,13 +201,7 @@ class MatrixSession : public PageHost {
     int retryMs_ = kFirstRetryMs;
     bool checkPending_ = false;
 
-    // What the last look saw, for the events.
-    std::array<int, 8> routes_{};
-    std::array<std::string, 8> edid_{};
-    std::array<bool, 8> edidKnown_{};
-    std::uint64_t edidScanned_ = 0;
-    std::optional<bool> beep_;
-    std::optional<bool> ir_;
+    SessionEvents eventsSeen_;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
