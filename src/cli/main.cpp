@@ -4,11 +4,10 @@
 #include <csignal>
 #include <cstdio>
 
-#include <exception>
-
 #include "cli/CliCommandLine.h"
 #include "cli/CliNames.h"
 #include "cli/CliSession.h"
+#include "cli/GuardedMain.h"
 #include "platform/LocalDayClock.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
@@ -117,12 +116,5 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return runCommandLine(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessaroute-cli: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "tessaroute-cli: an unexpected error\n");
-    }
-    return kInternalError;
+    return cli::guardedMain("tessaroute-cli", [&] { return runCommandLine(argc, argv); });
 }

@@ -9,10 +9,10 @@
 #include <QTime>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 
 #include "cli/CliNames.h"
+#include "cli/GuardedMain.h"
 #include "names/NamesFile.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
@@ -198,12 +198,5 @@ int runServer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return runServer(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessaroute-server: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "tessaroute-server: an unexpected error\n");
-    }
-    return 70;
+    return cli::guardedMain("tessaroute-server", [&] { return runServer(argc, argv); });
 }
