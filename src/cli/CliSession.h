@@ -11,6 +11,7 @@
 #include "cli/CliCommandLine.h"
 #include "cli/CliLink.h"
 #include "cli/CliOutput.h"
+#include "cli/WindowlessProgram.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
 #include "link/LinkState.h"
@@ -94,11 +95,11 @@ class CliSession : public PageHost {
     MatrixPage& matrix();
     EdidPage& edid();
     FirmwarePage& firmware();
-    MainWindowLogic& logic() { return logic_; }
-    PageSet& pages() { return pages_; }
-    LinkState& state() { return state_; }
-    Popups& popups() { return popups_; }
-    const console::TrafficLog& traffic() const { return traffic_; }
+    MainWindowLogic& logic() { return program_.logic; }
+    PageSet& pages() { return program_.pages; }
+    LinkState& state() { return program_.state; }
+    Popups& popups() { return program_.popups; }
+    const console::TrafficLog& traffic() const { return program_.traffic; }
     CliOutput& output() { return output_; }
     const MatrixNames& names() const { return names_; }
     // The chooser of the next file-open answers with `path`.
@@ -155,16 +156,8 @@ class CliSession : public PageHost {
     CliOutput& output_;
     LinkChoice link_;
     MatrixNames names_;
-    OnePortProbe probe_;
     GivenFiles files_;
-    // The command line leaves the program's remembered choices alone.
-    MemorySettings settings_;
-    LinkState state_;
-    Popups popups_;
-    console::TrafficLog traffic_;
-    MainWindowLogic logic_;
-    AppContext context_;
-    PageSet pages_;
+    WindowlessProgram program_;
     std::unique_ptr<Timers> timers_;
     backup::EdidDownloads downloads_;
 

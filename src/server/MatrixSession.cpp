@@ -7,7 +7,6 @@
 #include "edid/EdidTable.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
-#include "shell/ProgramPages.h"
 
 namespace tessaroute::server {
 
@@ -39,46 +38,40 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
       link_(link),
       names_(std::move(names)),
       refreshSeconds_(refreshSeconds),
-      probe_(PortInfo{link.portNumber, link.devicePath, {}}),
-      settings_(presetsOf(presets, namesKey)),
-      traffic_(platform_.clock),
-      logic_(state_, popups_, platform_.timers),
-      context_{
-          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
-          probe_, platform_.discovery, platform_.files, settings_},
-      pages_(context_, programPages(logic_), &traffic_),
+      program_({platform_.timers, platform_.tcp, platform_.serialPorts, platform_.discovery, platform_.files,
+                platform_.clock},
+               link, &names_, presetsOf(presets, namesKey)),
       timers_(platform_.timers.create()),
       namesKey_(std::move(namesKey)),
-      downloads_(settings_, [this] { return namesKey_; }) {
-    traffic_.setNames(&names_);
-    traffic_.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
+      downloads_(program_.settings, [this] { return namesKey_; }) {
+    program_.traffic.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
     // Nobody is there to press OK: a notice or message box is closed once it has been shown.
-    popups_.notice.setObserver([this] {
-        if (popups_.notice.shown())
+    program_.popups.notice.setObserver([this] {
+        if (program_.popups.notice.shown())
             platform_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired() && popups_.notice.shown()) popups_.notice.close();
+                if (!alive.expired() && program_.popups.notice.shown()) program_.popups.notice.close();
             });
         poke();
     });
-    popups_.messageBox.setObserver([this] {
-        if (popups_.messageBox.shown()) popups_.messageBox.close();
+    program_.popups.messageBox.setObserver([this] {
+        if (program_.popups.messageBox.shown()) program_.popups.messageBox.close();
         poke();
     });
-    popups_.busy.setObserver([this] { poke(); });
+    program_.popups.busy.setObserver([this] { poke(); });
     timers_->setHandler([this](int id) { onTimer(id); });
-    logic_.addOutcomeObserver([this](const Outcome& outcome) {
+    program_.logic.addOutcomeObserver([this](const Outcome& outcome) {
         outcomes_.push_back(outcome);
         if (outcome.kind == OutcomeKind::Standby) publishEvent({.type = MatrixEvent::Type::Standby});
         if (outcome.operation == tessaroute::Operation::Status && outcome.done())
             publishEvent({.type = MatrixEvent::Type::Status});
         poke();
     });
-    logic_.attach(pages_, *this);
-    downloads_.attach(logic_, pages_);
+    program_.logic.attach(program_.pages, *this);
+    downloads_.attach(program_.logic, program_.pages);
     // Names and presets are only read here: a restore does not write them (the API reports them).
     backup_ = std::make_unique<backup::BackupEngine>(
-        backup::BackupEngine::Host{.logic = logic_,
-                                   .pages = pages_,
+        backup::BackupEngine::Host{.logic = program_.logic,
+                                   .pages = program_.pages,
                                    .downloads = downloads_,
                                    .names = [this] { return names_; },
                                    .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
@@ -94,18 +87,17 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
 
 MatrixSession::~MatrixSession() {
     *alive_ = false;
-    traffic_.setObserver(nullptr);
-    logic_.detach();
+    program_.detach();
 }
 
 GeneralPage& MatrixSession::general() {
-    return pages_.get<GeneralPage>(PageId::General);
+    return program_.general();
 }
 MatrixPage& MatrixSession::matrix() {
-    return pages_.get<MatrixPage>(PageId::Matrix);
+    return program_.matrix();
 }
 EdidPage& MatrixSession::edid() {
-    return pages_.get<EdidPage>(PageId::Edid);
+    return program_.edid();
 }
 const GeneralPage& MatrixSession::general() const {
     return const_cast<MatrixSession*>(this)->general();
@@ -154,7 +146,7 @@ std::string MatrixSession::presetName(int row) const {
     return matrix().presetCell(row - 1, 0);
 }
 std::array<backup::Preset, backup::kPorts> MatrixSession::presets() const {
-    return backup::keptPresets(&settings_);
+    return backup::keptPresets(&program_.settings);
 }
 std::vector<int> MatrixSession::presetInputs(int row) const {
     std::vector<int> inputs;
@@ -166,7 +158,7 @@ std::vector<int> MatrixSession::presetInputs(int row) const {
 }
 
 void MatrixSession::serialFailed() {
-    logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
+    program_.logic.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
     poke();
 }
 
@@ -244,7 +236,9 @@ void MatrixSession::onTimer(int id) {
 
 bool MatrixSession::switching() const {
     for (PageId page : {PageId::General, PageId::Edid, PageId::Matrix, PageId::Firmware})
-        if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
+        if (const_cast<MainWindowLogic&>(program_.logic)
+                .timers()
+                .isRunning(MainWindowLogic::takeOverTimer(page)))
             return true;
     return false;
 }
@@ -258,13 +252,13 @@ void MatrixSession::scheduleRetry() {
 // As the operator does: back to the "General" page, then its connect button.
 void MatrixSession::openLink() {
     if (linkOpen()) return;
-    if (!logic_.selected(PageId::General)) {
-        logic_.onPageLabelClicked(PageId::General);
+    if (!program_.logic.selected(PageId::General)) {
+        program_.logic.onPageLabelClicked(PageId::General);
         timers_->start(kRetryTimer, MainWindowLogic::kTakeOverDelayMs * 2);
         return;
     }
     opening_ = true;
-    cli::openLinkOn(general(), link_, state_);
+    cli::openLinkOn(general(), link_, program_.state);
     timers_->start(kAttemptTimer, ConnectWait::kLimitMs + 500);
 }
 
@@ -301,8 +295,9 @@ void MatrixSession::evaluate() {
 // The page already shown goes first: a page switch costs a hand-over and the entry reads.
 void MatrixSession::nextOperation() {
     if (queue_.empty()) return;
-    auto next = std::find_if(queue_.begin(), queue_.end(),
-                             [&](const Pending& p) { return logic_.selected(pageOf(p.operation.kind)); });
+    auto next = std::find_if(queue_.begin(), queue_.end(), [&](const Pending& p) {
+        return program_.logic.selected(pageOf(p.operation.kind));
+    });
     if (next == queue_.end()) next = queue_.begin();
     current_ = std::move(*next);
     queue_.erase(next);
@@ -322,16 +317,16 @@ void MatrixSession::nextOperation() {
     }
     timers_->start(kLimitTimer, kOperationLimitMs);
     const PageId page = pageOf(current_->operation.kind);
-    if (!logic_.selected(page)) {
-        logic_.onPageLabelClicked(page);
+    if (!program_.logic.selected(page)) {
+        program_.logic.onPageLabelClicked(page);
         timers_->start(kEntryTimer, kEntryLimitMs);
     }
     runCurrent();
 }
 
 bool MatrixSession::pageSettled(PageId page) const {
-    if (!logic_.selected(page) || switching() || popups_.busy.shown()) return false;
-    if (link_.kind == cli::LinkChoice::Kind::Tcp && !state_.linkUp) return false;
+    if (!program_.logic.selected(page) || switching() || program_.popups.busy.shown()) return false;
+    if (link_.kind == cli::LinkChoice::Kind::Tcp && !program_.state.linkUp) return false;
     switch (page) {
         case PageId::Matrix:
             return !matrix().routeBusy();
@@ -447,7 +442,7 @@ void MatrixSession::runCurrent() {
         if (edidStatusRead(last)) return finishCurrent(*readBack_);
         return;
     }
-    if (stage_ == Stage::Waiting) trafficMark_ = traffic_.added(PageId::Edid);
+    if (stage_ == Stage::Waiting) trafficMark_ = program_.traffic.added(PageId::Edid);
     for (std::size_t i = outcomeMark_; stage_ == Stage::Waiting && i < outcomes_.size(); ++i) {
         const Outcome& outcome = outcomes_[i];
         if (!endedBy(op, outcome)) continue;
@@ -472,7 +467,7 @@ void MatrixSession::runCurrent() {
 }
 
 bool MatrixSession::edidStatusRead(int input) const {
-    const auto read = SessionEvents::edidStatusInputs(traffic_, trafficMark_);
+    const auto read = SessionEvents::edidStatusInputs(program_.traffic, trafficMark_);
     return std::find(read.begin(), read.end(), input) != read.end();
 }
 

@@ -12,6 +12,7 @@
 #include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
 #include "cli/CliLink.h"
+#include "cli/WindowlessProgram.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
 #include "link/LinkState.h"
@@ -119,8 +120,8 @@ class MatrixSession : public PageHost {
     const backup::BackupEngine& backupRun() const { return *backup_; }
     std::size_t queued() const { return queue_.size(); }
 
-    MainWindowLogic& logic() { return logic_; }
-    const console::TrafficLog& traffic() const { return traffic_; }
+    MainWindowLogic& logic() { return program_.logic; }
+    const console::TrafficLog& traffic() const { return program_.traffic; }
     // The serial port reported a hard failure.
     void serialFailed();
 
@@ -156,13 +157,13 @@ class MatrixSession : public PageHost {
     void nextOperation();
     void runCurrent();
     void finishCurrent(const OperationResult& result);
-    bool linkOpen() const { return cli::linkOpen(link_, state_); }
+    bool linkOpen() const { return cli::linkOpen(link_, program_.state); }
     bool switching() const;
     bool pageSettled(PageId page) const;
     // The "EDID" page received the status of `input` since the operation's outcome.
     bool edidStatusRead(int input) const;
     void diff() {
-        eventsSeen_.look(*this, traffic_, [this](const MatrixEvent& event) { publishEvent(event); });
+        eventsSeen_.look(*this, program_.traffic, [this](const MatrixEvent& event) { publishEvent(event); });
     }
     void publishEvent(const MatrixEvent& event);
     void queueInternal(Operation::Kind kind);
@@ -172,14 +173,7 @@ class MatrixSession : public PageHost {
     cli::LinkChoice link_;
     MatrixNames names_;
     int refreshSeconds_;
-    cli::OnePortProbe probe_;
-    MemorySettings settings_;
-    LinkState state_;
-    Popups popups_;
-    console::TrafficLog traffic_;
-    MainWindowLogic logic_;
-    AppContext context_;
-    PageSet pages_;
+    cli::WindowlessProgram program_;
     std::unique_ptr<Timers> timers_;
     std::string namesKey_;
     backup::EdidDownloads downloads_;
