@@ -17,8 +17,9 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       link_(link),
       names_(std::move(names)),
       files_(platform_.files),
+      // The pages choose files through the command's words.
       program_({platform_.timers, platform_.tcp, platform_.serialPorts, platform_.discovery, files_,
-                platform_.clock},
+                platform_.clock, platform_.post},
                link, &names_),
       timers_(platform_.timers.create()),
       downloads_(platform_.kept ? *platform_.kept : program_.settings, [this] { return platform_.keptKey; }) {

@@ -8,44 +8,14 @@
 #include <vector>
 
 #include "backup/EdidDownloads.h"
-#include "cli/CliCommandLine.h"
-#include "cli/CliLink.h"
 #include "cli/CliOutput.h"
 #include "cli/WindowlessProgram.h"
-#include "console/TrafficLog.h"
-#include "link/DiscoverySocket.h"
-#include "link/LinkState.h"
-#include "link/SerialPort.h"
-#include "link/TcpLink.h"
-#include "link/Timers.h"
-#include "names/MatrixNames.h"
-#include "page/AppContext.h"
-#include "page/Files.h"
-#include "page/PageSet.h"
-#include "page/Popups.h"
-#include "page/Settings.h"
-#include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
-
-namespace tessaroute {
-class EdidPage;
-class FirmwarePage;
-class GeneralPage;
-class MatrixPage;
-}  // namespace tessaroute
 
 namespace tessaroute::cli {
 
-// What the command line runs on: the platform's adapters, a clock for the traffic lines, and a
-// way to run a callback once the current event has been handled.
-struct CliPlatform {
-    TimerFactory& timers;
-    TcpLink& tcp;
-    SerialPortFactory& serialPorts;
-    DiscoverySocket& discovery;
-    Files& files;
-    console::TrafficLog::Clock clock;
-    std::function<void(std::function<void()>)> post;
+// What the command line runs on: the program's adapters, and where it keeps what it keeps.
+struct CliPlatform : ProgramAdapters {
     // The program's own settings, for what the command line keeps for the matrix (what it
     // downloaded, and a restore's names and presets), and the matrix's names key in them; none:
     // nothing is kept.

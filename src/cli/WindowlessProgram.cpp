@@ -8,7 +8,7 @@
 
 namespace tessaroute::cli {
 
-WindowlessProgram::WindowlessProgram(const Adapters& adapters, const LinkChoice& link,
+WindowlessProgram::WindowlessProgram(const ProgramAdapters& adapters, const LinkChoice& link,
                                      const MatrixNames* names, MemorySettings kept)
     : probe(PortInfo{link.portNumber, link.devicePath, {}}),
       settings(std::move(kept)),

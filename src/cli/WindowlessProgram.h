@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "cli/CliCommandLine.h"
 #include "cli/CliLink.h"
 #include "console/TrafficLog.h"
@@ -25,22 +27,26 @@ class MatrixPage;
 
 namespace tessaroute::cli {
 
+// What a windowless program runs on: the platform's adapters (a server's matrix has its own socket
+// and port), a clock for the traffic lines, and a way to run a callback once the current event has
+// been handled.
+struct ProgramAdapters {
+    TimerFactory& timers;
+    TcpLink& tcp;
+    SerialPortFactory& serialPorts;
+    DiscoverySocket& discovery;
+    Files& files;
+    console::TrafficLog::Clock clock;
+    std::function<void(std::function<void()>)> post;
+};
+
 // The program's pages, main-window logic and popups without a window, on one link's adapters:
 // what a command-line run and each of the server's matrices drive as the operator would. The
 // program's remembered choices are left alone: the pages keep theirs in `settings`.
 class WindowlessProgram {
   public:
-    struct Adapters {
-        TimerFactory& timers;
-        TcpLink& tcp;
-        SerialPortFactory& serialPorts;
-        DiscoverySocket& discovery;
-        Files& files;
-        console::TrafficLog::Clock clock;
-    };
-
     // `names` label the traffic lines; they outlive the program.
-    WindowlessProgram(const Adapters& adapters, const LinkChoice& link, const MatrixNames* names,
+    WindowlessProgram(const ProgramAdapters& adapters, const LinkChoice& link, const MatrixNames* names,
                       MemorySettings settings = {});
     WindowlessProgram(const WindowlessProgram&) = delete;
     WindowlessProgram& operator=(const WindowlessProgram&) = delete;

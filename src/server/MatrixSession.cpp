@@ -38,9 +38,7 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
       link_(link),
       names_(std::move(names)),
       refreshSeconds_(refreshSeconds),
-      program_({platform_.timers, platform_.tcp, platform_.serialPorts, platform_.discovery, platform_.files,
-                platform_.clock},
-               link, &names_, presetsOf(presets, namesKey)),
+      program_(platform_, link, &names_, presetsOf(presets, namesKey)),
       timers_(platform_.timers.create()),
       namesKey_(std::move(namesKey)),
       downloads_(program_.settings, [this] { return namesKey_; }) {

@@ -39,17 +39,8 @@ class MatrixPage;
 
 namespace tessaroute::server {
 
-// What one matrix's session runs on: its own link adapters (each matrix has its own socket and
-// port), timers, and a way to run a callback once the current event has been handled.
-struct SessionPlatform {
-    TimerFactory& timers;
-    TcpLink& tcp;
-    SerialPortFactory& serialPorts;
-    DiscoverySocket& discovery;
-    Files& files;
-    console::TrafficLog::Clock clock;
-    std::function<void(std::function<void()>)> post;
-};
+// What one matrix's session runs on: its own link adapters.
+using SessionPlatform = cli::ProgramAdapters;
 
 // A confirmed change, for every client.
 struct MatrixEvent {
