@@ -1,7 +1,6 @@
 #include "backup/BackupDialog.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,8 +12,7 @@
 
 namespace tessaroute {
 
-BackupDialog::BackupDialog(backup::BackupPanel& logic, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::Dialog), logic_(logic) {
+BackupDialog::BackupDialog(backup::BackupPanel& logic, QWidget* owner) : ToolWindow(owner), logic_(logic) {
     setWindowTitle(QLatin1String(backup::BackupPanel::kCaption));
     backup_ = new QPushButton(QStringLiteral("Backup..."), this);
     compare_ = new QPushButton(QStringLiteral("Compare..."), this);
@@ -37,13 +35,7 @@ BackupDialog::BackupDialog(backup::BackupPanel& logic, QWidget* owner)
     result_->setWordWrap(true);
     result_->setAccessibleName(QStringLiteral("Backup result"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(backup_);
-    buttons->addWidget(compare_);
-    buttons->addWidget(restore_);
-    buttons->addWidget(apply_);
-    buttons->addStretch();
-    buttons->addWidget(network_);
+    auto* buttons = buttonRow({backup_, compare_, restore_, apply_}, {network_});
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(result_, 1);
     bottom->addWidget(close_);
@@ -68,11 +60,6 @@ BackupDialog::~BackupDialog() {
     logic_.changed = nullptr;
 }
 
-void BackupDialog::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    logic_.close();
-}
-
 void BackupDialog::render() {
     const bool busy = logic_.busy();
     for (QPushButton* button : {backup_, compare_, restore_}) button->setEnabled(!busy);
@@ -92,18 +79,7 @@ void BackupDialog::render() {
         lines_->verticalScrollBar()->setValue(lines_->verticalScrollBar()->maximum());
     }
     result_->setText(QString::fromStdString(logic_.result()));
-    if (logic_.isOpen()) {
-        if (!placed_ && parentWidget()) {
-            placed_ = true;
-            adjustSize();
-            move(parentWidget()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
-        show();
-        raise();
-        activateWindow();
-    } else {
-        hide();
-    }
+    showWhile(logic_.isOpen());
 }
 
 }  // namespace tessaroute

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
 #include "backup/BackupPanel.h"
+#include "skin/ToolWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,7 +12,7 @@ class QPushButton;
 namespace tessaroute {
 
 // "Backup": a modeless window over its BackupPanel, made once and then shown and hidden.
-class BackupDialog : public QWidget {
+class BackupDialog : public skin::ToolWindow {
     Q_OBJECT
   public:
     BackupDialog(backup::BackupPanel& logic, QWidget* owner);
@@ -28,14 +27,11 @@ class BackupDialog : public QWidget {
     QLabel* resultLabel() const { return result_; }
     QProgressBar* progressBar() const { return progress_; }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    void closeBoxPressed() override { logic_.close(); }
     void render();
 
     backup::BackupPanel& logic_;
-    bool placed_ = false;
     QPushButton* backup_ = nullptr;
     QPushButton* compare_ = nullptr;
     QPushButton* restore_ = nullptr;

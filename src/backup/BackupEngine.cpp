@@ -39,15 +39,19 @@ BackupEngine::BackupEngine(Host host) : host_(std::move(host)) {
     });
 }
 
-void BackupEngine::startRead() {
-    if (running()) return;
-    job_ = Job::Read;
+void BackupEngine::begin(Job job) {
+    job_ = job;
     failure_.clear();
     progress_.clear();
     applied_.clear();
     remaining_.clear();
     read_.reset();
     stepsDone_ = 0;
+}
+
+void BackupEngine::startRead() {
+    if (running()) return;
+    begin(Job::Read);
     queueRead();
     if (host_.wake) host_.wake();
     advance();
@@ -55,34 +59,22 @@ void BackupEngine::startRead() {
 
 void BackupEngine::startRestore(MatrixBackup file, bool withNetwork) {
     if (running()) return;
-    job_ = Job::Restore;
-    failure_.clear();
-    progress_.clear();
-    applied_.clear();
-    remaining_.clear();
-    read_.reset();
-    stepsDone_ = 0;
+    begin(Job::Restore);
     file_ = std::move(file);
     withNetwork_ = withNetwork;
     applying_ = false;
     queueRead();
-    steps_.push_back({.what = "differences",
-                      .mayStart = {},
-                      .start =
-                          [this] {
-                              applied_ = differences(*read_, *file_);
-                              if (!withNetwork_ || !read_->network || !file_->network) {
-                                  std::erase_if(applied_, [](const Difference& d) {
-                                      return d.field == Difference::Field::Network;
-                                  });
-                              }
-                              for (const Difference& d : applied_) report("to restore: " + d.text, false);
-                              applying_ = true;
-                              queueApply(applied_);
-                              queueRead();
-                          },
-                      .awaits = std::nullopt,
-                      .reported = false});
+    queueLocal("differences", [this] {
+        applied_ = differences(*read_, *file_);
+        if (!withNetwork_ || !read_->network || !file_->network) {
+            std::erase_if(applied_,
+                          [](const Difference& d) { return d.field == Difference::Field::Network; });
+        }
+        for (const Difference& d : applied_) report("to restore: " + d.text, false);
+        applying_ = true;
+        queueApply(applied_);
+        queueRead();
+    });
     if (host_.wake) host_.wake();
     advance();
 }
@@ -94,6 +86,27 @@ bool BackupEngine::pagesIdle() const {
     if (const auto* edid = host_.pages.find<EdidPage>(PageId::Edid))
         if (edid->busy() || edid->operationTimersRunning()) return false;
     return true;
+}
+
+EdidPage& BackupEngine::edidPage() {
+    return host_.pages.get<EdidPage>(PageId::Edid);
+}
+
+void BackupEngine::queueLocal(std::string what, std::function<void()> run) {
+    steps_.push_back({.what = std::move(what),
+                      .mayStart = {},
+                      .start = std::move(run),
+                      .awaits = std::nullopt,
+                      .reported = false});
+}
+
+void BackupEngine::queueClick(std::string what, std::function<void()> click, Operation awaits,
+                              std::function<void(const Outcome*)> then) {
+    steps_.push_back({.what = std::move(what),
+                      .mayStart = [this] { return pagesIdle(); },
+                      .start = std::move(click),
+                      .awaits = awaits,
+                      .then = std::move(then)});
 }
 
 void BackupEngine::queueSwitch(PageId page, std::optional<Operation> entryRead) {
@@ -113,23 +126,16 @@ void BackupEngine::queueSwitch(PageId page, std::optional<Operation> entryRead) 
 }
 
 void BackupEngine::queueRead() {
-    steps_.push_back({.what = "read",
-                      .mayStart = {},
-                      .start = [this] { reading_ = MatrixBackup{}; },
-                      .awaits = std::nullopt,
-                      .reported = false});
+    queueLocal("read", [this] { reading_ = MatrixBackup{}; });
     queueSwitch(PageId::General, std::nullopt);
-    steps_.push_back({.what = "status",
-                      .mayStart = [this] { return pagesIdle(); },
-                      .start = [this] { host_.pages.get<GeneralPage>(PageId::General).statusClicked(); },
-                      .awaits = Operation::Status,
-                      .then =
-                          [this](const Outcome*) {
-                              const auto& general = host_.pages.get<GeneralPage>(PageId::General);
-                              reading_.device = general.deviceText();
-                              reading_.version = general.versionText();
-                          },
-                      .reported = true});
+    queueClick(
+        "status", [this] { host_.pages.get<GeneralPage>(PageId::General).statusClicked(); },
+        Operation::Status,
+        [this](const Outcome*) {
+            const auto& general = host_.pages.get<GeneralPage>(PageId::General);
+            reading_.device = general.deviceText();
+            reading_.version = general.versionText();
+        });
     queueSwitch(PageId::Matrix, Operation::Refresh);
     steps_.back().what = "routes";
     steps_.back().reported = true;
@@ -141,14 +147,13 @@ void BackupEngine::queueRead() {
     steps_.back().what = "EDIDs";
     steps_.back().reported = true;
     steps_.back().then = [this](const Outcome*) {
-        const auto& edid = host_.pages.get<EdidPage>(PageId::Edid);
+        const auto& edid = edidPage();
         for (int n = 1; n <= kPorts; ++n) {
             const auto shown = edidShown(edid.inputLabel(n));
             if (shown) reading_.edids[n - 1] = *shown;
         }
     };
-    steps_.push_back(
-        {.what = "collect", .mayStart = {}, .start = [this] { collect(); }, .awaits = {}, .reported = false});
+    queueLocal("collect", [this] { collect(); });
 }
 
 void BackupEngine::collect() {
@@ -157,7 +162,7 @@ void BackupEngine::collect() {
             finish(outputName(k) + ": the matrix did not report its input");
             return;
         }
-    const auto& edid = host_.pages.get<EdidPage>(PageId::Edid);
+    const auto& edid = edidPage();
     for (int n = 1; n <= kPorts; ++n) {
         if (!edidShown(edid.inputLabel(n))) {
             finish("IN" + std::to_string(n) + ": the matrix did not report its EDID");
@@ -192,11 +197,10 @@ void BackupEngine::queueApply(const std::vector<Difference>& differences) {
         if (d.field != Field::Route) continue;
         const int k = d.index;
         const int input = file.routes[k - 1];
-        steps_.push_back(
-            {.what = outputName(k) + ": input " + std::to_string(input),
-             .mayStart = [this] { return pagesIdle(); },
-             .start = [this, k, input] { host_.pages.get<MatrixPage>(PageId::Matrix).clickInput(k, input); },
-             .awaits = Operation::Route});
+        queueClick(
+            outputName(k) + ": input " + std::to_string(input),
+            [this, k, input] { host_.pages.get<MatrixPage>(PageId::Matrix).clickInput(k, input); },
+            Operation::Route);
     }
     if (edids) queueSwitch(PageId::Edid, Operation::EdidStatus);
     for (const Difference& d : differences) {
@@ -204,89 +208,61 @@ void BackupEngine::queueApply(const std::vector<Difference>& differences) {
         const int n = d.index;
         const InputEdid& wanted = file.edids[n - 1];
         const std::string in = "IN" + std::to_string(n);
-        Step step{.what = in + ": " + wanted.text(),
-                  .mayStart = [this] { return pagesIdle(); },
-                  .start = {},
-                  .awaits = {}};
         switch (wanted.kind) {
             case InputEdid::Kind::BuiltIn:
-                step.start = [this, n, code = wanted.code] {
-                    auto& page = host_.pages.get<EdidPage>(PageId::Edid);
-                    page.selectMode(code - 1);
-                    page.selectSetTarget(n - 1);
-                    page.clickSet();
-                };
-                step.awaits = Operation::EdidSet;
+                queueClick(
+                    in + ": " + wanted.text(),
+                    [this, n, code = wanted.code] {
+                        edidPage().selectMode(code - 1);
+                        edidPage().selectSetTarget(n - 1);
+                        edidPage().clickSet();
+                    },
+                    Operation::EdidSet);
                 break;
             case InputEdid::Kind::Copy:
-                step.what = in + ": copy of the display on " + outputName(wanted.output);
-                step.start = [this, n, output = wanted.output] {
-                    auto& page = host_.pages.get<EdidPage>(PageId::Edid);
-                    page.selectCopySource(output - 1);
-                    page.selectCopyTarget(n - 1);
-                    page.clickCopy();
-                };
-                step.awaits = Operation::EdidCopy;
+                queueClick(
+                    in + ": copy of the display on " + outputName(wanted.output),
+                    [this, n, output = wanted.output] {
+                        edidPage().selectCopySource(output - 1);
+                        edidPage().selectCopyTarget(n - 1);
+                        edidPage().clickCopy();
+                    },
+                    Operation::EdidCopy);
                 break;
             case InputEdid::Kind::User:
                 if (wanted.downloaded.empty()) {
                     // Nothing to send: the file knows only that another program put an EDID there.
-                    steps_.push_back(
-                        {.what = in,
-                         .mayStart = {},
-                         .start =
-                             [this, in] {
-                                 report(in + ": the file holds no EDID bytes to download (User define)",
-                                        true);
-                             },
-                         .awaits = std::nullopt,
-                         .reported = false});
-                    continue;
+                    queueLocal(in, [this, in] {
+                        report(in + ": the file holds no EDID bytes to download (User define)", true);
+                    });
+                    break;
                 }
-                step.start = [this, n, bytes = wanted.downloaded, in] {
-                    auto& page = host_.pages.get<EdidPage>(PageId::Edid);
-                    page.acceptEdid("backup " + in, bytes);
-                    page.selectDownloadTarget(n - 1);
-                    page.clickDownload();
-                };
-                step.awaits = Operation::EdidDownload;
+                queueClick(
+                    in + ": " + wanted.text(),
+                    [this, n, bytes = wanted.downloaded, in] {
+                        edidPage().acceptEdid("backup " + in, bytes);
+                        edidPage().selectDownloadTarget(n - 1);
+                        edidPage().clickDownload();
+                    },
+                    Operation::EdidDownload);
                 break;
         }
-        steps_.push_back(std::move(step));
     }
     if (names)
-        steps_.push_back({.what = "names",
-                          .mayStart = {},
-                          .start =
-                              [this] {
-                                  const auto why = host_.storeNames(file_->names);
-                                  report(why ? "names: not kept (" + *why + ")" : "names: kept",
-                                         why.has_value());
-                              },
-                          .awaits = std::nullopt,
-                          .reported = false});
+        queueLocal("names", [this] {
+            const auto why = host_.storeNames(file_->names);
+            report(why ? "names: not kept (" + *why + ")" : "names: kept", why.has_value());
+        });
     if (presets)
-        steps_.push_back({.what = "presets",
-                          .mayStart = {},
-                          .start =
-                              [this] {
-                                  host_.storePresets(file_->presets);
-                                  report("presets: kept", false);
-                              },
-                          .awaits = std::nullopt,
-                          .reported = false});
+        queueLocal("presets", [this] {
+            host_.storePresets(file_->presets);
+            report("presets: kept", false);
+        });
     for (const Difference& d : differences)
         if (d.field == Field::Network)
-            steps_.push_back(
-                {.what = "network",
-                 .mayStart = {},
-                 .start =
-                     [this] {
-                         report("network: not applied (a restore does not send a network configuration yet)",
-                                true);
-                     },
-                 .awaits = std::nullopt,
-                 .reported = false});
+            queueLocal("network", [this] {
+                report("network: not applied (a restore does not send a network configuration yet)", true);
+            });
 }
 
 void BackupEngine::advance() {

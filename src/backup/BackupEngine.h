@@ -14,6 +14,7 @@
 #include "page/Outcome.h"
 
 namespace tessaroute {
+class EdidPage;
 class MainWindowLogic;
 class PageSet;
 }  // namespace tessaroute
@@ -101,6 +102,13 @@ class BackupEngine {
         bool reported = true;
     };
 
+    // Clears what the last run left and starts `job`.
+    void begin(Job job);
+    // A step the engine does itself at once: nothing is sent, nothing reported for it.
+    void queueLocal(std::string what, std::function<void()> run);
+    // A click on a page once the pages are idle, ended by the outcome of `awaits`.
+    void queueClick(std::string what, std::function<void()> click, Operation awaits,
+                    std::function<void(const Outcome*)> then = {});
     void queueRead();
     void queueApply(const std::vector<Difference>& differences);
     void queueSwitch(PageId page, std::optional<Operation> entryRead);
@@ -108,6 +116,7 @@ class BackupEngine {
     void finish(std::string failure = {});
     void report(const std::string& text, bool failed);
     bool pagesIdle() const;
+    EdidPage& edidPage();
 
     Host host_;
     Job job_ = Job::None;

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "backup/Json.h"
 #include "discovery/Ipv4Text.h"
 #include "edid/EdidDecoder.h"
 #include "edid/EdidImage.h"
 #include "edid/EdidTable.h"
+#include "json/Json.h"
 #include "matrix/PresetList.h"
 
 namespace tessaroute::backup {

@@ -4,8 +4,7 @@
 #include <cctype>
 
 #include "cli/CliEdid.h"
-#include "discovery/Ipv4Text.h"
-#include "link/SerialPort.h"
+#include "cli/CliLink.h"
 
 namespace tessaroute::cli {
 
@@ -24,22 +23,6 @@ std::optional<int> parseNumber(const std::string& word, int first, int last) {
 }
 
 namespace {
-
-std::optional<std::string> parseSerial(const std::string& text, LinkChoice& link) {
-    link.kind = LinkChoice::Kind::Serial;
-    if (lower(text).rfind("com", 0) == 0) {
-        if (auto n = parseNumber(text.substr(3), PortProbe::kFirstPort, PortProbe::kLastPort)) {
-            link.portNumber = *n;
-            return std::nullopt;
-        }
-        return "--serial " + text + ": the COM ports are COM1 to COM19";
-    }
-    if (text.empty() || text.front() != '/')
-        return "--serial " + text + ": give COM1 to COM19 or a device path";
-    link.portNumber = 1;
-    link.devicePath = text;
-    return std::nullopt;
-}
 
 bool isOption(const std::string& word) {
     return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
@@ -155,13 +138,9 @@ std::variant<std::string, Invocation> parseCommandLine(const std::vector<std::st
                 return std::string("give one link: --serial or --tcp");
             const auto v = value();
             if (!v) return arg + " needs a value";
-            if (arg == "--serial") {
-                if (auto error = parseSerial(*v, run.link)) return *error;
-            } else {
-                if (!isDottedIpv4(*v)) return "--tcp " + *v + ": not a dotted IPv4 address";
-                run.link.kind = LinkChoice::Kind::Tcp;
-                run.link.address = *v;
-            }
+            const auto link = arg == "--serial" ? parseSerialLink(*v) : parseTcpLink(*v);
+            if (const auto* error = std::get_if<std::string>(&link)) return arg + " " + *error;
+            run.link = std::get<LinkChoice>(link);
         } else {
             // A command's own options are told apart once the command is known.
             words.push_back(args[i]);

@@ -7,7 +7,6 @@
 #include "link/Protocol.h"
 #include "matrix/MatrixPage.h"
 #include "page/NoticeTexts.h"
-#include "shell/ProgramPages.h"
 
 namespace tessaroute::cli {
 
@@ -17,27 +16,24 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
       output_(output),
       link_(link),
       names_(std::move(names)),
-      probe_(PortInfo{link.portNumber, link.devicePath, {}}),
       files_(platform_.files),
-      traffic_(platform_.clock),
-      logic_(state_, popups_, platform_.timers),
-      context_{state_, platform_.tcp,       popups_, logic_,   platform_.timers, platform_.serialPorts,
-               probe_, platform_.discovery, files_,  settings_},
-      pages_(context_, programPages(logic_), &traffic_),
+      // The pages choose files through the command's words.
+      program_({platform_.timers, platform_.tcp, platform_.serialPorts, platform_.discovery, files_,
+                platform_.clock, platform_.post},
+               link, &names_),
       timers_(platform_.timers.create()),
-      downloads_(platform_.kept ? *platform_.kept : settings_, [this] { return platform_.keptKey; }) {
-    traffic_.setNames(&names_);
-    traffic_.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
+      downloads_(platform_.kept ? *platform_.kept : program_.settings, [this] { return platform_.keptKey; }) {
+    program_.traffic.setObserver([this, trace](PageId page, const console::TrafficLine& line) {
         if (trace) output_.message(std::string(pageTitle(page)) + "  " + line.text());
         poke();
     });
-    popups_.notice.setObserver([this] { onNotice(); });
-    popups_.busy.setObserver([this] { poke(); });
-    popups_.messageBox.setObserver([this] {
-        if (popups_.messageBox.shown()) {
-            output_.message(popups_.messageBox.text());
+    program_.popups.notice.setObserver([this] { onNotice(); });
+    program_.popups.busy.setObserver([this] { poke(); });
+    program_.popups.messageBox.setObserver([this] {
+        if (program_.popups.messageBox.shown()) {
+            output_.message(program_.popups.messageBox.text());
             // Nobody is there to press OK.
-            popups_.messageBox.close();
+            program_.popups.messageBox.close();
         }
         poke();
     });
@@ -46,39 +42,38 @@ CliSession::CliSession(CliPlatform platform, CliOutput& output, const LinkChoice
         if (id == kLimitTimer) limitReached_ = true;
         poke();
     });
-    logic_.addOutcomeObserver([this](const Outcome& outcome) {
+    program_.logic.addOutcomeObserver([this](const Outcome& outcome) {
         outcomes_.push_back(outcome);
         poke();
     });
-    downloads_.attach(logic_, pages_);
-    logic_.attach(pages_, *this);
+    downloads_.attach(program_.logic, program_.pages);
+    program_.logic.attach(program_.pages, *this);
     general().setChangeCallback([this] { poke(); });
 }
 
 CliSession::~CliSession() {
     *alive_ = false;
-    traffic_.setObserver(nullptr);
-    logic_.detach();
+    program_.detach();
 }
 
 GeneralPage& CliSession::general() {
-    return pages_.get<GeneralPage>(PageId::General);
+    return program_.general();
 }
 
 MatrixPage& CliSession::matrix() {
-    auto& page = pages_.get<MatrixPage>(PageId::Matrix);
+    auto& page = program_.matrix();
     page.setChangeHandler([this] { poke(); });
     return page;
 }
 
 EdidPage& CliSession::edid() {
-    auto& page = pages_.get<EdidPage>(PageId::Edid);
+    auto& page = program_.edid();
     page.setChangeHandler([this] { poke(); });
     return page;
 }
 
 FirmwarePage& CliSession::firmware() {
-    auto& page = pages_.get<FirmwarePage>(PageId::Firmware);
+    auto& page = program_.firmware();
     page.setChangeHandler([this] { poke(); });
     return page;
 }
@@ -107,9 +102,9 @@ int CliSession::exitCode(const Outcome& outcome) {
 }
 
 bool CliSession::interrupt() {
-    if (interrupted_ || logic_.closeRequested()) return true;
+    if (interrupted_ || program_.logic.closeRequested()) return true;
     interrupted_ = true;
-    output_.message(logic_.closeQuestion());
+    output_.message(program_.logic.closeQuestion());
     poke();
     return false;
 }
@@ -125,12 +120,12 @@ bool CliSession::switchesRead() const {
 }
 
 bool CliSession::linkUp() const {
-    return link_.kind == LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
+    return linkOpen(link_, program_.state);
 }
 
 void CliSession::onNotice() {
-    const bool shown = popups_.notice.shown();
-    const std::string& text = popups_.notice.text();
+    const bool shown = program_.popups.notice.shown();
+    const std::string& text = program_.popups.notice.text();
     // An open notice takes a later text too (the program-wide text); each new one is printed.
     if (shown && (!noticeShown_ || text != noticeText_)) {
         noticeText_ = text;
@@ -162,16 +157,7 @@ void CliSession::run(const CommandSpec& command, CliTask& task, std::function<vo
 
 void CliSession::openLink() {
     openMark_ = outcomes_.size();
-    GeneralPage& page = general();
-    if (link_.kind == LinkChoice::Kind::Tcp) {
-        page.selectTcpMode();
-        page.enterMatrixAddress(link_.address);
-        page.tcpConnectClicked();
-    } else {
-        page.selectComMode();
-        page.selectPort(0);
-        page.comConnectClicked();
-    }
+    openLinkOn(general(), link_, program_.state);
 }
 
 std::optional<int> CliSession::linkOpened() {
@@ -194,14 +180,14 @@ std::string CliSession::linkName() const {
 
 std::string CliSession::linkFailure() const {
     if (link_.kind == LinkChoice::Kind::Tcp) return platform_.tcp.failureText();
-    Page* page = pages_.created(state_.activePage);
+    Page* page = program_.pages.created(program_.state.activePage);
     return page ? page->link().serial().failureText() : std::string();
 }
 
 void CliSession::reportLinkLost() {
     if (lossReported_) return;
     lossReported_ = true;
-    std::string text = linkLostText(state_);
+    std::string text = linkLostText(program_.state);
     if (!link_.devicePath.empty() && link_.kind == LinkChoice::Kind::Serial)
         text = "The serial port " + link_.devicePath + " went away.";
     const std::string reason = linkFailure();

@@ -8,42 +8,14 @@
 #include <vector>
 
 #include "backup/EdidDownloads.h"
-#include "cli/CliCommandLine.h"
 #include "cli/CliOutput.h"
-#include "console/TrafficLog.h"
-#include "link/DiscoverySocket.h"
-#include "link/LinkState.h"
-#include "link/SerialPort.h"
-#include "link/TcpLink.h"
-#include "link/Timers.h"
-#include "names/MatrixNames.h"
-#include "page/AppContext.h"
-#include "page/Files.h"
-#include "page/PageSet.h"
-#include "page/Popups.h"
-#include "page/Settings.h"
-#include "shell/MainWindowLogic.h"
+#include "cli/WindowlessProgram.h"
 #include "shell/PageHost.h"
-
-namespace tessaroute {
-class EdidPage;
-class FirmwarePage;
-class GeneralPage;
-class MatrixPage;
-}  // namespace tessaroute
 
 namespace tessaroute::cli {
 
-// What the command line runs on: the platform's adapters, a clock for the traffic lines, and a
-// way to run a callback once the current event has been handled.
-struct CliPlatform {
-    TimerFactory& timers;
-    TcpLink& tcp;
-    SerialPortFactory& serialPorts;
-    DiscoverySocket& discovery;
-    Files& files;
-    console::TrafficLog::Clock clock;
-    std::function<void(std::function<void()>)> post;
+// What the command line runs on: the program's adapters, and where it keeps what it keeps.
+struct CliPlatform : ProgramAdapters {
     // The program's own settings, for what the command line keeps for the matrix (what it
     // downloaded, and a restore's names and presets), and the matrix's names key in them; none:
     // nothing is kept.
@@ -56,16 +28,6 @@ struct CliPlatform {
 // what a popup would show is printed as a message.
 class CliSession : public PageHost {
   public:
-    // The serial link's one COM entry, as the port list would show it.
-    class OnePortProbe : public PortProbe {
-      public:
-        explicit OnePortProbe(PortInfo port) : port_(std::move(port)) {}
-        std::vector<PortInfo> presentPorts() override { return {port_}; }
-
-      private:
-        PortInfo port_;
-    };
-
     // The platform's files, with a file chooser that answers with the path the command names.
     class GivenFiles : public Files {
       public:
@@ -103,11 +65,11 @@ class CliSession : public PageHost {
     MatrixPage& matrix();
     EdidPage& edid();
     FirmwarePage& firmware();
-    MainWindowLogic& logic() { return logic_; }
-    PageSet& pages() { return pages_; }
-    LinkState& state() { return state_; }
-    Popups& popups() { return popups_; }
-    const console::TrafficLog& traffic() const { return traffic_; }
+    MainWindowLogic& logic() { return program_.logic; }
+    PageSet& pages() { return program_.pages; }
+    LinkState& state() { return program_.state; }
+    Popups& popups() { return program_.popups; }
+    const console::TrafficLog& traffic() const { return program_.traffic; }
     CliOutput& output() { return output_; }
     const MatrixNames& names() const { return names_; }
     // The chooser of the next file-open answers with `path`.
@@ -164,16 +126,8 @@ class CliSession : public PageHost {
     CliOutput& output_;
     LinkChoice link_;
     MatrixNames names_;
-    OnePortProbe probe_;
     GivenFiles files_;
-    // The command line leaves the program's remembered choices alone.
-    MemorySettings settings_;
-    LinkState state_;
-    Popups popups_;
-    console::TrafficLog traffic_;
-    MainWindowLogic logic_;
-    AppContext context_;
-    PageSet pages_;
+    WindowlessProgram program_;
     std::unique_ptr<Timers> timers_;
     backup::EdidDownloads downloads_;
 

@@ -1,15 +1,13 @@
 // tessaroute-cli: the program's page logic on QCoreApplication, for scripts.
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 
-#include <exception>
-
 #include "cli/CliCommandLine.h"
 #include "cli/CliNames.h"
 #include "cli/CliSession.h"
+#include "cli/GuardedMain.h"
 #include "platform/LocalDayClock.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
@@ -52,15 +50,6 @@ class StreamOutput : public CliOutput {
     bool json_;
 };
 
-// The COM entry that leads to the same device as `path`, as the program's port list names it.
-std::optional<int> comEntryOf(const std::string& path) {
-    const QString device = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-    if (device.isEmpty()) return std::nullopt;
-    for (int n = PortProbe::kFirstPort; n <= PortProbe::kLastPort; ++n)
-        if (PortDirectory::canonicalDevice(n) == device) return n;
-    return std::nullopt;
-}
-
 int runCommandLine(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaroute-cli"));
@@ -70,9 +59,8 @@ int runCommandLine(int argc, char** argv) {
     // restore's names and presets, are kept beside them (CliPlatform::kept).
     QtSettings settings;
     const NamesOf namesOf = [&settings](const LinkChoice& link) {
-        const std::optional<int> pathEntry =
-            link.devicePath.empty() ? std::nullopt : comEntryOf(link.devicePath);
-        return loadNames(settings, namesKeyIn(settings, linkIdentity(link, pathEntry)));
+        return loadNames(settings,
+                         namesKeyIn(settings, linkIdentity(link, PortDirectory::entryOf(link.devicePath))));
     };
     auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), namesOf);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
@@ -90,35 +78,27 @@ int runCommandLine(int argc, char** argv) {
     }
 
     StreamOutput output(run.json);
-    QtSerialPort::DeviceOf deviceOf;
-    if (!run.link.devicePath.empty())
-        deviceOf = [path = QString::fromStdString(run.link.devicePath)](int) {
-            return QFileInfo(path).canonicalFilePath();
-        };
     CliSession* running = nullptr;
     QtSerialPortFactory serialPorts(
         [&running] {
             if (running) running->reportLinkLost();
             QCoreApplication::exit(kNoLink);
         },
-        deviceOf);
+        QtSerialPort::fixedDevice(run.link.devicePath));
     QtTimerFactory timers;
     QtTcpLink tcp;
     QtDiscoverySocket discovery;
     QtFileStore files;
-    const std::optional<int> pathEntry =
-        run.link.devicePath.empty() ? std::nullopt : comEntryOf(run.link.devicePath);
-    const std::string keptKey = run.link.kind == LinkChoice::Kind::None
-                                    ? std::string()
-                                    : namesKeyIn(settings, linkIdentity(run.link, pathEntry));
-    CliSession session(
-        CliPlatform{timers, tcp, serialPorts, discovery, files,
-                    localDayClock(),
-                    [&app](std::function<void()> f) {
-                        QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
-                    },
-                    &settings, keptKey},
-        output, run.link, run.trace, run.names);
+    const std::string keptKey =
+        run.link.kind == LinkChoice::Kind::None
+            ? std::string()
+            : namesKeyIn(settings, linkIdentity(run.link, PortDirectory::entryOf(run.link.devicePath)));
+    CliSession session(CliPlatform{timers, tcp, serialPorts, discovery, files, localDayClock(),
+                                   [&app](std::function<void()> f) {
+                                       QMetaObject::invokeMethod(&app, std::move(f), Qt::QueuedConnection);
+                                   },
+                                   &settings, keptKey},
+                       output, run.link, run.trace, run.names);
     running = &session;
     session.run(*run.command, *run.task, [](int code) { QCoreApplication::exit(code); });
 
@@ -136,12 +116,5 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return runCommandLine(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessaroute-cli: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "tessaroute-cli: an unexpected error\n");
-    }
-    return kInternalError;
+    return cli::guardedMain("tessaroute-cli", [&] { return runCommandLine(argc, argv); });
 }

@@ -1,6 +1,5 @@
 #include "names/NamesDialog.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +19,7 @@ QString portTitle(bool input, int number) {
 
 }  // namespace
 
-NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::Dialog), logic_(logic) {
+NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner) : ToolWindow(owner), logic_(logic) {
     setWindowTitle(QLatin1String(kCaption));
     auto* grid = new QGridLayout;
     for (const bool input : {true, false}) {
@@ -52,12 +50,7 @@ NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner)
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     ok_->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(export_);
-    buttons->addWidget(import_);
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
+    auto* buttons = buttonRow({export_, import_}, {ok_, cancel_});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(notice_);
@@ -74,12 +67,6 @@ NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner)
 // The editor may answer a file chooser after the window is gone.
 NamesDialog::~NamesDialog() {
     logic_.changed = nullptr;
-}
-
-void NamesDialog::closeEvent(QCloseEvent* event) {
-    // The window's close box is Cancel.
-    event->ignore();
-    logic_.cancel();
 }
 
 void NamesDialog::render() {
@@ -101,20 +88,7 @@ void NamesDialog::render() {
         // Fit the window to the notice line coming or going, rather than spreading the rows.
         adjustSize();
     }
-    if (logic_.isOpen()) {
-        // Over the main window the first time, as the configuration dialog opens; then where the
-        // operator left it. A window manager may not place a new top-level window at all.
-        if (!placed_ && parentWidget()) {
-            placed_ = true;
-            adjustSize();
-            move(parentWidget()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
-        show();
-        raise();
-        activateWindow();
-    } else {
-        hide();
-    }
+    showWhile(logic_.isOpen());
 }
 
 }  // namespace tessaroute

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 
 #include "names/NamesEditor.h"
+#include "skin/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +13,7 @@ namespace tessaroute {
 
 // "Names": a modeless window of sixteen edits over its NamesEditor, made once and then shown and
 // hidden as the editor says.
-class NamesDialog : public QWidget {
+class NamesDialog : public skin::ToolWindow {
     Q_OBJECT
   public:
     static constexpr const char* kCaption = "Names";
@@ -29,14 +29,12 @@ class NamesDialog : public QWidget {
     QPushButton* exportButton() const { return export_; }
     QPushButton* importButton() const { return import_; }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
+    // The window's close box is Cancel.
+    void closeBoxPressed() override { logic_.cancel(); }
     void render();
 
     NamesEditor& logic_;
-    bool placed_ = false;
     std::array<QLineEdit*, MatrixNames::kPorts> inputs_{};
     std::array<QLineEdit*, MatrixNames::kPorts> outputs_{};
     QLabel* notice_ = nullptr;

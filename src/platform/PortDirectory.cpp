@@ -91,6 +91,15 @@ QString PortDirectory::canonicalDevice(int number) {
 #endif
 }
 
+std::optional<int> PortDirectory::entryOf(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const QString device = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    if (device.isEmpty()) return std::nullopt;
+    for (int n = kFirstPort; n <= kLastPort; ++n)
+        if (canonicalDevice(n) == device) return n;
+    return std::nullopt;
+}
+
 #ifndef Q_OS_WIN
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "link/SerialPort.h"
@@ -22,6 +23,9 @@ class PortDirectory : public PortProbe {
     static QString devicePath(int number);
     // The device the path finally names, so that one device has one lock; empty when absent.
     static QString canonicalDevice(int number);
+    // The COM entry that leads to the same device as `path`, as the port list names it; nothing for
+    // an empty path or one no entry leads to.
+    static std::optional<int> entryOf(const std::string& path);
 
     // Present and usable, told from the file system without opening any device.
     std::vector<PortInfo> presentPorts() override;

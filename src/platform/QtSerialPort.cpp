@@ -1,6 +1,7 @@
 #include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QVariant>
 
 #include "platform/PortDirectory.h"
@@ -28,6 +29,11 @@ QSerialPort::Parity parityOf(char letter) {
 }
 
 }  // namespace
+
+QtSerialPort::DeviceOf QtSerialPort::fixedDevice(const std::string& path) {
+    if (path.empty()) return {};
+    return [device = QString::fromStdString(path)](int) { return QFileInfo(device).canonicalFilePath(); };
+}
 
 QtSerialPort::QtSerialPort(DeviceOf deviceOf) : deviceOf_(std::move(deviceOf)) {
     if (!deviceOf_) deviceOf_ = &PortDirectory::canonicalDevice;

@@ -17,6 +17,8 @@ class QtSerialPort : public QObject, public SerialPort {
   public:
     // The device of a port number; the port directory's unless told otherwise.
     using DeviceOf = std::function<QString(int portNumber)>;
+    // Every port number opens the device `path` leads to; an empty path leaves the port directory's.
+    static DeviceOf fixedDevice(const std::string& path);
 
     explicit QtSerialPort(DeviceOf deviceOf = {});
     ~QtSerialPort() override;

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "backup/KeptPresets.h"
-#include "edid/EdidCommands.h"
 #include "edid/EdidPage.h"
 #include "edid/EdidTable.h"
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
-#include "shell/ProgramPages.h"
 
 namespace tessaroute::server {
 
@@ -16,31 +14,6 @@ namespace {
 
 using Kind = Operation::Kind;
 using Code = OperationResult::Code;
-
-tessaroute::Operation outcomeOperation(Kind kind) {
-    switch (kind) {
-        case Kind::Route:
-            return tessaroute::Operation::Route;
-        case Kind::Refresh:
-            return tessaroute::Operation::Refresh;
-        case Kind::Status:
-            return tessaroute::Operation::Status;
-        case Kind::Beep:
-            return tessaroute::Operation::Beep;
-        case Kind::Ir:
-            return tessaroute::Operation::Ir;
-        case Kind::EdidSet:
-            return tessaroute::Operation::EdidSet;
-        case Kind::EdidCopy:
-            return tessaroute::Operation::EdidCopy;
-        case Kind::Preset:
-            return tessaroute::Operation::PresetSet;
-        case Kind::Backup:
-        case Kind::Restore:
-            break;
-    }
-    return tessaroute::Operation::Status;
-}
 
 // The preset rows are read as the page is built: copied in first, with the EDIDs the program
 // downloaded to this matrix, which a backup holds.
@@ -65,46 +38,38 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
       link_(link),
       names_(std::move(names)),
       refreshSeconds_(refreshSeconds),
-      probe_(PortInfo{link.portNumber, link.devicePath, {}}),
-      settings_(presetsOf(presets, namesKey)),
-      traffic_(platform_.clock),
-      logic_(state_, popups_, platform_.timers),
-      context_{
-          state_, platform_.tcp,       popups_,         logic_,   platform_.timers, platform_.serialPorts,
-          probe_, platform_.discovery, platform_.files, settings_},
-      pages_(context_, programPages(logic_), &traffic_),
+      program_(platform_, link, &names_, presetsOf(presets, namesKey)),
       timers_(platform_.timers.create()),
       namesKey_(std::move(namesKey)),
-      downloads_(settings_, [this] { return namesKey_; }) {
-    traffic_.setNames(&names_);
-    traffic_.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
+      downloads_(program_.settings, [this] { return namesKey_; }) {
+    program_.traffic.setObserver([this](PageId, const console::TrafficLine&) { poke(); });
     // Nobody is there to press OK: a notice or message box is closed once it has been shown.
-    popups_.notice.setObserver([this] {
-        if (popups_.notice.shown())
+    program_.popups.notice.setObserver([this] {
+        if (program_.popups.notice.shown())
             platform_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired() && popups_.notice.shown()) popups_.notice.close();
+                if (!alive.expired() && program_.popups.notice.shown()) program_.popups.notice.close();
             });
         poke();
     });
-    popups_.messageBox.setObserver([this] {
-        if (popups_.messageBox.shown()) popups_.messageBox.close();
+    program_.popups.messageBox.setObserver([this] {
+        if (program_.popups.messageBox.shown()) program_.popups.messageBox.close();
         poke();
     });
-    popups_.busy.setObserver([this] { poke(); });
+    program_.popups.busy.setObserver([this] { poke(); });
     timers_->setHandler([this](int id) { onTimer(id); });
-    logic_.addOutcomeObserver([this](const Outcome& outcome) {
+    program_.logic.addOutcomeObserver([this](const Outcome& outcome) {
         outcomes_.push_back(outcome);
         if (outcome.kind == OutcomeKind::Standby) publishEvent({.type = MatrixEvent::Type::Standby});
         if (outcome.operation == tessaroute::Operation::Status && outcome.done())
             publishEvent({.type = MatrixEvent::Type::Status});
         poke();
     });
-    logic_.attach(pages_, *this);
-    downloads_.attach(logic_, pages_);
+    program_.logic.attach(program_.pages, *this);
+    downloads_.attach(program_.logic, program_.pages);
     // Names and presets are only read here: a restore does not write them (the API reports them).
     backup_ = std::make_unique<backup::BackupEngine>(
-        backup::BackupEngine::Host{.logic = logic_,
-                                   .pages = pages_,
+        backup::BackupEngine::Host{.logic = program_.logic,
+                                   .pages = program_.pages,
                                    .downloads = downloads_,
                                    .names = [this] { return names_; },
                                    .storeNames = [](const MatrixNames&) -> std::optional<std::string> {
@@ -120,18 +85,17 @@ MatrixSession::MatrixSession(SessionPlatform platform, const cli::LinkChoice& li
 
 MatrixSession::~MatrixSession() {
     *alive_ = false;
-    traffic_.setObserver(nullptr);
-    logic_.detach();
+    program_.detach();
 }
 
 GeneralPage& MatrixSession::general() {
-    return pages_.get<GeneralPage>(PageId::General);
+    return program_.general();
 }
 MatrixPage& MatrixSession::matrix() {
-    return pages_.get<MatrixPage>(PageId::Matrix);
+    return program_.matrix();
 }
 EdidPage& MatrixSession::edid() {
-    return pages_.get<EdidPage>(PageId::Edid);
+    return program_.edid();
 }
 const GeneralPage& MatrixSession::general() const {
     return const_cast<MatrixSession*>(this)->general();
@@ -180,7 +144,7 @@ std::string MatrixSession::presetName(int row) const {
     return matrix().presetCell(row - 1, 0);
 }
 std::array<backup::Preset, backup::kPorts> MatrixSession::presets() const {
-    return backup::keptPresets(&settings_);
+    return backup::keptPresets(&program_.settings);
 }
 std::vector<int> MatrixSession::presetInputs(int row) const {
     std::vector<int> inputs;
@@ -192,13 +156,13 @@ std::vector<int> MatrixSession::presetInputs(int row) const {
 }
 
 void MatrixSession::serialFailed() {
-    logic_.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
+    program_.logic.notify(Notification::Configure, MainWindowLogic::kSerialFailure);
     poke();
 }
 
 void MatrixSession::start() {
     started_ = true;
-    for (int k = 1; k <= 8; ++k) routes_[static_cast<std::size_t>(k - 1)] = route(k);
+    eventsSeen_.start(*this);
     if (refreshSeconds_ > 0) timers_->start(kRefreshTimer, refreshSeconds_ * 1000);
     openLink();
     poke();
@@ -268,13 +232,11 @@ void MatrixSession::onTimer(int id) {
     poke();
 }
 
-bool MatrixSession::linkOpen() const {
-    return link_.kind == cli::LinkChoice::Kind::Tcp ? state_.linkUp : state_.comOpen;
-}
-
 bool MatrixSession::switching() const {
     for (PageId page : kPageIds)
-        if (const_cast<MainWindowLogic&>(logic_).timers().isRunning(MainWindowLogic::takeOverTimer(page)))
+        if (const_cast<MainWindowLogic&>(program_.logic)
+                .timers()
+                .isRunning(MainWindowLogic::takeOverTimer(page)))
             return true;
     return false;
 }
@@ -288,24 +250,13 @@ void MatrixSession::scheduleRetry() {
 // As the operator does: back to the "General" page, then its connect button.
 void MatrixSession::openLink() {
     if (linkOpen()) return;
-    if (!logic_.selected(PageId::General)) {
-        logic_.onPageLabelClicked(PageId::General);
+    if (!program_.logic.selected(PageId::General)) {
+        program_.logic.onPageLabelClicked(PageId::General);
         timers_->start(kRetryTimer, MainWindowLogic::kTakeOverDelayMs * 2);
         return;
     }
-    GeneralPage& page = general();
     opening_ = true;
-    if (link_.kind == cli::LinkChoice::Kind::Tcp) {
-        if (state_.socketConnected) page.tcpConnectClicked();  // a half-open socket is dropped first
-        page.selectTcpMode();
-        page.enterMatrixAddress(link_.address);
-        page.tcpConnectClicked();
-    } else {
-        page.selectComMode();
-        page.selectPort(0);
-        if (page.comButtonText() == std::string(GeneralPage::kDisconnectText)) page.comConnectClicked();
-        page.comConnectClicked();
-    }
+    cli::openLinkOn(general(), link_, program_.state);
     timers_->start(kAttemptTimer, ConnectWait::kLimitMs + 500);
 }
 
@@ -339,30 +290,12 @@ void MatrixSession::evaluate() {
     diff();
 }
 
-PageId MatrixSession::pageOf(Kind kind) {
-    switch (kind) {
-        case Kind::Route:
-        case Kind::Refresh:
-        case Kind::Preset:
-            return PageId::Matrix;
-        case Kind::EdidSet:
-        case Kind::EdidCopy:
-            return PageId::Edid;
-        case Kind::Status:
-        case Kind::Beep:
-        case Kind::Ir:
-        case Kind::Backup:  // its reads start there
-        case Kind::Restore:
-            return PageId::General;
-    }
-    return PageId::General;
-}
-
 // The page already shown goes first: a page switch costs a hand-over and the entry reads.
 void MatrixSession::nextOperation() {
     if (queue_.empty()) return;
-    auto next = std::find_if(queue_.begin(), queue_.end(),
-                             [&](const Pending& p) { return logic_.selected(pageOf(p.operation.kind)); });
+    auto next = std::find_if(queue_.begin(), queue_.end(), [&](const Pending& p) {
+        return program_.logic.selected(pageOf(p.operation.kind));
+    });
     if (next == queue_.end()) next = queue_.begin();
     current_ = std::move(*next);
     queue_.erase(next);
@@ -382,16 +315,16 @@ void MatrixSession::nextOperation() {
     }
     timers_->start(kLimitTimer, kOperationLimitMs);
     const PageId page = pageOf(current_->operation.kind);
-    if (!logic_.selected(page)) {
-        logic_.onPageLabelClicked(page);
+    if (!program_.logic.selected(page)) {
+        program_.logic.onPageLabelClicked(page);
         timers_->start(kEntryTimer, kEntryLimitMs);
     }
     runCurrent();
 }
 
 bool MatrixSession::pageSettled(PageId page) const {
-    if (!logic_.selected(page) || switching() || popups_.busy.shown()) return false;
-    if (link_.kind == cli::LinkChoice::Kind::Tcp && !state_.linkUp) return false;
+    if (!program_.logic.selected(page) || switching() || program_.popups.busy.shown()) return false;
+    if (link_.kind == cli::LinkChoice::Kind::Tcp && !program_.state.linkUp) return false;
     switch (page) {
         case PageId::Matrix:
             return !matrix().routeBusy();
@@ -404,35 +337,6 @@ bool MatrixSession::pageSettled(PageId page) const {
         default:
             return true;
     }
-}
-
-bool MatrixSession::matches(const Outcome& outcome) const {
-    const Operation& op = current_->operation;
-    if (op.kind == Kind::EdidSet)
-        return outcome.operation == tessaroute::Operation::EdidSet ||
-               outcome.operation == tessaroute::Operation::EdidDefault;
-    if (outcome.operation != outcomeOperation(op.kind)) return false;
-    if (op.kind == Kind::Route) return outcome.target == op.output;
-    return true;
-}
-
-std::optional<OperationResult> MatrixSession::resultFrom(const Outcome& outcome) const {
-    switch (outcome.kind) {
-        case OutcomeKind::Done:
-            return OperationResult{Code::Done, outcome.detail};
-        case OutcomeKind::Refused:
-            return OperationResult{Code::Refused, outcome.detail};
-        case OutcomeKind::Standby:
-            return OperationResult{Code::Standby, outcome.detail};
-        case OutcomeKind::TimedOut:
-            return OperationResult{Code::TimedOut, outcome.detail};
-        case OutcomeKind::LinkLost:
-            return OperationResult{Code::NoLink, outcome.detail};
-        case OutcomeKind::NotSent:
-            return OperationResult{outcome.detail == kLinkNotOpen ? Code::NoLink : Code::Refused,
-                                   outcome.detail};
-    }
-    return std::nullopt;
 }
 
 void MatrixSession::runBackup() {
@@ -470,12 +374,12 @@ void MatrixSession::runCurrent() {
     if (stage_ == Stage::Switching) {
         // A link lost during the switch or the entry reads ends the operation.
         for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
-            if (outcomes_[i].kind == OutcomeKind::Standby) return finishCurrent(*resultFrom(outcomes_[i]));
+            if (outcomes_[i].kind == OutcomeKind::Standby) return finishCurrent(resultOf(outcomes_[i]));
         if (!pageSettled(page)) return;
         // The entry reads of the "Matrix" page are the refresh asked for.
         if (op.kind == Kind::Refresh)
             for (std::size_t i = outcomeMark_; i < outcomes_.size(); ++i)
-                if (matches(outcomes_[i])) return finishCurrent(*resultFrom(outcomes_[i]));
+                if (endedBy(op, outcomes_[i])) return finishCurrent(resultOf(outcomes_[i]));
         stage_ = Stage::Acting;
     }
     if (stage_ == Stage::Acting) {
@@ -536,11 +440,11 @@ void MatrixSession::runCurrent() {
         if (edidStatusRead(last)) return finishCurrent(*readBack_);
         return;
     }
-    if (stage_ == Stage::Waiting) trafficMark_ = traffic_.added(PageId::Edid);
+    if (stage_ == Stage::Waiting) trafficMark_ = program_.traffic.added(PageId::Edid);
     for (std::size_t i = outcomeMark_; stage_ == Stage::Waiting && i < outcomes_.size(); ++i) {
         const Outcome& outcome = outcomes_[i];
-        if (!matches(outcome)) continue;
-        auto result = *resultFrom(outcome);
+        if (!endedBy(op, outcome)) continue;
+        auto result = resultOf(outcome);
         if ((op.kind == Kind::Beep || op.kind == Kind::Ir) && result.code == Code::Done) {
             stage_ = Stage::Acting;
             poke();
@@ -561,19 +465,8 @@ void MatrixSession::runCurrent() {
 }
 
 bool MatrixSession::edidStatusRead(int input) const {
-    const auto& lines = traffic_.lines(PageId::Edid);
-    const std::uint64_t added = traffic_.added(PageId::Edid);
-    if (added <= trafficMark_) return false;
-    const std::size_t fresh =
-        static_cast<std::size_t>(std::min<std::uint64_t>(added - trafficMark_, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
-        const console::TrafficLine& line = lines[i];
-        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus &&
-            line.bytes[edid::kEdidStatusInputByte] == input)
-            return true;
-    }
-    return false;
+    const auto read = SessionEvents::edidStatusInputs(program_.traffic, trafficMark_);
+    return std::find(read.begin(), read.end(), input) != read.end();
 }
 
 void MatrixSession::finishCurrent(const OperationResult& result) {
@@ -587,47 +480,6 @@ void MatrixSession::finishCurrent(const OperationResult& result) {
 
 void MatrixSession::publishEvent(const MatrixEvent& event) {
     if (events_) events_(event);
-}
-
-void MatrixSession::diff() {
-    for (int k = 1; k <= 8; ++k) {
-        int& known = routes_[static_cast<std::size_t>(k - 1)];
-        if (route(k) != known) {
-            known = route(k);
-            publishEvent({.type = MatrixEvent::Type::Route, .port = k, .value = known});
-        }
-    }
-    const auto look = [&](std::optional<bool>& seen, bool isKnown, bool value, MatrixEvent::Type type) {
-        const std::optional<bool> now = isKnown ? std::optional<bool>(value) : std::nullopt;
-        if (now != seen) {
-            seen = now;
-            if (now) publishEvent({.type = type, .on = *now});
-        }
-    };
-    look(beep_, beepKnown(), beep(), MatrixEvent::Type::Beep);
-    look(ir_, irKnown(), ir(), MatrixEvent::Type::Ir);
-    // Which inputs' EDID the matrix has reported, from the frames the "EDID" page received.
-    const auto& lines = traffic_.lines(PageId::Edid);
-    const std::uint64_t added = traffic_.added(PageId::Edid);
-    const std::size_t fresh =
-        static_cast<std::size_t>(std::min<std::uint64_t>(added - edidScanned_, lines.size()));
-    for (std::size_t i = lines.size() - fresh; i < lines.size(); ++i) {
-        const console::TrafficLine& line = lines[i];
-        if (line.direction == TrafficDirection::Received && line.bytes.size() == CommandFrame::kSize &&
-            edid::classifyEdidReply(line.bytes, {}) == edid::EdidReply::InputStatus) {
-            const int input = line.bytes[edid::kEdidStatusInputByte];
-            if (input >= 1 && input <= 8) edidKnown_[static_cast<std::size_t>(input - 1)] = true;
-        }
-    }
-    edidScanned_ = added;
-    for (int n = 1; n <= 8; ++n) {
-        std::string& seen = edid_[static_cast<std::size_t>(n - 1)];
-        if (!edidKnown(n)) continue;
-        if (edidLabel(n) != seen) {
-            seen = edidLabel(n);
-            publishEvent({.type = MatrixEvent::Type::Edid, .port = n, .text = seen});
-        }
-    }
 }
 
 }  // namespace tessaroute::server

@@ -11,6 +11,8 @@
 #include "backup/BackupEngine.h"
 #include "backup/EdidDownloads.h"
 #include "cli/CliCommandLine.h"
+#include "cli/CliLink.h"
+#include "cli/WindowlessProgram.h"
 #include "console/TrafficLog.h"
 #include "link/DiscoverySocket.h"
 #include "link/LinkState.h"
@@ -24,6 +26,8 @@
 #include "page/PageSet.h"
 #include "page/Popups.h"
 #include "page/Settings.h"
+#include "server/Operation.h"
+#include "server/SessionEvents.h"
 #include "shell/MainWindowLogic.h"
 #include "shell/PageHost.h"
 
@@ -35,39 +39,8 @@ class MatrixPage;
 
 namespace tessaroute::server {
 
-// What one matrix's session runs on: its own link adapters (each matrix has its own socket and
-// port), timers, and a way to run a callback once the current event has been handled.
-struct SessionPlatform {
-    TimerFactory& timers;
-    TcpLink& tcp;
-    SerialPortFactory& serialPorts;
-    DiscoverySocket& discovery;
-    Files& files;
-    console::TrafficLog::Clock clock;
-    std::function<void(std::function<void()>)> post;
-};
-
-// One operation a client asked for. Ports are 1..8; an EDID target of 8 is every input.
-struct Operation {
-    // Backup: everything read, as a backup reads it; Restore: `backup`'s routes and EDIDs applied.
-    enum class Kind { Route, Refresh, Status, Beep, Ir, EdidSet, EdidCopy, Preset, Backup, Restore };
-    Kind kind = Kind::Refresh;
-    int output = 0;   // Route: 1..8
-    int input = 0;    // Route: 1..8; EDID: the target list's index (0..7, 8 for all)
-    bool on = false;  // Beep, Ir
-    int mode = 0;     // EdidSet: the mode list's index (the default EDID included)
-    int source = 0;   // EdidCopy: output 0..7
-    int preset = 0;   // Preset: row 1..8
-    std::shared_ptr<const backup::MatrixBackup> backup = {};  // Restore
-    bool withNetwork = false;                                  // Restore
-};
-
-// How it ended, from the pages' outcome.
-struct OperationResult {
-    enum class Code { Done, Refused, Standby, TimedOut, NoLink, QueueFull };
-    Code code = Code::Done;
-    std::string detail;
-};
+// What one matrix's session runs on: its own link adapters.
+using SessionPlatform = cli::ProgramAdapters;
 
 // A confirmed change, for every client.
 struct MatrixEvent {
@@ -85,16 +58,6 @@ struct MatrixEvent {
 // operator switches.
 class MatrixSession : public PageHost {
   public:
-    // The serial link's one COM entry, as the port list would show it.
-    class OnePortProbe : public PortProbe {
-      public:
-        explicit OnePortProbe(PortInfo port) : port_(std::move(port)) {}
-        std::vector<PortInfo> presentPorts() override { return {port_}; }
-
-      private:
-        PortInfo port_;
-    };
-
     static constexpr std::size_t kQueueLimit = 16;
     // No operation waits longer than this for its outcome, the page switch and entry reads included.
     static constexpr int kOperationLimitMs = 20000;
@@ -137,7 +100,7 @@ class MatrixSession : public PageHost {
     std::string version() const;
     std::string edidLabel(int input) const;
     // The input's EDID has been read from the matrix (until then the label is the page's first).
-    bool edidKnown(int input) const { return edidKnown_.at(static_cast<std::size_t>(input - 1)); }
+    bool edidKnown(int input) const { return eventsSeen_.edidKnown(input); }
     bool portConnected(int line) const;  // lines 0..15: inputs, then outputs
     std::string portLine(int line) const;
     std::string presetName(int row) const;  // row 1..8
@@ -148,8 +111,8 @@ class MatrixSession : public PageHost {
     const backup::BackupEngine& backupRun() const { return *backup_; }
     std::size_t queued() const { return queue_.size(); }
 
-    MainWindowLogic& logic() { return logic_; }
-    const console::TrafficLog& traffic() const { return traffic_; }
+    MainWindowLogic& logic() { return program_.logic; }
+    const console::TrafficLog& traffic() const { return program_.traffic; }
     // The serial port reported a hard failure.
     void serialFailed();
 
@@ -185,34 +148,23 @@ class MatrixSession : public PageHost {
     void nextOperation();
     void runCurrent();
     void finishCurrent(const OperationResult& result);
-    bool linkOpen() const;
+    bool linkOpen() const { return cli::linkOpen(link_, program_.state); }
     bool switching() const;
     bool pageSettled(PageId page) const;
-    static PageId pageOf(Operation::Kind kind);
-    std::optional<OperationResult> resultFrom(const Outcome& outcome) const;
-    bool matches(const Outcome& outcome) const;
     // The "EDID" page received the status of `input` since the operation's outcome.
     bool edidStatusRead(int input) const;
-    void diff();
+    void diff() {
+        eventsSeen_.look(*this, program_.traffic, [this](const MatrixEvent& event) { publishEvent(event); });
+    }
     void publishEvent(const MatrixEvent& event);
     void queueInternal(Operation::Kind kind);
-    static bool backupKind(Operation::Kind kind) {
-        return kind == Operation::Kind::Backup || kind == Operation::Kind::Restore;
-    }
     void runBackup();
 
     SessionPlatform platform_;
     cli::LinkChoice link_;
     MatrixNames names_;
     int refreshSeconds_;
-    OnePortProbe probe_;
-    MemorySettings settings_;
-    LinkState state_;
-    Popups popups_;
-    console::TrafficLog traffic_;
-    MainWindowLogic logic_;
-    AppContext context_;
-    PageSet pages_;
+    cli::WindowlessProgram program_;
     std::unique_ptr<Timers> timers_;
     std::string namesKey_;
     backup::EdidDownloads downloads_;
@@ -234,13 +186,7 @@ class MatrixSession : public PageHost {
     int retryMs_ = kFirstRetryMs;
     bool checkPending_ = false;
 
-    // What the last look saw, for the events.
-    std::array<int, 8> routes_{};
-    std::array<std::string, 8> edid_{};
-    std::array<bool, 8> edidKnown_{};
-    std::uint64_t edidScanned_ = 0;
-    std::optional<bool> beep_;
-    std::optional<bool> ir_;
+    SessionEvents eventsSeen_;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

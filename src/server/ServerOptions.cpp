@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/CliLink.h"
 #include "discovery/Ipv4Text.h"
-#include "link/SerialPort.h"
 
 namespace tessaroute::server {
 
@@ -20,31 +20,6 @@ bool isId(const std::string& id) {
     });
 }
 
-// The serial half of the command line's own rule: COM1..COM19 or an absolute device path.
-std::variant<std::string, LinkChoice> parseSerial(const std::string& text) {
-    LinkChoice link;
-    link.kind = LinkChoice::Kind::Serial;
-    if (cli::lower(text).rfind("com", 0) == 0) {
-        if (auto n = cli::parseNumber(text.substr(3), PortProbe::kFirstPort, PortProbe::kLastPort)) {
-            link.portNumber = *n;
-            return link;
-        }
-        return text + ": the COM ports are COM1 to COM19";
-    }
-    if (text.empty() || text.front() != '/') return text + ": give COM1 to COM19 or a device path";
-    link.portNumber = 1;
-    link.devicePath = text;
-    return link;
-}
-
-std::variant<std::string, LinkChoice> parseTcp(const std::string& text) {
-    if (!isDottedIpv4(text)) return text + ": not a dotted IPv4 address";
-    LinkChoice link;
-    link.kind = LinkChoice::Kind::Tcp;
-    link.address = text;
-    return link;
-}
-
 std::optional<int> parsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), ::isdigit))
         return std::nullopt;
@@ -57,8 +32,8 @@ std::optional<int> parsePort(const std::string& text) {
 }  // namespace
 
 std::variant<std::string, LinkChoice> parseLinkText(const std::string& text) {
-    if (text.rfind("serial:", 0) == 0) return parseSerial(text.substr(7));
-    if (text.rfind("tcp:", 0) == 0) return parseTcp(text.substr(4));
+    if (text.rfind("serial:", 0) == 0) return cli::parseSerialLink(text.substr(7));
+    if (text.rfind("tcp:", 0) == 0) return cli::parseTcpLink(text.substr(4));
     return text + ": give serial:COMn, serial:/dev/path or tcp:A.B.C.D";
 }
 
@@ -91,7 +66,7 @@ std::variant<std::string, ServerOptions> parseServerOptions(const std::vector<st
         if (option == "--serial" || option == "--tcp") {
             if (single || !options.matrices.empty())
                 return std::string("give one --serial or --tcp, or --matrix");
-            const auto link = option == "--serial" ? parseSerial(value) : parseTcp(value);
+            const auto link = option == "--serial" ? cli::parseSerialLink(value) : cli::parseTcpLink(value);
             if (const auto* error = std::get_if<std::string>(&link)) return option + " " + *error;
             single = true;
             options.matrices.push_back({"1", std::get<LinkChoice>(link), option.substr(2) + ":" + value});

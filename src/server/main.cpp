@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTime>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 
 #include "cli/CliNames.h"
+#include "cli/GuardedMain.h"
 #include "names/NamesFile.h"
 #include "platform/PortDirectory.h"
 #include "platform/QtDiscoverySocket.h"
@@ -72,15 +71,6 @@ std::variant<std::string, QByteArray> readToken(const std::string& path) {
     for (char c : token)
         if (c <= ' ' || c > '~') return "--token-file " + path + ": the token is one word of printable ASCII";
     return token;
-}
-
-// The COM entry that leads to the same device as `path`, as the program's port list names it.
-std::optional<int> comEntryOf(const std::string& path) {
-    const QString device = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-    if (device.isEmpty()) return std::nullopt;
-    for (int n = PortProbe::kFirstPort; n <= PortProbe::kLastPort; ++n)
-        if (PortDirectory::canonicalDevice(n) == device) return n;
-    return std::nullopt;
 }
 
 // Each matrix's own link adapters.
@@ -158,20 +148,14 @@ int runServer(int argc, char** argv) {
     for (const MatrixChoice& choice : options.matrices) {
         auto rig = std::make_unique<MatrixRig>();
         rig->choice = choice;
-        QtSerialPort::DeviceOf deviceOf;
-        if (!choice.link.devicePath.empty())
-            deviceOf = [path = QString::fromStdString(choice.link.devicePath)](int) {
-                return QFileInfo(path).canonicalFilePath();
-            };
         MatrixRig* self = rig.get();
         rig->serialPorts = std::make_unique<QtSerialPortFactory>(
             [self] {
                 if (self->session) self->session->serialFailed();
             },
-            deviceOf);
-        const std::optional<int> pathEntry =
-            choice.link.devicePath.empty() ? std::nullopt : comEntryOf(choice.link.devicePath);
-        const std::string namesKey = namesKeyIn(settings, cli::linkIdentity(choice.link, pathEntry));
+            QtSerialPort::fixedDevice(choice.link.devicePath));
+        const std::string namesKey = namesKeyIn(
+            settings, cli::linkIdentity(choice.link, PortDirectory::entryOf(choice.link.devicePath)));
         MatrixNames names = fileNames ? *fileNames : loadNames(settings, namesKey);
         rig->session = std::make_unique<MatrixSession>(
             SessionPlatform{timers, rig->tcp, *rig->serialPorts, rig->discovery, files, clock, post},
@@ -214,12 +198,5 @@ int runServer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return runServer(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessaroute-server: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "tessaroute-server: an unexpected error\n");
-    }
-    return 70;
+    return cli::guardedMain("tessaroute-server", [&] { return runServer(argc, argv); });
 }

@@ -100,6 +100,8 @@ class Pty {
 
     bool valid() const { return master_ >= 0 && !slave_.isEmpty(); }
     const QString& slavePath() const { return slave_; }
+    // For a peer that reads and answers on the master itself.
+    int masterFd() const { return master_; }
     bool linkAs(const QString& path) const {
         return ::symlink(QFile::encodeName(slave_).constData(), QFile::encodeName(path).constData()) == 0;
     }

@@ -10,7 +10,27 @@ namespace {
 class ServerBackup : public ::testing::Test, protected OwnMatrix {
   protected:
     void SetUp() override { qputenv("TESSAROUTE_PORT_DIR", QFile::encodeName(dir.path())); }
-    void TearDown() override { qunsetenv("TESSAROUTE_PORT_DIR"); }
+    void TearDown() override {
+        server.reset();
+        sim.reset();
+        qunsetenv("TESSAROUTE_PORT_DIR");
+    }
+
+    // The simulator with `simOptions` behind a server on its TCP link that reads the routes only
+    // when asked, once output A shows `inputOnA`; and the backup the server serves then.
+    void serve(QStringList simOptions, int inputOnA) {
+        server.reset();
+        sim.reset();
+        sim.emplace(address, com3, simOptions << QStringLiteral("--log") << log);
+        ASSERT_TRUE(sim->started()) << sim->errors();
+        server = std::make_unique<ServerProcess>(
+            QStringList{QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
+        ASSERT_TRUE(server->started()) << server->errors();
+        port = server->port();
+        ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), inputOnA)) << server->errors();
+        backup = http(port, "GET", "/api/v1/matrices/1/backup");
+        ASSERT_EQ(backup.status, 200) << backup.body.toStdString();
+    }
 
     // Changed at the matrix over the serial link while the server holds the TCP one.
     void atTheMatrix(const QStringList& words) {
@@ -29,20 +49,17 @@ class ServerBackup : public ::testing::Test, protected OwnMatrix {
             out.push_back(d.toObject().value("text").toString().toStdString());
         return out;
     }
+
+    std::optional<Sim> sim;
+    std::unique_ptr<ServerProcess> server;
+    quint16 port = 0;
+    Reply backup;
 };
 
 TEST_F(ServerBackup, CompareListsWhatChangedAndRestorePutsItBack) {
-    Sim sim = startSim({QStringLiteral("--routes"), QStringLiteral("3,1,4,1,5,2,6,8"),
-                        QStringLiteral("--edid"), QStringLiteral("2:set:10")});
-    ASSERT_TRUE(sim.started()) << sim.errors();
-    ServerProcess server(
-        {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
-    ASSERT_TRUE(server.started()) << server.errors();
-    const quint16 port = server.port();
-    ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 3)) << server.errors();
-
-    const Reply backup = http(port, "GET", "/api/v1/matrices/1/backup");
-    ASSERT_EQ(backup.status, 200) << backup.body.toStdString();
+    ASSERT_NO_FATAL_FAILURE(serve({QStringLiteral("--routes"), QStringLiteral("3,1,4,1,5,2,6,8"),
+                                   QStringLiteral("--edid"), QStringLiteral("2:set:10")},
+                                  3));
     const QJsonObject document = backup.json().object();
     EXPECT_EQ(document.value("format"), "tessaroute-backup");
     EXPECT_EQ(document.value("routes").toArray().at(1).toInt(), 1);
@@ -106,15 +123,7 @@ TEST_F(ServerBackup, CompareListsWhatChangedAndRestorePutsItBack) {
 }
 
 TEST_F(ServerBackup, ABodyTheReaderRefusesIsABadRequestNamingTheFieldWithNothingSent) {
-    Sim sim = startSim({});
-    ASSERT_TRUE(sim.started()) << sim.errors();
-    ServerProcess server(
-        {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
-    ASSERT_TRUE(server.started()) << server.errors();
-    const quint16 port = server.port();
-    ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 1)) << server.errors();
-    const Reply backup = http(port, "GET", "/api/v1/matrices/1/backup");
-    ASSERT_EQ(backup.status, 200);
+    ASSERT_NO_FATAL_FAILURE(serve({}, 1));
     QByteArray badRoute = backup.body;
     badRoute.replace("\"routes\": [1, 2,", "\"routes\": [1, 9,");
     ASSERT_NE(badRoute, backup.body);
@@ -156,15 +165,7 @@ TEST_F(ServerBackup, StandbyAndALostLinkEndARestoreWithTheApisCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        Sim sim = startSim({QLatin1String(c.simOption), QLatin1String(c.key)});
-        ASSERT_TRUE(sim.started()) << sim.errors();
-        ServerProcess server(
-            {QStringLiteral("--tcp"), address, QStringLiteral("--refresh"), QStringLiteral("0")});
-        ASSERT_TRUE(server.started()) << server.errors();
-        const quint16 port = server.port();
-        ASSERT_TRUE(routeIs(port, "1", QStringLiteral("A"), 1)) << server.errors();
-        const Reply backup = http(port, "GET", "/api/v1/matrices/1/backup");
-        ASSERT_EQ(backup.status, 200) << backup.body.toStdString();
+        ASSERT_NO_FATAL_FAILURE(serve({QLatin1String(c.simOption), QLatin1String(c.key)}, 1));
         QJsonObject document = backup.json().object();
         QJsonArray routes = document.value("routes").toArray();
         routes[1] = 3;

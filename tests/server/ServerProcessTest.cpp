@@ -15,28 +15,13 @@ using namespace protocol;
 class ScriptedPeer {
   public:
     ScriptedPeer() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        char name[128] = {};
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-            ::ptsname_r(master_, name, sizeof name) != 0)
-            return;
-        path_ = QString::fromLocal8Bit(name);
-        const int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        if (fd >= 0 && ::tcgetattr(fd, &tio) == 0) {
-            ::cfmakeraw(&tio);
-            ::tcsetattr(fd, TCSANOW, &tio);
-        }
-        if (fd >= 0) ::close(fd);
-        notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        if (!pty_.valid()) return;
+        notifier_ = std::make_unique<QSocketNotifier>(pty_.masterFd(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
     }
-    ~ScriptedPeer() {
-        notifier_.reset();
-        if (master_ >= 0) ::close(master_);
-    }
-    bool valid() const { return !path_.isEmpty(); }
-    QString path() const { return path_; }
+    ~ScriptedPeer() { notifier_.reset(); }
+    bool valid() const { return pty_.valid(); }
+    QString path() const { return pty_.slavePath(); }
     // Frames of `group` and `command` received so far.
     int count(std::uint8_t group, std::uint8_t command) const {
         int n = 0;
@@ -52,7 +37,7 @@ class ScriptedPeer {
     void onReadable() {
         std::uint8_t buffer[256];
         ssize_t n = 0;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+        while ((n = ::read(pty_.masterFd(), buffer, sizeof buffer)) > 0)
             pending_.insert(pending_.end(), buffer, buffer + n);
         while (pending_.size() >= CommandFrame::kSize) {
             CommandFrame::Array frame{};
@@ -64,7 +49,7 @@ class ScriptedPeer {
     }
     void reply(std::uint8_t group, std::uint8_t command, std::uint8_t byte4, std::uint8_t byte6) {
         const CommandFrame frame = CommandFrame::build({group, command, byte4, 0x00, byte6});
-        [[maybe_unused]] const auto n = ::write(master_, frame.view().data(), frame.view().size());
+        [[maybe_unused]] const auto n = ::write(pty_.masterFd(), frame.view().data(), frame.view().size());
     }
     void answer(const CommandFrame::Array& f) {
         const std::uint8_t group = f[2], command = f[3], p = f[4];
@@ -85,8 +70,7 @@ class ScriptedPeer {
         }
     }
 
-    int master_ = -1;
-    QString path_;
+    Pty pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
     Bytes pending_;
 };

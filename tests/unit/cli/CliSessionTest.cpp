@@ -13,6 +13,7 @@
 #include "general/GeneralPage.h"
 #include "matrix/MatrixPage.h"
 #include "support/Fakes.h"
+#include "support/WindowlessRig.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -167,14 +168,8 @@ struct Recorder : CliOutput {
 };
 
 // The session on fakes and the virtual clock; what it posts runs when the test drains it.
-struct CliSessionTest : ::testing::Test {
-    VirtualClock clock;
-    FakeTcpLink tcp;
-    FakeSerialPortFactory serialPorts;
-    FakeDiscoverySocket discovery;
-    FakeFiles files;
+struct CliSessionTest : ::testing::Test, WindowlessRig {
     Recorder output;
-    std::deque<std::function<void()>> posted;
     std::optional<int> exitCode;
     std::unique_ptr<CliSession> session;
     std::unique_ptr<CliTask> task;
@@ -183,20 +178,10 @@ struct CliSessionTest : ::testing::Test {
         auto parsed = parseCommandLine(args);
         ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
         Invocation run = std::move(std::get<Invocation>(parsed));
-        session = std::make_unique<CliSession>(
-            CliPlatform{clock, tcp, serialPorts, discovery, files, [this] { return clock.now(); },
-                        [this](std::function<void()> f) { posted.push_back(std::move(f)); }},
-            output, run.link, run.trace);
+        session = std::make_unique<CliSession>(CliPlatform{adapters()}, output, run.link, run.trace);
         task = std::move(run.task);
         session->run(*run.command, *task, [this](int code) { exitCode = code; });
         drain();
-    }
-    void drain() {
-        while (!posted.empty()) {
-            auto f = std::move(posted.front());
-            posted.pop_front();
-            f();
-        }
     }
     void advance(int ms) {
         clock.advance(ms);

@@ -8,6 +8,7 @@
 #include "server/MatrixSession.h"
 #include "support/Fakes.h"
 #include "support/VirtualMatrix.h"
+#include "support/WindowlessRig.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -18,28 +19,18 @@ using server::Operation;
 using server::OperationResult;
 using Code = OperationResult::Code;
 
-struct SessionRig {
+struct SessionRig : WindowlessRig {
     SessionRig() {
         cli::LinkChoice link;
         link.kind = cli::LinkChoice::Kind::Serial;
         link.portNumber = 3;
-        session = std::make_unique<MatrixSession>(
-            server::SessionPlatform{clock, tcp, serialPorts, discovery, files, [this] { return clock.now(); },
-                                    [this](std::function<void()> f) { posted.push_back(std::move(f)); }},
-            link, MatrixNames{}, nullptr, 0);
+        session = std::make_unique<MatrixSession>(adapters(), link, MatrixNames{}, nullptr, 0);
         // Each page has its own port; one simulated matrix behind each.
         for (FakeSerialPort* port : serialPorts.made)
             matrices.push_back(std::make_unique<VirtualMatrix>(clock, *port));
         session->setEventSink([this](const MatrixEvent& e) { events.push_back(e); });
         session->start();
         run(6000);
-    }
-    void drain() {
-        while (!posted.empty()) {
-            auto f = std::move(posted.front());
-            posted.pop_front();
-            f();
-        }
     }
     void run(int ms) {
         for (int t = 0; t < ms; t += 10) {
@@ -69,12 +60,6 @@ struct SessionRig {
         Code code;
         std::int64_t at;
     };
-    VirtualClock clock;
-    FakeTcpLink tcp;
-    FakeSerialPortFactory serialPorts;
-    FakeDiscoverySocket discovery;
-    FakeFiles files;
-    std::deque<std::function<void()>> posted;
     std::unique_ptr<MatrixSession> session;
     // After the session: they go first, before the ports they sit behind.
     std::vector<std::unique_ptr<VirtualMatrix>> matrices;
@@ -156,12 +141,11 @@ TEST(MatrixSession, ARestoreIsOneOperationNothingElseRunsMeanwhile) {
 
     const int before = rig.written(protocol::kRouteGroup, protocol::kRouteSet);
     int routeSetsAtRestoreEnd = -1;
-    ASSERT_TRUE(rig.session->submit({.kind = Operation::Kind::Restore, .backup = file},
-                                    [&](const OperationResult& r) {
-                                        rig.results.push_back({"restore", r.code, rig.clock.now()});
-                                        routeSetsAtRestoreEnd =
-                                            rig.written(protocol::kRouteGroup, protocol::kRouteSet);
-                                    }));
+    ASSERT_TRUE(rig.session->submit(
+        {.kind = Operation::Kind::Restore, .backup = file}, [&](const OperationResult& r) {
+            rig.results.push_back({"restore", r.code, rig.clock.now()});
+            routeSetsAtRestoreEnd = rig.written(protocol::kRouteGroup, protocol::kRouteSet);
+        }));
     rig.run(10);
     // Asked for while the restore runs, on the page it is about to use.
     ASSERT_TRUE(rig.submit({.kind = Operation::Kind::Route, .output = 3, .input = 6}, "route C"));

@@ -1,6 +1,7 @@
 // The server's command line: one matrix or several, where to listen, and what is refused.
 #include <gtest/gtest.h>
 
+#include "cli/CliCommandLine.h"
 #include "server/ServerOptions.h"
 
 namespace tessaroute::server {
@@ -57,6 +58,54 @@ TEST(ServerOptions, RefusesWhatItCannotUse) {
         for (const auto& a : args) joined += a + " ";
         SCOPED_TRACE(joined);
         EXPECT_TRUE(std::holds_alternative<std::string>(parse(args)));
+    }
+}
+
+// The server and the command line read a link by one rule and say alike why one is refused.
+TEST(ServerOptions, ALinkIsReadAndRefusedAsTheCommandLineReadsIt) {
+    const struct {
+        std::vector<std::string> server;
+        std::vector<std::string> cli;
+        const char* why;
+    } refused[] = {
+        {{"--serial", "COM20"}, {"--serial", "COM20"}, "--serial COM20: the COM ports are COM1 to COM19"},
+        {{"--serial", "ttyUSB0"},
+         {"--serial", "ttyUSB0"},
+         "--serial ttyUSB0: give COM1 to COM19 or a device path"},
+        {{"--tcp", "300.1.1.1"}, {"--tcp", "300.1.1.1"}, "--tcp 300.1.1.1: not a dotted IPv4 address"},
+        {{"--matrix", "a=serial:COM0"}, {"--serial", "COM0"}, "COM0: the COM ports are COM1 to COM19"},
+        {{"--matrix", "a=tcp:10.0.0"}, {"--tcp", "10.0.0"}, "10.0.0: not a dotted IPv4 address"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        const auto server = parse(c.server);
+        ASSERT_TRUE(std::holds_alternative<std::string>(server));
+        EXPECT_NE(std::get<std::string>(server).find(c.why), std::string::npos)
+            << std::get<std::string>(server);
+        auto cliArgs = c.cli;
+        cliArgs.push_back("status");
+        const auto cli = cli::parseCommandLine(cliArgs);
+        ASSERT_TRUE(std::holds_alternative<std::string>(cli));
+        EXPECT_NE(std::get<std::string>(cli).find(c.why), std::string::npos) << std::get<std::string>(cli);
+    }
+
+    const struct {
+        std::string text;
+        int portNumber;
+        const char* devicePath;
+    } read[] = {{"com7", 7, ""}, {"COM19", 19, ""}, {"/dev/ttyUSB0", 1, "/dev/ttyUSB0"}};
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.text);
+        const auto server = parse({"--serial", c.text});
+        ASSERT_TRUE(std::holds_alternative<ServerOptions>(server));
+        const auto& link = std::get<ServerOptions>(server).matrices.at(0).link;
+        EXPECT_EQ(link.kind, cli::LinkChoice::Kind::Serial);
+        EXPECT_EQ(link.portNumber, c.portNumber);
+        EXPECT_EQ(link.devicePath, c.devicePath);
+        const auto cli = cli::parseCommandLine({"--serial", c.text, "status"});
+        ASSERT_TRUE(std::holds_alternative<cli::Invocation>(cli));
+        EXPECT_EQ(std::get<cli::Invocation>(cli).link.portNumber, c.portNumber);
+        EXPECT_EQ(std::get<cli::Invocation>(cli).link.devicePath, c.devicePath);
     }
 }
 

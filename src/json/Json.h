@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-namespace tessaroute::backup {
+#include "json/JsonScanner.h"
+
+namespace tessaroute {
 
 // Just enough JSON for the program's own files: null, true/false, whole numbers, strings, lists
 // and objects (keys unique, in the order read). Fractions and exponents are refused: no field of
@@ -31,7 +32,4 @@ inline constexpr int kMaxJsonDepth = 16;
 // The value, or where and why the text is not JSON ("at character 12: ...").
 std::variant<Json, std::string> parseJson(const std::string& text);
 
-// A JSON string literal of UTF-8 text.
-std::string jsonQuoted(const std::string& text);
-
-}  // namespace tessaroute::backup
+}  // namespace tessaroute
