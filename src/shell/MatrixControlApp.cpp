@@ -33,6 +33,7 @@
 #include "shell/ProgramPages.h"
 #include "shell/Version.h"
 #include "skin/Icons.h"
+#include "skin/KeyboardFocusFrame.h"
 #include "skin/SkinMenu.h"
 
 namespace tessaroute {
@@ -250,6 +251,7 @@ void MatrixControlApp::prepare(QApplication& app) {
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     skin::initResources();
     app.installEventFilter(new KeyFilter(&app));
+    app.installEventFilter(new skin::KeyboardFocusFrame(&app));
 }
 
 int MatrixControlApp::run(int& argc, char** argv) {
