@@ -86,6 +86,11 @@ void EdidPageWidget::setNames(const MatrixNames& names) {
     showDownloads();
 }
 
+void EdidPageWidget::showEvent(QShowEvent* event) {
+    PageWidget::showEvent(event);
+    showDownloads();
+}
+
 void EdidPageWidget::setDownloadNote(DownloadNote note) {
     downloadNote_ = std::move(note);
     showDownloads();

@@ -36,6 +36,11 @@ class EdidPageWidget : public PageWidget {
     void setDownloadNote(DownloadNote note);
     void showDownloads();
 
+  protected:
+    // The matrix the link reaches changes only while another page is shown (an address, a port, a
+    // search): shown again, the page looks its downloads up anew.
+    void showEvent(QShowEvent* event) override;
+
   private:
     void build();
     void render();

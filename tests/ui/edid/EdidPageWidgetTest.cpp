@@ -258,6 +258,12 @@ TEST_F(EdidPageWidgetTest, UserDefineSaysWhatWasLastDownloadedFromHere) {
     notes[4] = "Samsung (s.bin)";
     widget->showDownloads();
     EXPECT_EQ(find<QLabel>("IN4 EDID")->toolTip(), "User define\nLast downloaded from here: Samsung (s.bin)");
+    // Another matrix, chosen while the page was not shown: shown again, it says that one's.
+    widget->show();
+    widget->hide();
+    notes[4] = "Eizo (e.bin)";
+    widget->show();
+    EXPECT_EQ(find<QLabel>("IN4 EDID")->toolTip(), "User define\nLast downloaded from here: Eizo (e.bin)");
 }
 
 }  // namespace
