@@ -46,10 +46,10 @@ std::optional<Bytes> fromHex(const std::string& text) {
 }
 
 std::string fileKey(const std::string& key) {
-    return key + "-file";
+    return key + stored::kEdidDownloadParts[1];
 }
 std::string dateKey(const std::string& key) {
-    return key + "-date";
+    return key + stored::kEdidDownloadParts[2];
 }
 
 std::string fileName(const std::string& path) {
@@ -64,7 +64,7 @@ EdidDownloads::EdidDownloads(Settings& settings, std::function<std::string()> ma
     : settings_(settings), matrixKey_(std::move(matrixKey)), now_(std::move(now)) {}
 
 std::string EdidDownloads::key(const std::string& matrixKey, int input) {
-    return matrixKey + "/edid" + std::to_string(input);
+    return stored::edidDownloadKey(matrixKey, input);
 }
 
 void EdidDownloads::attach(MainWindowLogic& logic, PageSet& pages) {
