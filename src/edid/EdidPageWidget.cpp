@@ -1,5 +1,6 @@
 #include "edid/EdidPageWidget.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
@@ -28,7 +30,9 @@ QString qs(const std::string& text) {
 constexpr int kSetRow = 48;
 constexpr int kCopyRow = 71;
 constexpr int kFileRow = 93;
-constexpr std::array<int, 4> kStatusRows = {145, 163, 181, 199};
+// Four units above the Parts' rows, so that a name line fits under each.
+constexpr std::array<int, 4> kStatusRows = {141, 159, 177, 195};
+constexpr int kNameBelowRow = 9;
 constexpr int kListHeight = 12;
 constexpr int kButtonWidth = 36;
 
@@ -41,10 +45,26 @@ QGroupBox {
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
 QLabel#edidValue { color: rgb(255, 250, 205); }
+QLabel#inputName { color: rgb(255, 214, 120); }
 QLabel#fileView { color: rgb(225, 240, 255); }
 QLabel#fileView[refused="true"] { color: rgb(255, 215, 120); }
 QFrame#separator { color: rgba(255, 255, 255, 150); }
 )";
+
+// The target lists keep "IN3" in their box, where a name would be cut; the open list shows each
+// input's name after it, whole, from the item's name role.
+constexpr int kNameRole = Qt::UserRole + 1;
+class NamedItems : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString name = index.data(kNameRole).toString();
+        if (!name.isEmpty()) option->text += QStringLiteral("   ") + name;
+    }
+};
 
 }  // namespace
 
@@ -58,6 +78,72 @@ EdidPageWidget::EdidPageWidget(EdidPage& page, QWidget* parent) : PageWidget(par
 
 EdidPageWidget::~EdidPageWidget() {
     page_.setChangeHandler({});
+}
+
+void EdidPageWidget::setNames(const MatrixNames& names) {
+    names_ = names;
+    showNames();
+    showDownloads();
+}
+
+void EdidPageWidget::showEvent(QShowEvent* event) {
+    PageWidget::showEvent(event);
+    showDownloads();
+}
+
+void EdidPageWidget::setDownloadNote(DownloadNote note) {
+    downloadNote_ = std::move(note);
+    showDownloads();
+}
+
+void EdidPageWidget::showDownloads() {
+    for (int n = 1; n <= edid::kInputs; ++n) {
+        QLabel* value = values_[static_cast<std::size_t>(n - 1)];
+        const QString text = qs(page_.inputLabel(n));
+        // The matrix says only "User define" of a download; what it was is known here.
+        const QString note =
+            text == QLatin1String(edid::kUserDefine) && downloadNote_ ? qs(downloadNote_(n)) : QString();
+        const QString name = qs(names_.input(n));
+        QString description = text;
+        if (!note.isEmpty()) description += QStringLiteral(", last downloaded from here: ") + note;
+        QString tip =
+            note.isEmpty() ? QString() : text + QStringLiteral("\nLast downloaded from here: ") + note;
+        if (!name.isEmpty()) {
+            description += QStringLiteral(" (") + name + QLatin1Char(')');
+            tip = QStringLiteral("IN%1: %2").arg(n).arg(name) +
+                  (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);
+        }
+        if (value->text() != text) value->setText(text);
+        if (value->accessibleDescription() != description) value->setAccessibleDescription(description);
+        if (value->toolTip() != tip) value->setToolTip(tip);
+    }
+}
+
+void EdidPageWidget::showNames() {
+    for (int n = 1; n <= edid::kInputs; ++n) {
+        const QString name = qs(names_.input(n));
+        QLabel* line = nameLines_[static_cast<std::size_t>(n - 1)];
+        // Twelve characters fit whole; a longer name is whole in the status line's tooltip.
+        line->setText(line->fontMetrics().elidedText(name, Qt::ElideRight, line->width()));
+        line->setVisible(!name.isEmpty());
+    }
+    for (QComboBox* targets : {setTarget_, copyTarget_, downloadTarget_}) {
+        for (int i = 0; i < edid::kInputs; ++i) {
+            const QString name = qs(names_.input(i + 1));
+            targets->setItemData(i, name, kNameRole);
+            targets->setItemData(
+                i, name.isEmpty() ? QVariant() : QVariant(QStringLiteral("IN%1: %2").arg(i + 1).arg(name)),
+                Qt::ToolTipRole);
+        }
+        // The open list as wide as its longest item with its name.
+        targets->view()->setMinimumWidth(targets->view()->sizeHintForColumn(0) + 8);
+        const int current = targets->currentIndex();
+        const QString name =
+            current >= 0 && current < edid::kInputs ? qs(names_.input(current + 1)) : QString();
+        targets->setToolTip(name.isEmpty() ? QString()
+                                           : QStringLiteral("IN%1: %2").arg(current + 1).arg(name));
+        targets->setAccessibleDescription(name);
+    }
 }
 
 void EdidPageWidget::build() {
@@ -146,11 +232,20 @@ void EdidPageWidget::build() {
         QLabel* value = label(QString(), duRect(left ? 36 : 147, y, 83, 8), in + QStringLiteral(" EDID"));
         value->setObjectName(QStringLiteral("edidValue"));
         values_[static_cast<std::size_t>(n - 1)] = value;
+        QLabel* name = label(QString(), duRect(left ? 36 : 147, y + kNameBelowRow, 82, 7), QString());
+        name->setObjectName(QStringLiteral("inputName"));
+        name->setFont(small);
+        name->setTextFormat(Qt::PlainText);
+        name->setAccessibleName(QString());
+        name->hide();
+        nameLines_[static_cast<std::size_t>(n - 1)] = name;
     }
+    for (QComboBox* targets : {setTarget_, copyTarget_, downloadTarget_})
+        targets->setItemDelegate(new NamedItems(targets));
     auto* vertical = new QFrame(this);
     vertical->setObjectName(QStringLiteral("separator"));
     vertical->setFrameShape(QFrame::VLine);
-    vertical->setGeometry(duRect(119, 137, 1, 70));
+    vertical->setGeometry(duRect(119, 135, 1, 75));
     auto* horizontal = new QFrame(this);
     horizontal->setObjectName(QStringLiteral("separator"));
     horizontal->setFrameShape(QFrame::HLine);
@@ -182,18 +277,15 @@ void EdidPageWidget::render() {
         {copyTarget_, page_.copyTarget()},
         {downloadTarget_, page_.downloadTarget()},
     };
+    bool moved = false;
     for (const auto& [list, index] : lists) {
         if (list->currentIndex() == index) continue;
         QSignalBlocker block(list);
         list->setCurrentIndex(index);
+        moved = true;
     }
-    for (int n = 1; n <= edid::kInputs; ++n) {
-        QLabel* value = values_[static_cast<std::size_t>(n - 1)];
-        const QString text = qs(page_.inputLabel(n));
-        if (value->text() == text) continue;
-        value->setText(text);
-        value->setAccessibleDescription(text);
-    }
+    if (moved) showNames();
+    showDownloads();
     const QString path = qs(page_.acceptedPath());
     if (path_->text() != path) {
         path_->setText(path);

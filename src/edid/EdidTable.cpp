@@ -36,7 +36,7 @@ std::string edidStatusName(std::uint8_t statusCode) {
     }
     if (statusCode < kFirstCopyStatus + kOutputCount)
         return "Copy " + edidCopySourceItem(statusCode - kFirstCopyStatus);
-    return "User define";
+    return kUserDefine;
 }
 
 std::string edidTargetItem(int index) {

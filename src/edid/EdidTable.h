@@ -14,6 +14,8 @@ constexpr int kDefaultEdidMode = 15;
 constexpr int kTargetCount = 9;
 constexpr int kAllInputs = 8;
 constexpr int kOutputCount = 8;
+// How the status list names an EDID the matrix was given by a download.
+inline constexpr const char* kUserDefine = "User define";
 
 // Item of the mode list (index 0..15), exactly as listed, trailing blanks included; empty outside.
 std::string_view edidModeItem(int index);

@@ -15,6 +15,7 @@ InputButton::InputButton(int input, QWidget* parent)
     // Tab reaches it and Space presses it; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
+    skin::markDrawsOwnKeyboardFocus(*this);
 }
 
 void InputButton::setPending(bool pending) {

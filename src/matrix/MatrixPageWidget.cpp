@@ -21,6 +21,11 @@ constexpr int kTopRowY = 7;
 constexpr int kBottomRowY = 113;
 constexpr int kGroupWidth = 61;
 constexpr int kGroupHeight = 99;
+// The inputs' names in the strip under the groups, 1 to 4 and 5 to 8 in the columns of the groups,
+// as the input buttons are laid out.
+constexpr int kNamesY = kBottomRowY + kGroupHeight + 3;
+constexpr int kNameRowHeight = 10;
+constexpr int kNameWidth = 72;
 }  // namespace
 
 MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidget(parent), page_(page) {
@@ -32,7 +37,7 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
         " border-radius: 5px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
         " padding: 0 3px; }"
-        "QLabel#outputName { color: rgb(255, 214, 120); background: transparent; }");
+        "QLabel#outputName, QLabel#inputName { color: rgb(255, 214, 120); background: transparent; }");
 
     for (int k = 1; k <= matrix::kOutputs; ++k) {
         auto* g = new OutputGroup(k, this);
@@ -43,6 +48,19 @@ MatrixPageWidget::MatrixPageWidget(MatrixPage& page, QWidget* parent) : PageWidg
         connect(g, &OutputGroup::stepDownClicked, this, [this, k] { page_.stepDown(k); });
         connect(g, &OutputGroup::stepUpClicked, this, [this, k] { page_.stepUp(k); });
         groups_[k - 1] = g;
+    }
+
+    for (int n = 1; n <= matrix::kInputs; ++n) {
+        auto* line = new QLabel(this);
+        line->setObjectName(QStringLiteral("inputName"));
+        line->setGeometry(skin::duRect(kColumnsX[(n - 1) % 4], kNamesY + (n <= 4 ? 0 : kNameRowHeight),
+                                       kNameWidth, kNameRowHeight));
+        line->setTextFormat(Qt::PlainText);
+        QFont small = line->font();
+        small.setPixelSize(11);
+        line->setFont(small);
+        line->hide();
+        inputNames_[static_cast<std::size_t>(n - 1)] = line;
     }
 
     presetsButton_ = new skin::GradientButton("Presets", this);
@@ -80,6 +98,17 @@ MatrixPageWidget::~MatrixPageWidget() {
 
 void MatrixPageWidget::setNames(const MatrixNames& names) {
     for (OutputGroup* group : groups_) group->setNames(names);
+    for (int n = 1; n <= matrix::kInputs; ++n) {
+        QLabel* line = inputNames_[static_cast<std::size_t>(n - 1)];
+        const QString name = QString::fromStdString(names.input(n));
+        // Twelve characters fit whole; a longer name is whole in the tooltip and the description.
+        const QString text = QStringLiteral("%1: %2").arg(n).arg(name);
+        line->setText(line->fontMetrics().elidedText(text, Qt::ElideRight, line->width()));
+        line->setVisible(!name.isEmpty());
+        const QString caption = QString::fromStdString(inputCaption(names, n));
+        line->setAccessibleName(caption);
+        line->setToolTip(caption);
+    }
 }
 
 void MatrixPageWidget::setSignalSource(SignalSource source) {

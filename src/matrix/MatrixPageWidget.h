@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <QLabel>
+
 #include "matrix/MatrixPage.h"
 #include "names/MatrixNames.h"
 #include "names/PortSignal.h"
@@ -40,6 +42,8 @@ class MatrixPageWidget : public PageWidget {
     skin::GradientButton* namesButton() const { return namesButton_; }
     PresetPanel* presetPanel() const { return panel_; }
     PresetEditorWindow* editorWindow() const { return editor_; }
+    // The line under the groups that names input 1..8; hidden without a name.
+    QLabel* inputNameLine(int input) const { return inputNames_.at(input - 1); }
 
     QSize sizeHint() const override { return {kPageWidth + kSideColumn, kPageHeight}; }
     // The names of the matrix, shown beside the numbers.
@@ -61,6 +65,7 @@ class MatrixPageWidget : public PageWidget {
     MatrixPage& page_;
     SignalSource signalSource_;
     std::array<OutputGroup*, matrix::kOutputs> groups_{};
+    std::array<QLabel*, matrix::kInputs> inputNames_{};
     skin::GradientButton* presetsButton_ = nullptr;
     skin::GradientButton* refreshButton_ = nullptr;
     skin::GradientButton* namesButton_ = nullptr;

@@ -40,6 +40,8 @@ PresetPanel::PresetPanel(MatrixPage& page, QWidget* parent)
 
     list_ = new QTableWidget(PresetList::kRows, PresetList::kColumns, this);
     list_->setAccessibleName("Presets list");
+    // Tab leaves the list for the panel's buttons; the arrow keys choose the row.
+    list_->setTabKeyNavigation(false);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,6 +15,22 @@ std::string macKey(const std::string& mac) {
     return mac.empty() ? std::string() : namesKey({mac, true, "", ""});
 }
 
+// What was downloaded to the matrix goes where its names go: for each input that `to` holds
+// nothing for, `from`'s record moves there.
+void moveDownloads(Settings& settings, const std::string& from, const std::string& to) {
+    for (int n = 1; n <= MatrixNames::kPorts; ++n) {
+        const std::string source = stored::edidDownloadKey(from, n);
+        if (settings.value(source).value_or("").empty() ||
+            !settings.value(stored::edidDownloadKey(to, n)).value_or("").empty())
+            continue;
+        for (const char* part : stored::kEdidDownloadParts) {
+            const std::string key = stored::edidDownloadKey(from, n, part);
+            settings.setValue(stored::edidDownloadKey(to, n, part), settings.value(key).value_or(""));
+            settings.setValue(key, "");
+        }
+    }
+}
+
 }  // namespace
 
 void NamesBook::refresh() {
@@ -45,9 +61,10 @@ std::optional<std::string> NamesBook::store(const MatrixNames& names) {
 void NamesBook::adoptAddressNames(const MatrixIdentity& identity) {
     rememberMacAt(settings_, identity.address, identity.mac);
     const std::string addressKey = namesKey({"", true, identity.address, ""});
+    const std::string macKey = namesKey(identity);
+    moveDownloads(settings_, addressKey, macKey);
     const MatrixNames typed = loadNames(settings_, addressKey);
     if (typed.empty()) return;
-    const std::string macKey = namesKey(identity);
     // Names the matrix already has by its MAC win; the others stay where they were.
     if (!loadNames(settings_, macKey).empty()) return;
     storeNames(settings_, macKey, typed);
@@ -59,6 +76,7 @@ void NamesBook::moveMac(const std::string& fromMac, const std::string& toMac) {
     const std::string from = macKey(fromMac);
     const std::string to = macKey(toMac);
     if (from.empty() || to.empty() || from == to) return;
+    moveDownloads(settings_, from, to);
     const MatrixNames names = loadNames(settings_, from);
     if (!names.empty()) {
         storeNames(settings_, to, names);

@@ -54,6 +54,12 @@ inline std::string portNameKey(const std::string& matrix, bool input, int number
 inline std::string macSeenKey(const std::string& addressMatrix) {
     return addressMatrix + "/mac";
 }
+// What the program downloaded to input 1..8 of a matrix: "names/mac-0011aabbccdd/edid3" (the
+// EDID's hex), "edid3-file" and "edid3-date" beside it.
+inline std::string edidDownloadKey(const std::string& matrix, int input, const char* part = "") {
+    return matrix + "/edid" + std::to_string(input) + part;
+}
+inline constexpr const char* kEdidDownloadParts[] = {"", "-file", "-date"};
 }  // namespace stored
 
 }  // namespace tessaroute

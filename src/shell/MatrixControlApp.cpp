@@ -17,6 +17,7 @@
 #include "shell/Program.h"
 #include "shell/Version.h"
 #include "skin/Icons.h"
+#include "skin/KeyboardFocusFrame.h"
 
 namespace tessaroute {
 
@@ -78,6 +79,7 @@ void MatrixControlApp::prepare(QApplication& app) {
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     skin::initResources();
     app.installEventFilter(new KeyFilter(&app));
+    app.installEventFilter(new skin::KeyboardFocusFrame(&app));
 }
 
 int MatrixControlApp::run(int& argc, char** argv) {

@@ -21,6 +21,7 @@ PageLabel::PageLabel(const QString& text, bool separator, QWidget* parent)
     setAccessibleName(text);
     setAccessibleDescription(text);
     setFocusPolicy(Qt::TabFocus);
+    skin::markDrawsOwnKeyboardFocus(*this);
     QFont f = font();
     f.setPixelSize(15);
     f.setBold(true);

@@ -1,5 +1,6 @@
 #include "shell/Program.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
@@ -7,6 +8,7 @@
 #include "backup/KeptPresets.h"
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
+#include "edid/EdidPageWidget.h"
 #include "general/GeneralPage.h"
 #include "general/GeneralPageWidget.h"
 #include "matrix/MatrixPage.h"
@@ -38,7 +40,11 @@ Program::Program(std::unique_ptr<Settings> settings, ProgramOptions options)
                serialPorts_, portProbe_, discovery_, files_, *settings_},
       pages_(context_, programPages(logic_, options_), &traffic_),
       window_(std::make_unique<MainWindow>(context_, logic_, pages_, wired(programPageWidgets()))),
-      downloads_(*settings_, [this] { return names_.key(); }) {
+      downloads_(
+          *settings_, [this] { return names_.key(); },
+          [] {
+              return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toStdString();
+          }) {
     files_.setDialogParent(window_.get());
     names_.refresh();
     traffic_.setNames(&names_.names());
@@ -137,6 +143,19 @@ PageWidgetFactory Program::wired(PageWidgetFactory pages) {
             });
             names_.onChange([this, shown = QPointer<MatrixPageWidget>(matrix)] {
                 if (shown) shown->setNames(names_.names());
+            });
+        }
+        if (auto* edid = qobject_cast<EdidPageWidget*>(widget.get())) {
+            edid->setNames(names_.names());
+            edid->setDownloadNote([this](int input) {
+                const auto download = downloads_.lastDownload(input);
+                return download ? backup::describeDownload(*download) : std::string();
+            });
+            names_.onChange([this, shown = QPointer<EdidPageWidget>(edid)] {
+                if (shown) shown->setNames(names_.names());
+            });
+            downloads_.onChange([shown = QPointer<EdidPageWidget>(edid)] {
+                if (shown) shown->showDownloads();
             });
         }
         return widget;

@@ -12,6 +12,7 @@ GradientButton::GradientButton(const QString& text, QWidget* parent) : QPushButt
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
+    markDrawsOwnKeyboardFocus(*this);
 }
 
 void GradientButton::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@ IconButton::IconButton(QWidget* parent) : QAbstractButton(parent) {
     // Tab reaches it and Space presses it; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);  // repaints as the mouse comes and goes
+    markDrawsOwnKeyboardFocus(*this);
 }
 
 void IconButton::setPictures(const QString& normal, const QString& hover) {

@@ -1,11 +1,24 @@
 #include "skin/KeyboardFocus.h"
 
 #include <QPainter>
+#include <QVariant>
 #include <QWidget>
 
 #include "skin/Colours.h"
 
 namespace tessaroute::skin {
+
+namespace {
+constexpr const char* kOwnFocus = "tessarouteDrawsOwnFocus";
+}
+
+void markDrawsOwnKeyboardFocus(QWidget& control) {
+    control.setProperty(kOwnFocus, true);
+}
+
+bool drawsOwnKeyboardFocus(const QWidget& control) {
+    return control.property(kOwnFocus).toBool();
+}
 
 bool showsKeyboardFocus(const QWidget& control) {
     return control.hasFocus() && control.window()->testAttribute(Qt::WA_KeyboardFocusChange);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <map>
 #include <memory>
 
 #include "edid/EdidDecoder.h"
@@ -66,11 +69,12 @@ TEST_F(EdidPageWidgetTest, ControlsSitAtTwoPixelsPerDialogUnitWithTheirTexts) {
         {"Download EDID target", {356, 186, 114, 24}, nullptr},
         {"Download EDID", {484, 186, 72, 24}, "Set"},
         {"Input EDID List", {18, 244, 470, 222}, nullptr},
-        {"IN1 EDID", {72, 290, 166, 16}, nullptr},
-        {"IN4 EDID", {72, 398, 166, 16}, nullptr},
-        {"IN5 EDID", {294, 290, 166, 16}, nullptr},
-        {"IN8 EDID", {294, 398, 166, 16}, nullptr},
-        {"IN5:", {246, 290, 28, 16}, "IN5:"},
+        // The status rows sit four units higher than the Parts place them: a name line fits under each.
+        {"IN1 EDID", {72, 282, 166, 16}, nullptr},
+        {"IN4 EDID", {72, 390, 166, 16}, nullptr},
+        {"IN5 EDID", {294, 282, 166, 16}, nullptr},
+        {"IN8 EDID", {294, 390, 166, 16}, nullptr},
+        {"IN5:", {246, 282, 28, 16}, "IN5:"},
         {"Status", {400, 434, 72, 24}, "Status"},
     };
     for (const Place& p : places) {
@@ -170,6 +174,96 @@ TEST_F(EdidPageWidgetTest, AnOpenedFileShowsWhatItHoldsAndARefusedOneWhy) {
     EXPECT_LE(view->fontMetrics().horizontalAdvance(view->text()), view->width());
     EXPECT_EQ(view->toolTip(), whole);
     EXPECT_EQ(view->accessibleDescription(), whole);
+}
+
+// Input names: whole under each status line up to twelve characters, after each input in the open
+// target lists; a longer one is whole in the tooltip and the description.
+TEST_F(EdidPageWidgetTest, InputNamesShowWholeInTheStatusListAndTheTargetLists) {
+    MatrixNames names;
+    names.inputs[0] = "Lectern PC 2";
+    names.inputs[4] = "WWWWWWWWWWWW";
+    names.inputs[7] = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    widget->setNames(names);
+    widget->show();
+    ASSERT_EQ(widget->findChildren<QLabel*>(QStringLiteral("inputName")).size(), 8);
+    const auto lineUnder = [&](const char* value) {
+        const QRect row = placeOf(find<QLabel>(value));
+        for (QLabel* l : widget->findChildren<QLabel*>(QStringLiteral("inputName")))
+            if (placeOf(l).x() == row.x() && placeOf(l).y() == row.bottom() + 3) return l;
+        ADD_FAILURE() << "no name under " << value;
+        return static_cast<QLabel*>(nullptr);
+    };
+    for (const char* row : {"IN1 EDID", "IN5 EDID"}) {
+        QLabel* line = lineUnder(row);
+        ASSERT_TRUE(line);
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_FALSE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    }
+    EXPECT_EQ(lineUnder("IN1 EDID")->text(), "Lectern PC 2");
+    EXPECT_FALSE(lineUnder("IN2 EDID")->isVisible());
+    EXPECT_TRUE(lineUnder("IN8 EDID")->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(find<QLabel>("IN8 EDID")->toolTip(), "IN8: WWWWWWWWWWWWWWWWWWWWWWWW");
+    EXPECT_EQ(find<QLabel>("IN8 EDID")->accessibleDescription(), "Default EDID (WWWWWWWWWWWWWWWWWWWWWWWW)");
+    EXPECT_EQ(find<QLabel>("IN2 EDID")->accessibleDescription(), "Default EDID");
+
+    for (const char* name : {"Set EDID Mode target", "Copy EDID target", "Download EDID target"}) {
+        SCOPED_TRACE(name);
+        QComboBox* list = find<QComboBox>(name);
+        // The box keeps the item itself; the open list says the name after it, whole.
+        EXPECT_EQ(list->currentText(), "IN1");
+        EXPECT_EQ(list->toolTip(), "IN1: Lectern PC 2");
+        EXPECT_EQ(list->accessibleDescription(), "Lectern PC 2");
+        QStyleOptionViewItem option;
+        option.initFrom(list->view());
+        const QModelIndex fifth = list->model()->index(4, 0);
+        const QSize wanted = list->itemDelegate()->sizeHint(option, fifth);
+        EXPECT_GE(list->view()->minimumWidth(), wanted.width());
+        EXPECT_GT(wanted.width(), list->fontMetrics().horizontalAdvance("IN5   WWWWWWWWWWWW") - 1);
+        EXPECT_EQ(list->itemData(7, Qt::ToolTipRole).toString(), "IN8: WWWWWWWWWWWWWWWWWWWWWWWW");
+    }
+    logic().selectSetTarget(4);
+    EXPECT_EQ(find<QComboBox>("Set EDID Mode target")->toolTip(), "IN5: WWWWWWWWWWWW");
+}
+
+// "User define" keeps its text; its tooltip and description say what was downloaded from here.
+TEST_F(EdidPageWidgetTest, UserDefineSaysWhatWasLastDownloadedFromHere) {
+    std::map<int, std::string> notes = {
+        {3, "DELL U2412M; DEL A021; 1920x1200 60 Hz (dell.bin, 2026-12-26 04:05)"}};
+    widget->setDownloadNote([&notes](int n) { return notes.count(n) ? notes[n] : std::string(); });
+    logic().clickStatus();
+    for (std::uint8_t n = 1; n <= 8; ++n)
+        serial().receive(
+            frameOf({0x01, 0x0C, n, 0x00, static_cast<std::uint8_t>(n == 3 || n == 4 ? 0x17 : 0x00)}));
+    QLabel* third = find<QLabel>("IN3 EDID");
+    EXPECT_EQ(third->text(), "User define");
+    EXPECT_EQ(third->toolTip(),
+              QString::fromStdString("User define\nLast downloaded from here: " + notes[3]));
+    EXPECT_EQ(third->accessibleDescription(),
+              QString::fromStdString("User define, last downloaded from here: " + notes[3]));
+    // Downloaded by someone else: nothing known here.
+    EXPECT_EQ(find<QLabel>("IN4 EDID")->toolTip(), "");
+    EXPECT_EQ(find<QLabel>("IN4 EDID")->accessibleDescription(), "User define");
+
+    // Read as another EDID, the note is not said even while the record would still be there.
+    logic().clickStatus();
+    for (std::uint8_t n = 1; n <= 8; ++n) serial().receive(frameOf({0x01, 0x0C, n, 0x00, 0x00}));
+    EXPECT_NE(third->text(), "User define");
+    EXPECT_EQ(third->toolTip(), "");
+    // A record changed from outside is shown when the program says so.
+    notes[4] = "LG TV (lg.bin)";
+    logic().clickStatus();
+    for (std::uint8_t n = 1; n <= 8; ++n) serial().receive(frameOf({0x01, 0x0C, n, 0x00, 0x17}));
+    notes[4] = "Samsung (s.bin)";
+    widget->showDownloads();
+    EXPECT_EQ(find<QLabel>("IN4 EDID")->toolTip(), "User define\nLast downloaded from here: Samsung (s.bin)");
+    // Another matrix, chosen while the page was not shown: shown again, it says that one's.
+    widget->show();
+    widget->hide();
+    notes[4] = "Eizo (e.bin)";
+    widget->show();
+    EXPECT_EQ(find<QLabel>("IN4 EDID")->toolTip(), "User define\nLast downloaded from here: Eizo (e.bin)");
 }
 
 }  // namespace

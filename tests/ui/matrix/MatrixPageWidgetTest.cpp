@@ -127,6 +127,36 @@ TEST_F(MatrixWidgetTest, NamesAreShownBesideTheNumbers) {
     plain();
 }
 
+// The inputs' names in the strip under the groups, 1 to 4 above 5 to 8 as on the buttons: twelve
+// characters whole, a longer name whole in the tooltip and the description.
+TEST_F(MatrixWidgetTest, InputNamesAreListedUnderTheGroups) {
+    MatrixNames names;
+    names.inputs[0] = "Lectern PC 2";
+    names.inputs[4] = "DOCUMENT CAM";
+    names.inputs[7] = "Document camera, lectern";
+    widget->setNames(names);
+    widget->show();
+    const QRect groups = widget->group(1)->geometry().united(widget->group(8)->geometry());
+    for (int n : {1, 5}) {
+        SCOPED_TRACE(n);
+        QLabel* line = widget->inputNameLine(n);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), QStringLiteral("%1: %2").arg(n).arg(QString::fromStdString(names.input(n))));
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+        EXPECT_GE(line->geometry().top(), groups.bottom());
+        EXPECT_TRUE(widget->rect().contains(line->geometry()));
+        EXPECT_EQ(line->geometry().left(), widget->group(n <= 4 ? n : n - 4)->geometry().left());
+    }
+    EXPECT_GT(widget->inputNameLine(5)->geometry().top(), widget->inputNameLine(1)->geometry().top());
+    EXPECT_FALSE(widget->inputNameLine(2)->isVisible());
+    QLabel* eighth = widget->inputNameLine(8);
+    EXPECT_TRUE(eighth->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(eighth->toolTip(), "Input 8: Document camera, lectern");
+    EXPECT_EQ(eighth->accessibleName(), "Input 8: Document camera, lectern");
+    widget->setNames({});
+    for (int n = 1; n <= 8; ++n) EXPECT_FALSE(widget->inputNameLine(n)->isVisible()) << n;
+}
+
 // The last port reading: an input without a source and an output without a display are drawn
 // faint and say why; before any reading, that nothing is known.
 TEST_F(MatrixWidgetTest, SignalPresenceFromTheLastPortReading) {

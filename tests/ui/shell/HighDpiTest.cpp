@@ -9,6 +9,8 @@
 #include <QSvgRenderer>
 #include <QTest>
 
+#include "edid/EdidPageWidget.h"
+#include "matrix/MatrixPageWidget.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/PageLabel.h"
@@ -169,9 +171,17 @@ TEST_F(HighDpiTest, PicturesInLabelsHaveTheDevicePixelRatio) {
 }
 
 TEST_F(HighDpiTest, NoTextIsClipped) {
-    for (PageId page : {PageId::General, PageId::Matrix}) {
+    // Names of twelve characters, where the pages list the inputs and outputs.
+    MatrixNames names;
+    for (int n = 1; n <= 8; ++n) {
+        names.inputs[static_cast<std::size_t>(n - 1)] = "Lectern PC " + std::to_string(n);
+        names.outputs[static_cast<std::size_t>(n - 1)] = "Projector " + std::to_string(n) + "0";
+    }
+    for (PageId page : {PageId::General, PageId::Matrix, PageId::Edid}) {
         SCOPED_TRACE(static_cast<int>(page));
         QTest::mousePress(window->pageLabel(page), Qt::LeftButton);
+        if (auto* matrix = window->findChild<MatrixPageWidget*>()) matrix->setNames(names);
+        if (auto* edid = window->findChild<EdidPageWidget*>()) edid->setNames(names);
         expectTextFits(window.get());
     }
     window->showAbout();

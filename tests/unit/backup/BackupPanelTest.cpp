@@ -6,6 +6,7 @@
 #include "backup/BackupPanel.h"
 #include "backup/EdidDownloads.h"
 #include "backup/KeptPresets.h"
+#include "edid/EdidDecoder.h"
 #include "support/Fakes.h"
 #include "support/ProgramRig.h"
 #include "unit/edid/EdidTestFiles.h"
@@ -39,7 +40,9 @@ struct PanelRig : ProgramRig {
     MatrixNames kept;
     std::array<Preset, kPorts> presets = keptPresets(nullptr);
     bool woken = false;
-    EdidDownloads downloads{settings, [] { return std::string("names/ip-127.0.0.1"); }};
+    std::string matrixKey = "names/ip-127.0.0.1";
+    std::string now = "2026-12-26 04:05";
+    EdidDownloads downloads{settings, [this] { return matrixKey; }, [this] { return now; }};
     BackupEngine engine{
         BackupEngine::Host{.logic = logic,
                            .pages = pages,
@@ -154,6 +157,67 @@ TEST(EdidDownloads, KeepsWhatWasDownloadedUntilTheInputGetsAnotherEdid) {
     rig.edid().clickSet();
     rig.clock.advance(2000);
     EXPECT_TRUE(rig.downloads.downloadedTo(4).empty());
+}
+
+// Beside "User define" the page says what was downloaded from here: the record the download's
+// outcome writes, kept per matrix, until another download or another status read replaces it.
+TEST(EdidDownloads, RecordsWhatWhereFromAndWhenPerMatrixUntilTheMatrixReportsOtherwise) {
+    PanelRig rig;
+    const Bytes dell = edid::readEdidFile("Dell-DELA021-26180F706DE5.bin");
+    const Bytes lg = edid::readEdidFile("Samsung-SAM0C01-B537C5DABD44.bin");
+    int changes = 0;
+    rig.downloads.onChange([&changes] { ++changes; });
+    const auto download = [&rig](const std::string& path, const Bytes& bytes, int target) {
+        EXPECT_TRUE(rig.edid().acceptEdid(path, bytes));
+        rig.edid().selectDownloadTarget(target);
+        rig.edid().clickDownload();
+        rig.clock.advance(2000);
+    };
+    rig.choose(PageId::Edid);
+    rig.clock.advance(1000);
+    download("/home/op/edid/dell.bin", dell, 3);
+    ASSERT_EQ(rig.edid().inputLabel(4), "User define");
+    auto kept = rig.downloads.lastDownload(4);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bytes, dell);
+    EXPECT_EQ(kept->file, "dell.bin");
+    EXPECT_EQ(kept->when, "2026-12-26 04:05");
+    EXPECT_EQ(describeDownload(*kept), edid::decodeEdid(dell).summary() + " (dell.bin, 2026-12-26 04:05)");
+    EXPECT_EQ(rig.settings.values.at("names/ip-127.0.0.1/edid4-file"), "dell.bin");
+    EXPECT_GE(changes, 1);
+    EXPECT_FALSE(rig.downloads.lastDownload(3));
+
+    // Another matrix has a record of its own; the first one's is there again on return.
+    rig.matrixKey = "names/mac-0011aabbccdd";
+    EXPECT_FALSE(rig.downloads.lastDownload(4));
+    rig.now = "2026-12-27 09:30";
+    download("lg.bin", lg, 3);
+    EXPECT_EQ(rig.downloads.lastDownload(4)->file, "lg.bin");
+    rig.matrixKey = "names/ip-127.0.0.1";
+    EXPECT_EQ(rig.downloads.lastDownload(4)->bytes, dell);
+
+    // A later download from here replaces it.
+    download("lg.bin", lg, 3);
+    kept = rig.downloads.lastDownload(4);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bytes, lg);
+    EXPECT_EQ(kept->when, "2026-12-27 09:30");
+
+    // Read back as "User define" it stays; changed behind the program's back and read as
+    // something else, it goes.
+    rig.edid().clickStatus();
+    rig.clock.advance(2000);
+    EXPECT_TRUE(rig.downloads.lastDownload(4));
+    rig.device(PageId::Edid)
+        .edid()
+        .setInput(4, sim::InputEdid{.source = sim::InputEdid::Source::BuiltIn, .code = 2, .bytes = {}});
+    rig.edid().clickStatus();
+    rig.clock.advance(2000);
+    ASSERT_NE(rig.edid().inputLabel(4), "User define");
+    EXPECT_FALSE(rig.downloads.lastDownload(4));
+    EXPECT_EQ(rig.settings.values.at("names/ip-127.0.0.1/edid4-file"), "");
+    rig.matrixKey = "names/mac-0011aabbccdd";
+    EXPECT_TRUE(rig.downloads.lastDownload(4));
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ MatrixNames named(int input, const char* name) {
 TEST_F(NamesRig, TheNamesFollowTheMatrix) {
     const MatrixNames first = named(1, "Camera");
     ASSERT_FALSE(book.store(first));
+    // An EDID downloaded to input 2 while the matrix was known by its address alone.
+    settings.values["names/ip-192.168.1.10/edid2"] = "00ff";
+    settings.values["names/ip-192.168.1.10/edid2-file"] = "tv.bin";
+    settings.values["names/ip-192.168.1.10/edid2-date"] = "2026-12-26 04:05";
     state.matrixAddress = "192.168.1.11";
     book.refresh();
     EXPECT_TRUE(book.names().empty());
@@ -86,6 +90,11 @@ TEST_F(NamesRig, TheNamesFollowTheMatrix) {
     EXPECT_EQ(book.key(), "names/mac-0011aabbccdd");
     EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/input1"), "");
     EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/mac"), "0011aabbccdd");
+    // What was downloaded to it goes along.
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbccdd/edid2"), "00ff");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbccdd/edid2-file"), "tv.bin");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbccdd/edid2-date"), "2026-12-26 04:05");
+    EXPECT_EQ(settings.values.at("names/ip-192.168.1.10/edid2"), "");
     state.matrixAddress = "10.0.0.5";
     book.refresh();
     EXPECT_EQ(book.names(), first);
@@ -116,9 +125,14 @@ TEST_F(NamesRig, AConfiguredMacTakesTheNamesAlong) {
     mac = "0011AABBCCDD";
     book.refresh();
     ASSERT_FALSE(book.store(named(3, "Laptop")));
+    settings.values["names/mac-0011aabbccdd/edid5"] = "00ff";
+    settings.values["names/mac-0011aabbccdd/edid5-file"] = "tv.bin";
     const int changesBefore = bookChanges;
 
     book.moveMac("0011AABBCCDD", "0011AABBCC60");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbcc60/edid5"), "00ff");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbcc60/edid5-file"), "tv.bin");
+    EXPECT_EQ(settings.values.at("names/mac-0011aabbccdd/edid5"), "");
     // The search still selects the old MAC until it runs again; the names stay on show.
     EXPECT_EQ(book.names(), named(3, "Laptop"));
     EXPECT_EQ(book.key(), "names/mac-0011aabbcc60");
