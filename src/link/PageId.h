@@ -12,14 +12,15 @@ enum class PageId { General = 1, Edid = 2, Matrix = 3, Firmware = 4 };
 struct PageName {
     PageId id;
     const char* title;  // as the page's label along the caption strip shows it
+    int takeOverTimer;  // the main window's timer id for the hand-over to the page
 };
 
 // Every page, in the order of the labels.
 inline constexpr std::array<PageName, 4> kPageNames{{
-    {PageId::General, "General"},
-    {PageId::Edid, "EDID"},
-    {PageId::Matrix, "Matrix"},
-    {PageId::Firmware, "FW Upgrade"},
+    {PageId::General, "General", 1},
+    {PageId::Edid, "EDID", 2},
+    {PageId::Matrix, "Matrix", 4},
+    {PageId::Firmware, "FW Upgrade", 3},
 }};
 
 inline constexpr std::size_t kPageCount = kPageNames.size();

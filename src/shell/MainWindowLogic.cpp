@@ -6,20 +6,15 @@ namespace tessaroute {
 
 namespace {
 
-struct TakeOverTimer {
-    PageId page;
-    int timer;
-};
-constexpr std::array<TakeOverTimer, 4> kTakeOverTimers{{
-    {PageId::General, MainWindowLogic::kTakeOverGeneralTimer},
-    {PageId::Edid, MainWindowLogic::kTakeOverEdidTimer},
-    {PageId::Firmware, MainWindowLogic::kTakeOverFirmwareTimer},
-    {PageId::Matrix, MainWindowLogic::kTakeOverMatrixTimer},
-}};
+static_assert([] {
+    for (const PageName& page : kPageNames)
+        if (page.takeOverTimer < 1 || page.takeOverTimer > 6) return false;
+    return true;
+}());
 
 std::optional<PageId> pageOfTakeOverTimer(int id) {
-    for (const auto& entry : kTakeOverTimers)
-        if (entry.timer == id) return entry.page;
+    for (const PageName& page : kPageNames)
+        if (page.takeOverTimer == id) return page.id;
     return std::nullopt;
 }
 
@@ -35,9 +30,9 @@ MainWindowLogic::MainWindowLogic(LinkState& state, Popups& popups, TimerFactory&
 }
 
 int MainWindowLogic::takeOverTimer(PageId page) {
-    for (const auto& entry : kTakeOverTimers)
-        if (entry.page == page) return entry.timer;
-    return kTakeOverGeneralTimer;
+    for (const PageName& entry : kPageNames)
+        if (entry.id == page) return entry.takeOverTimer;
+    return kPageNames[0].takeOverTimer;
 }
 
 void MainWindowLogic::attach(PageSet& pages, PageHost& host) {
@@ -94,7 +89,7 @@ void MainWindowLogic::switchTo(PageId target) {
     state_.activePage = target;
     // Only the page chosen last takes the link over: a quicker second click must not let the first
     // target open the port or report a socket that now belongs to another page.
-    for (const auto& entry : kTakeOverTimers) timers_->stop(entry.timer);
+    for (const PageName& page : kPageNames) timers_->stop(page.takeOverTimer);
 
     if (!state_.tcp()) {
         for (PageId id : kPageIds) {

@@ -24,11 +24,7 @@ namespace tessaroute {
 // the notifications from pages and serial ports, and the configuration follow-up flow.
 class MainWindowLogic : public MainWindowSink {
   public:
-    // Main-window timer ids.
-    static constexpr int kTakeOverGeneralTimer = 1;
-    static constexpr int kTakeOverEdidTimer = 2;
-    static constexpr int kTakeOverFirmwareTimer = 3;
-    static constexpr int kTakeOverMatrixTimer = 4;
+    // Main-window timer ids; 1 to 6 are the pages' hand-over timers (the page table, link/PageId.h).
     static constexpr int kConfirmedTimer = 7;    // confirmation shown, search announced next
     static constexpr int kSearchStartTimer = 8;  // the follow-up search starts
     static constexpr int kSearchLimitTimer = 9;  // no matrix answered the search
