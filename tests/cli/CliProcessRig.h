@@ -89,6 +89,8 @@ inline CliRun runCli(const QStringList& args, int limitMs = 30000,
     run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
     run.out += cli.readAllStandardOutput().toStdString();
     run.err += cli.readAllStandardError().toStdString();
+    if (cli.exitStatus() != QProcess::NormalExit || cli.error() == QProcess::FailedToStart)
+        run.err += "[" + cli.errorString().toStdString() + "]";
     return run;
 }
 
