@@ -97,7 +97,7 @@ EdidPage::EdidPage(PageServices services, SerialPort& serial, Timers& timers, Fi
     : PageBase(PageId::Edid, services, serial, timers, kNoticeTimer,
                {kPageTimers, {kPageTimers.last + 1, kLastStatusTimer}}),
       files_(files),
-      guards_(timers),
+      pageTimers_(timers),
       steps_(timers, stepGuards()),
       progress_(services.popups.busy, timers, kProgressTimer) {
     steps_.setHandlers({.send = [this](int step, int) { sendStep(static_cast<Step>(step)); },
@@ -146,7 +146,7 @@ void EdidPage::onSocketEvent(SocketEvent event, int error) {
             if (active()) dispatch(frame);
         }
     }
-    settle();
+    afterStepEnded();
     changed();
 }
 
@@ -155,7 +155,7 @@ void EdidPage::onSerialByte(std::uint8_t byte, int portNumber) {
     // Every received byte counts towards the trace's line break on this page.
     if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::ByCount))
         dispatch(gathered->frame);
-    settle();
+    afterStepEnded();
     changed();
 }
 
@@ -173,7 +173,7 @@ void EdidPage::onTimer(int id) {
                 break;
         }
     }
-    settle();
+    afterStepEnded();
     changed();
 }
 
@@ -570,7 +570,7 @@ void EdidPage::readAllInputs() {
 
 // The chain's queries are unguarded and go one at a time, so one sent while an operation runs
 // would land between its frames: between a download's announce and its data block it becomes
-// part of the block. The next query therefore waits until the operation has ended (settle()).
+// part of the block. The next query therefore waits until the operation has ended (afterStepEnded()).
 void EdidPage::sendChainQuery(int input) {
     if (exchangeInFlight()) {
         chainHeld_ = input;
@@ -661,20 +661,20 @@ std::optional<Step> EdidPage::runningStep() const {
 }
 
 bool EdidPage::operationTimersRunning() const {
-    return runningStep().has_value() || guards_.isRunning(kDataBlockDelayTimer);
+    return runningStep().has_value() || pageTimers_.isRunning(kDataBlockDelayTimer);
 }
 
 bool EdidPage::mainStepRunning() const {
     for (const StepGuard& g : kStepGuards)
         if (inputOf(g.step) == 0 && steps_.stage(static_cast<int>(g.step)) != GuardedExchange::Stage::Idle)
             return true;
-    return guards_.isRunning(kDataBlockDelayTimer);
+    return pageTimers_.isRunning(kDataBlockDelayTimer);
 }
 
 // An operation whose steps all ended without an answer that ends it (a kind changed under it by a
 // refresh) would keep the progress popup open and the page busy for good. A chain query held back
 // for the operation goes once it has ended, however it ended.
-void EdidPage::settle() {
+void EdidPage::afterStepEnded() {
     // Its next command was never sent: the refresh took the page over.
     if (operation_ && !mainStepRunning()) end(operation_, OutcomeKind::NotSent, kNotSentReplaced);
     if ((busy_ || progress_.running()) && !operationTimersRunning()) {

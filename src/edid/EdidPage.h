@@ -164,14 +164,14 @@ class EdidPage : public PageBase {
     void fullTimeOut(const std::string& text, OutcomeKind kind);
     void shortTimeOut(edid::Step step);
     void closePleaseWait();
-    void settle();
+    void afterStepEnded();
     void acceptFile(const std::string& path);
     void refuseFile(const std::string& path, const std::string& why);
     void changed();
 
     Files& files_;
     // Read to tell which step runs.
-    const Timers& guards_;
+    const Timers& pageTimers_;
     GuardedExchange steps_;
     ProgressAnimation progress_;
 

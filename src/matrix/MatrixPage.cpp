@@ -59,7 +59,7 @@ MatrixPage::MatrixPage(PageServices services, SerialPort& serial, Timers& timers
     exchange_.setHandlers(
         {.send = [this](int ex, int) { sendFor(ex); }, .timedOut = [this](int ex) { timedOut(ex); }});
     currentInput_.fill(1);
-    sequenceIdle_.set();
+    endAllSequences();
     presetList_.fillRow(selectedRow_, presets_);
     restorePresets();
     presetList_.loadRow(selectedRow_, presets_);
@@ -101,13 +101,13 @@ void MatrixPage::onSocketEvent(SocketEvent event, int error) {
     // before the take-over step has its confirmation read.
     if (event == SocketEvent::Connect && error == 0) ownsTcpLink_ = true;
     if (link().handleSocketEvent(event, error)) readTcp();
-    settle();
+    sendHeldEntryRead();
     changed();
 }
 
 void MatrixPage::onSerialByte(std::uint8_t byte, int portNumber) {
-    if (auto gathered = link().gatherSerialByte(byte, portNumber)) decode(gathered->frame, Via::Serial);
-    settle();
+    if (auto gathered = link().gatherSerialByte(byte, portNumber)) decode(gathered->frame, LinkMode::Serial);
+    sendHeldEntryRead();
     changed();
 }
 
@@ -131,7 +131,7 @@ void MatrixPage::onTimer(int id) {
             break;
         }
     }
-    settle();
+    sendHeldEntryRead();
     changed();
 }
 
@@ -157,18 +157,18 @@ void MatrixPage::readTcp() {
         trace.receivedByte(b);
         if (auto frame = buffer.feed(b)) {
             trace.receivedLineBreak();
-            decode(*frame, Via::Tcp);
+            decode(*frame, LinkMode::Tcp);
         }
     }
 }
 
-void MatrixPage::decode(const CommandFrame& frame, Via via) {
+void MatrixPage::decode(const CommandFrame& frame, LinkMode via) {
     if (frame.isStandbyNotice()) {
         onStandby();
     } else if (isRouteSetReply(frame)) {
         if (isPort(frame[protocol::kConfirmedOutputByte]))
             onRouteSetReply(frame, frame[protocol::kConfirmedOutputByte],
-                            via == Via::Serial && !CommandFrame::passesChecksum(frame.view()));
+                            via == LinkMode::Serial && !CommandFrame::passesChecksum(frame.view()));
     } else if (isRouteQueryReply(frame)) {
         onRouteQueryReply(frame, frame[protocol::kReadOutputByte], frame[protocol::kReadInputByte], via);
     }
@@ -181,7 +181,7 @@ void MatrixPage::onStandby() {
     entryReadHeld_ = false;
     for (OutputView& view : outputs_) view.pendingInput = 0;
     // A sequence or an output button's switch ends here too; no re-read: the matrix is in standby.
-    sequenceIdle_.set();
+    endAllSequences();
     // The refresh may have disabled the page buttons; nothing else would enable them again.
     if (pageButtonsDisabled_) setPageButtonsBusy(false);
     if (running_) finish(OutcomeKind::Standby);
@@ -203,7 +203,7 @@ void MatrixPage::requestRoute(int output, int input) {
         routeBusy_ = true;
         singleMode_ = true;
         outputs_[output - 1].pendingInput = input;
-        begin(Operation::Route, output);
+        begin(Operation::Route, output, routeWhat(input, output));
         startRoute(input, output, kClickFirstTimeoutMs);
     }
     changed();
@@ -252,7 +252,7 @@ void MatrixPage::routeFinalTimeout(int k) {
     showNotice(kTimeOut);
     forgetRoute(k);
     routeBusy_ = false;
-    setAllSequenceFlagsExceptStart();
+    endOutputButtons();
     setPageButtonsBusy(false);
     finish(OutcomeKind::TimedOut, outputName(k) + " not confirmed");
     if (sequence) endSequence();
@@ -288,9 +288,9 @@ void MatrixPage::confirmSingle(int k) {
     for (OutputView& view : outputs_) view.pendingInput = 0;
     routeBusy_ = false;
     // On either link: an output button's switch ends here, and the presets window with it.
-    setAllSequenceFlagsExceptStart();
+    endOutputButtons();
     setPageButtonsBusy(false);
-    finish(OutcomeKind::Done, "input " + std::to_string(pendingInput_) + " to " + outputName(k));
+    finish(OutcomeKind::Done, routeWhat(pendingInput_, k));
 }
 
 void MatrixPage::showRoute(int k, int input) {
@@ -313,7 +313,7 @@ void MatrixPage::onLinkLost(LinkLoss) {
     exchange_.stopAll();
     routeBusy_ = false;
     entryReadHeld_ = false;
-    sequenceIdle_.set();
+    endAllSequences();
     pageButtonsDisabled_ = false;
     // What was read stays in view, marked as possibly out of date, until it is read again.
     for (OutputView& view : outputs_) {
@@ -353,7 +353,7 @@ bool MatrixPage::refreshRunning() const {
 
 // The entry read held back for an exchange goes once the exchange has ended, however it ended (a
 // sequence's own re-read stands for it); standby and a lost link drop it.
-void MatrixPage::settle() {
+void MatrixPage::sendHeldEntryRead() {
     if (!entryReadHeld_ || exchangeInFlight()) return;
     entryReadHeld_ = false;
     rereadRoutes();
@@ -374,15 +374,15 @@ bool MatrixPage::rereadRoutes() {
     return true;
 }
 
-void MatrixPage::onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, Via via) {
+void MatrixPage::onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, LinkMode via) {
     // A read acts only while its query waits: a late or second answer runs nothing twice.
     if (!exchange_.take(kRefreshExchange(k))) {
         unexpected(frame);
         return;
     }
-    if (via == Via::Tcp || k == kOutputs) progress_.stop();
+    if (via == LinkMode::Tcp || k == kOutputs) progress_.stop();
     outputs_[k - 1].display =
-        via == Via::Tcp ? std::to_string(reported) : std::to_string(static_cast<std::int8_t>(reported));
+        via == LinkMode::Tcp ? std::to_string(reported) : std::to_string(static_cast<std::int8_t>(reported));
     outputs_[k - 1].stale = false;
     const bool valid = isPort(reported);
     if (valid) {
@@ -391,7 +391,7 @@ void MatrixPage::onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_
         currentInput_[k - 1] = reported;
     }
     if (k < kOutputs) {
-        if (valid && via == Via::Tcp && k <= 3) setPageButtonsBusy(routeBusy_);
+        if (valid && via == LinkMode::Tcp && k <= 3) setPageButtonsBusy(routeBusy_);
         exchange_.start(kRefreshExchange(k + 1));
     } else {
         // Ends whatever output 8 reported, so an invalid input cannot leave the page busy.
@@ -414,15 +414,21 @@ void MatrixPage::endRefresh() {
 
 // ---- Outcomes ----
 
-void MatrixPage::begin(Operation operation, int target) {
+std::string MatrixPage::routeWhat(int input, int output) {
+    return "input " + std::to_string(input) + " to " + outputName(output);
+}
+
+void MatrixPage::begin(Operation operation, int target, std::string what) {
     running_ = operation;
     runningTarget_ = target;
+    runningWhat_ = std::move(what);
 }
 
 void MatrixPage::finish(OutcomeKind kind, std::string detail) {
     if (!running_) return;
     const Operation operation = *running_;
     running_.reset();
+    if (detail.empty()) detail = std::move(runningWhat_);
     publish(
         Outcome{.operation = operation, .kind = kind, .target = runningTarget_, .detail = std::move(detail)});
 }

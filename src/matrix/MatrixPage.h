@@ -110,8 +110,11 @@ class MatrixPage : public PageBase {
     bool singleMode() const { return singleMode_; }
     int currentInput(int k) const { return currentInput_.at(k - 1); }
     int pendingInput() const { return pendingInput_; }
-    bool sequenceIdle(int flag) const { return sequenceIdle_.test(flag); }
-    bool allSequencesIdle() const { return sequenceIdle_.all(); }
+    // No preset or "Port to Port" sequence started and not ended.
+    bool presetSequenceIdle() const { return !presetSequenceStarted_; }
+    // The presets window's button for input n has no switch outstanding.
+    bool outputButtonIdle(int n) const { return !outputButtonPending_.test(static_cast<std::size_t>(n - 1)); }
+    bool allSequencesIdle() const { return !presetSequenceStarted_ && outputButtonPending_.none(); }
     // A preset, "All Output" or "Port to Port" sequence is under way (it keeps routeBusy set).
     bool sequenceRunning() const { return routeBusy_ && !singleMode_; }
     const PresetTable& presetTable() const { return presets_; }
@@ -131,15 +134,13 @@ class MatrixPage : public PageBase {
     bool exchangeInFlight() const override;
 
   private:
-    enum class Via { Serial, Tcp };
-
     // Why an operation is refused, as its outcome says it.
     static constexpr const char* kBusyReason = "busy";
     static constexpr const char* kNoLinkReason = kLinkNotOpen;
 
-    void decode(const CommandFrame& frame, Via via);
+    void decode(const CommandFrame& frame, LinkMode via);
     void onRouteSetReply(const CommandFrame& frame, int k, bool corrupted);
-    void onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, Via via);
+    void onRouteQueryReply(const CommandFrame& frame, int k, std::uint8_t reported, LinkMode via);
     void onStandby();
     void readTcp();
     void sendFor(int exchange);
@@ -167,13 +168,16 @@ class MatrixPage : public PageBase {
     // Refresh
     void startRefresh();
     bool refreshRunning() const;
-    void settle();
+    void sendHeldEntryRead();
     bool rereadRoutes();
     void refreshFinalTimeout(int k);
     void endRefresh();
 
     // Outcomes: the operation under way, and its one outcome.
-    void begin(Operation operation, int target = 0);
+    // `what` names the operation in an outcome that ends it without saying more (standby, lost link).
+    // "input 3 to output B"
+    static std::string routeWhat(int input, int output);
+    void begin(Operation operation, int target = 0, std::string what = {});
     void finish(OutcomeKind kind, std::string detail = {});
     void refuse(Operation operation, int target, std::string reason);
     std::string routesRead() const;
@@ -181,7 +185,8 @@ class MatrixPage : public PageBase {
     // Shared
     void setPageButtonsBusy(bool busy);
     void requestMessageBox();
-    void setAllSequenceFlagsExceptStart();
+    void endOutputButtons();
+    void endAllSequences();
     void changed();
     void restorePresets();
     void storePreset(int row);
@@ -203,8 +208,9 @@ class MatrixPage : public PageBase {
     int selectedRow_ = 0;
     std::string selectedRowName_ = "Setting1";
     int selectedOutput_ = 0;
-    // Flag 0: no preset or "Port to Port" sequence started; flag n: no output button n outstanding.
-    std::bitset<1 + matrix::kOutputs> sequenceIdle_;
+    bool presetSequenceStarted_ = false;
+    // Bit n - 1: the button for input n sent its switch, which has not ended.
+    std::bitset<matrix::kOutputs> outputButtonPending_;
 
     std::function<void()> changeHandler_;
     GuardedExchange exchange_;
@@ -212,6 +218,7 @@ class MatrixPage : public PageBase {
     // The operation whose outcome is still to be published.
     std::optional<Operation> running_;
     int runningTarget_ = 0;
+    std::string runningWhat_;
 };
 
 }  // namespace tessaroute

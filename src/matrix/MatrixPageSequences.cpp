@@ -25,7 +25,7 @@ void MatrixPage::startSequence(Operation operation) {
 
 void MatrixPage::endSequence() {
     routeBusy_ = false;
-    sequenceIdle_.set();
+    endAllSequences();
     if (running_) {
         std::string inputs;
         for (int k = 1; k <= kOutputs; ++k)
@@ -36,8 +36,13 @@ void MatrixPage::endSequence() {
     rereadRoutes();
 }
 
-void MatrixPage::setAllSequenceFlagsExceptStart() {
-    for (int n = 1; n <= kOutputs; ++n) sequenceIdle_.set(n);
+void MatrixPage::endOutputButtons() {
+    outputButtonPending_.reset();
+}
+
+void MatrixPage::endAllSequences() {
+    presetSequenceStarted_ = false;
+    outputButtonPending_.reset();
 }
 
 bool MatrixPage::presetControlsFree() const {
@@ -148,7 +153,7 @@ void MatrixPage::clickSet() {
         refuse(Operation::PresetSet, 0, name + " has an empty cell");
     } else {
         presetList_.loadRow(selectedRow_, presets_);
-        sequenceIdle_.reset(0);
+        presetSequenceStarted_ = true;
         startSequence(Operation::PresetSet);
     }
     changed();
@@ -168,7 +173,7 @@ void MatrixPage::startPortToPort() {
         requestMessageBox();
         refuse(Operation::PortToPort, 0, kNoLinkReason);
     } else {
-        sequenceIdle_.reset(0);
+        presetSequenceStarted_ = true;
         presets_.portToPort();
         startSequence(Operation::PortToPort);
     }
@@ -188,14 +193,14 @@ void MatrixPage::clickOutputButton(int input) {
     } else if (!allSequencesIdle()) {
         refuse(operation, target, kBusyReason);
     } else {
-        sequenceIdle_.reset(input);
+        outputButtonPending_.set(static_cast<std::size_t>(input - 1));
         singleMode_ = true;
         pendingInput_ = static_cast<std::uint8_t>(input);
         if (single) {
             // A single switch like a click: busy until confirmed, so no click can take its place.
             routeBusy_ = true;
             outputs_[selectedOutput_].pendingInput = input;
-            begin(Operation::Route, target);
+            begin(Operation::Route, target, routeWhat(input, target));
             startRoute(input, target, kSequenceFirstTimeoutMs);
         } else {
             presets_.fill(static_cast<std::uint8_t>(input - 1));

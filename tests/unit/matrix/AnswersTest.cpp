@@ -239,13 +239,13 @@ TEST(MatrixAnswers, EveryOperationEndsWithOneOutcome) {
              m.page->clickInput(5, 1);
              m.fromMatrix(MatrixHarness::standby());
          },
-         Operation::Route, OutcomeKind::Standby, 5, ""},
+         Operation::Route, OutcomeKind::Standby, 5, "input 1 to output E"},
         {"switch, link lost",
          [](MatrixHarness& m) {
              m.page->clickInput(5, 1);
              m.page->linkLost(m.tcpMode() ? LinkLoss::Tcp : LinkLoss::Serial);
          },
-         Operation::Route, OutcomeKind::LinkLost, 5, ""},
+         Operation::Route, OutcomeKind::LinkLost, 5, "input 1 to output E"},
         {"switch while busy",
          [](MatrixHarness& m) {
              m.page->clickRefresh();

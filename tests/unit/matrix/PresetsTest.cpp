@@ -67,7 +67,7 @@ TEST_F(Presets, TheListStartsWithSettingOneFilledWithTwos) {
 TEST_F(Presets, SettingOneThenSetRoutesInputTwoEverywhereThenRereadsTheRoutes) {
     page.clickPresetList(0);
     page.clickSet();
-    EXPECT_FALSE(page.sequenceIdle(0));
+    EXPECT_FALSE(page.presetSequenceIdle());
     EXPECT_TRUE(page.routeBusy()) << "a sequence is busy from its start to its end";
     EXPECT_TRUE(page.busy());
     m.clock.advance(4999);  // sequence steps wait 5000 ms
@@ -83,7 +83,7 @@ TEST_F(Presets, SettingOneThenSetRoutesInputTwoEverywhereThenRereadsTheRoutes) {
 TEST_F(Presets, AllOutputWithButtonFiveRoutesInputFiveToEveryOutput) {
     page.selectOutput(MatrixPage::kAllOutput);
     page.clickOutputButton(5);
-    EXPECT_FALSE(page.sequenceIdle(5));
+    EXPECT_FALSE(page.outputButtonIdle(5));
     runSequence({5, 5, 5, 5, 5, 5, 5, 5});
     answerReread({5, 5, 5, 5, 5, 5, 5, 5});
     EXPECT_EQ(m.checks(), (Checks{5, 5, 5, 5, 5, 5, 5, 5}));

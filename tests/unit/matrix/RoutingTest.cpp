@@ -293,7 +293,7 @@ TEST_F(Routing, ResentAfterACorruptedConfirmationStillTimesOut) {
 TEST_F(Routing, SecondCorruptedConfirmationEndsLikeAFinalTimeOut) {
     page.selectOutput(0);
     page.clickOutputButton(4);  // clears idle flag 4 while outstanding
-    ASSERT_FALSE(page.sequenceIdle(4));
+    ASSERT_FALSE(page.outputButtonIdle(4));
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(1));
     m.fromMatrix(MatrixHarness::corruptedRouteSetReply(1));
     EXPECT_EQ(m.sentCount(), 2u);

@@ -66,7 +66,7 @@ TEST_P(EventLines, TheLinkItsOperationsAndItsLossAreLines) {
     EXPECT_TRUE(has("route input 3 to output B: confirmed"));
     EXPECT_TRUE(has(lost));
     EXPECT_TRUE(has(notice));
-    EXPECT_TRUE(has("route: link lost")) << t.log.text(PageId::Matrix);
+    EXPECT_TRUE(has("route input 4 to output B: link lost")) << t.log.text(PageId::Matrix);
     // In the order they happened, and in the saved text.
     EXPECT_LT(std::find(shown.begin(), shown.end(), lost) - shown.begin(),
               std::find(shown.begin(), shown.end(), notice) - shown.begin());
