@@ -50,6 +50,8 @@ constexpr std::array<StatusStep, GeneralPage::kLastStep> kSteps = {{
 }};
 // The step whose reply clears the query mark.
 constexpr int kQueryMarkStep = 11;
+// The last step of the device read after "Connect".
+constexpr int kVersionStep = 3;
 
 const StatusStep& step(int index) {
     return kSteps[static_cast<std::size_t>(index - 1)];
@@ -207,17 +209,18 @@ void GeneralPage::comConnectClicked() {
     if (comConnectedMark_) {
         closeComLink();
         linkEvent("link closed by the operator: COM" + std::to_string(portNumber_));
-    } else
-        openCom();
+    } else if (openCom()) {
+        startConnectRead();
+    }
     notifyChanged();
 }
 
-void GeneralPage::openCom() {
+bool GeneralPage::openCom() {
     const std::string port = "COM" + std::to_string(portNumber_);
     if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
         showNotice(kOpenComFailed);
         publish({.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = port});
-        return;
+        return false;
     }
     publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
     linkEvent("link opened: " + port);
@@ -227,11 +230,14 @@ void GeneralPage::openCom() {
     comIcon_ = LinkIcon::Open;
     comConnectedMark_ = true;
     state().comOpen = true;
-    sendSwitchStateQuery();
+    return true;
 }
 
 void GeneralPage::closeComLink() {
-    if (!state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    if (!state().tcp()) {
+        endConnectRead(OutcomeKind::LinkLost, "link closed");
+        endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    }
     state().comOpen = false;
     comConnectedMark_ = false;
     comButtonText_ = kConnectText;
@@ -257,7 +263,10 @@ void GeneralPage::dropTcpLink() {
     tcpConfirm_.cancel();
     reconnectCheck_.cancel();
     pendingReconnect_ = false;
-    if (state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    if (state().tcp()) {
+        endConnectRead(OutcomeKind::LinkLost, "link closed");
+        endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    }
     link().disconnectTcp();
     showTcpLink(false);
 }
@@ -275,10 +284,12 @@ void GeneralPage::selectMatrixIp(int index) {
 }
 
 void GeneralPage::enterMatrixAddress(const std::string& typed) {
-    const auto first = typed.find_first_not_of(' ');
+    // A found entry's text carries its MAC after the address.
+    const std::string address = typed.substr(0, typed.find(kMacSeparator));
+    const auto first = address.find_first_not_of(' ');
     const std::string text = first == std::string::npos
                                  ? std::string()
-                                 : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+                                 : address.substr(first, address.find_last_not_of(' ') - first + 1);
     if (text == matrixIpText_) {
         refusedAddress_.reset();
         notifyChanged();
@@ -324,17 +335,17 @@ void GeneralPage::tcpConnectClicked() {
 
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
-        publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
+        publish(
+            {.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
         linkEvent("link opened: " + state().matrixAddress);
         showTcpLink(true);
-        sendSwitchStateQuery();
+        startConnectRead();
     } else {
         // Closed as well: a connection that completes later must not stay open under a closed look.
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
-        publish({.operation = Operation::Connect,
-                 .kind = OutcomeKind::NotSent,
-                 .detail = state().matrixAddress});
+        publish(
+            {.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = state().matrixAddress});
     }
 }
 
@@ -342,6 +353,7 @@ void GeneralPage::onPageLabelClicked(PageId target) {
     if (target != PageId::General) {
         // The link goes to the other page: nothing sent from here can be answered here any more.
         if (active()) {
+            endConnectRead(OutcomeKind::LinkLost, "page left");
             abandonStatus();
             endSwitchWaits(OutcomeKind::LinkLost, "page left");
         }
@@ -374,6 +386,7 @@ bool GeneralPage::exchangeInFlight() const {
 
 void GeneralPage::onLinkLost(LinkLoss) {
     queryMark_ = false;
+    endConnectRead(OutcomeKind::LinkLost);
     if (statusRunning_) endStatus(OutcomeKind::LinkLost);
     endSwitchWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
@@ -404,6 +417,29 @@ void GeneralPage::startBusy() {
     animation_.start(kGettingStatusWord, kGettingStatus, false);
 }
 
+void GeneralPage::startConnectRead() {
+    connectRead_ = true;
+    // Over TCP too: each reply is taken only while its step waits.
+    ignoreStatusReplies_ = false;
+    sendStep(1);
+}
+
+void GeneralPage::endConnectRead(OutcomeKind kind, std::string detail) {
+    if (!connectRead_) return;
+    connectRead_ = false;
+    status_.stopAll();
+    publish({.operation = Operation::DeviceRead, .kind = kind, .detail = detail});
+    const bool linkStays = kind == OutcomeKind::Done || kind == OutcomeKind::TimedOut;
+    // The switch reads that "Connect" always made follow, on a link that is still there.
+    if (linkStays) sendSwitchStateQuery();
+    if (!statusAsked_) return;
+    statusAsked_ = false;
+    if (linkStays)
+        statusClicked();
+    else
+        publish({.operation = Operation::Status, .kind = kind, .detail = std::move(detail)});
+}
+
 void GeneralPage::endStatus(OutcomeKind kind, std::string detail) {
     if (!statusRunning_) return;
     statusRunning_ = false;
@@ -427,6 +463,12 @@ void GeneralPage::abandonStatus() {
 
 void GeneralPage::statusClicked() {
     for (PortLine& line : lines_) line.text.clear();
+    // Its steps would take the answers the read waits for.
+    if (connectRead_) {
+        statusAsked_ = true;
+        notifyChanged();
+        return;
+    }
     if (state().tcp()) {
         ignoreStatusReplies_ = false;
         if (!state().socketConnected) {
@@ -452,7 +494,7 @@ void GeneralPage::statusClicked() {
             // Open the port the list shows, as the COM "Connect" button does.
             portNumber_ = portNumberFromList();
             state().comPortNumber = portNumber_;
-            openCom();
+            if (openCom()) sendSwitchStateQuery();
             justSwitched_ = false;
             if (!state().comOpen) {
                 publish(
@@ -527,7 +569,8 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
                           std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Version:
-            versionText_ = std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
+            versionText_ =
+                std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
             break;
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
@@ -536,6 +579,10 @@ void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
             line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
             break;
         }
+    }
+    if (connectRead_ && index == kVersionStep) {
+        endConnectRead(OutcomeKind::Done, "device " + deviceText_ + ", version " + versionText_);
+        return;
     }
     if (index == kQueryMarkStep) queryMark_ = false;
     if (index < kLastStep)
@@ -553,6 +600,11 @@ void GeneralPage::endQuery() {
 }
 
 void GeneralPage::onStepTimeOut(int index) {
+    // No notice: the operator asked for the link, not for this read.
+    if (connectRead_) {
+        endConnectRead(OutcomeKind::TimedOut, stepName(index));
+        return;
+    }
     animation_.stop();
     timers().start(kNoticeTimer, 1000);
     endStatus(OutcomeKind::TimedOut, stepName(index));
@@ -677,6 +729,7 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
 void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (frame.isStandbyNotice()) {
         enterStandby();
+        endConnectRead(OutcomeKind::Standby);
         endStatus(OutcomeKind::Standby);
         endSwitchWaits(OutcomeKind::Standby, {});
         return;
@@ -698,7 +751,7 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         return;
     }
     // On serial the matrix may report its type by itself: that starts a chain, unless one runs.
-    if (path == Path::Serial && index == 1 && !statusRunning_) {
+    if (path == Path::Serial && index == 1 && !statusRunning_ && !connectRead_) {
         statusRunning_ = true;
         onStepReply(index, frame);
         return;
@@ -780,6 +833,7 @@ void GeneralPage::search() {
     if (searchWaiting_) endSearch();
     timers().stop(kSearchWaitTimer);
     matrixIps_.clear();
+    matrixMacs_.clear();
     refusedAddress_.reset();
     matrixIpSelection_ = -1;
     matrixIpText_.clear();
@@ -793,6 +847,19 @@ void GeneralPage::search() {
         publish({.operation = Operation::Search, .kind = OutcomeKind::NotSent, .detail = kSearchFailed});
     }
     notifyChanged();
+}
+
+std::vector<std::string> GeneralPage::matrixIpEntryTexts() const {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < matrixIps_.size(); ++i) {
+        std::string mac;
+        for (std::size_t k = 0; k < matrixMacs_[i].size(); ++k) {
+            if (k > 0 && k % 2 == 0) mac += ':';
+            mac += matrixMacs_[i][k];
+        }
+        texts.push_back(matrixIps_[i] + kMacSeparator + mac);
+    }
+    return texts;
 }
 
 void GeneralPage::endSearch() {
@@ -813,6 +880,7 @@ void GeneralPage::endSearch() {
 void GeneralPage::onDiscoveryReadable() {
     if (const auto answer = search_.read(link().trace())) {
         matrixIps_.push_back(answer->ip);
+        matrixMacs_.push_back(answer->mac);
         // The first matrix found becomes the chosen one unless the operator has chosen or typed
         // one since the search; later answers only add to the list, so a confirmed link and the
         // MAC a configuration targets never move to a matrix the operator did not choose.

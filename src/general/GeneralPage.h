@@ -57,6 +57,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr const char* kComModeSetting = "COM";
     static constexpr const char* kTcpModeSetting = "TCP";
     static constexpr const char* kNoMatrixFound = "No matrix found";
+    // Between a found matrix's address and its MAC in the list; the address parser stops there.
+    static constexpr const char* kMacSeparator = "  MAC ";
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
@@ -134,6 +136,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     LinkIcon comIcon() const { return comIcon_; }
     int comPortNumber() const { return portNumber_; }
     const std::vector<std::string>& matrixIpEntries() const { return matrixIps_; }
+    // What the list shows for each entry: "127.0.0.2  MAC 02:00:00:00:00:01".
+    std::vector<std::string> matrixIpEntryTexts() const;
     int matrixIpSelection() const { return matrixIpSelection_; }
     // The address in use: the selected entry or the typed address.
     const std::string& matrixIpText() const { return matrixIpText_; }
@@ -172,7 +176,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool probePorts();
     void applyModeEnables();
     int portNumberFromList() const;
-    void openCom();
+    // False when the port does not open (the notice and the outcome are given).
+    bool openCom();
     void closeComLink();
     void dropTcpLink();
     void showTcpLink(bool open);
@@ -181,6 +186,10 @@ class GeneralPage : public PageBase, public GeneralControl {
     void sendRead(SwitchWait wait);
     void sendStep(int index);
     void startBusy();
+    // "Connect" opened the link: the device line and the version are read, then the switches.
+    void startConnectRead();
+    // The read ends with its outcome; a "Status" pressed meanwhile goes next, or ends with it.
+    void endConnectRead(OutcomeKind kind, std::string detail = {});
     void endQuery();
     // The status operation ends: its one outcome.
     void endStatus(OutcomeKind kind, std::string detail = {});
@@ -224,6 +233,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     std::string comButtonText_ = kConnectText;
     LinkIcon comIcon_ = LinkIcon::Closed;
     std::vector<std::string> matrixIps_;
+    std::vector<std::string> matrixMacs_;  // of each entry, as the search gave it
     int matrixIpSelection_ = -1;
     std::string matrixIpText_;
     std::optional<std::string> refusedAddress_;
@@ -241,6 +251,10 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool ignoreStatusReplies_ = true;
     // A status operation runs, from the press (or the device-type report) to its outcome.
     bool statusRunning_ = false;
+    // The device read after "Connect" runs (steps 1 to 3 of the chain, without the busy popup).
+    bool connectRead_ = false;
+    // "Status" pressed during that read: it starts once the read has ended.
+    bool statusAsked_ = false;
     // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
     bool searchWaiting_ = false;
     bool searchNotice_ = false;

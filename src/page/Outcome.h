@@ -8,32 +8,33 @@ namespace tessaroute {
 
 // What a page's operation was.
 enum class Operation {
-    Status,         // the port-state query (device, size, version, ports)
-    Beep,           // the beeper switch, or its setting read
-    Ir,             // the IR switch, or its setting read
-    Route,          // one input to one output
-    Refresh,        // the eight routes read
-    PresetSet,      // a preset, or "All Output", applied output by output
-    PortToPort,     // inputs 1..8 to outputs 1..8
-    EdidSet,        // a built-in EDID
-    EdidDefault,    // the matrix's default EDID
-    EdidCopy,       // a display's EDID copied
-    EdidDownload,   // an EDID file downloaded
-    EdidStatus,     // the eight inputs' EDID read
+    Status,        // the port-state query (device, size, version, ports)
+    Beep,          // the beeper switch, or its setting read
+    Ir,            // the IR switch, or its setting read
+    Route,         // one input to one output
+    Refresh,       // the eight routes read
+    PresetSet,     // a preset, or "All Output", applied output by output
+    PortToPort,    // inputs 1..8 to outputs 1..8
+    EdidSet,       // a built-in EDID
+    EdidDefault,   // the matrix's default EDID
+    EdidCopy,      // a display's EDID copied
+    EdidDownload,  // an EDID file downloaded
+    EdidStatus,    // the eight inputs' EDID read
     FirmwareUpgrade,
     Configuration,  // the network configuration sent by UDP
     Search,         // the UDP search for matrices
     Connect,        // the link opened on the "General" page
+    DeviceRead,     // the device line and version read once "Connect" opened the link
 };
 
 // How it ended.
 enum class OutcomeKind {
-    Done,         // what was asked was confirmed or read (`detail` says what)
-    Refused,      // the matrix answered that it did not do it
-    TimedOut,     // no answer within the last wait
-    LinkLost,     // the link went away under it
-    Standby,      // the matrix reported standby
-    NotSent,      // refused before anything was sent (`detail` says why)
+    Done,      // what was asked was confirmed or read (`detail` says what)
+    Refused,   // the matrix answered that it did not do it
+    TimedOut,  // no answer within the last wait
+    LinkLost,  // the link went away under it
+    Standby,   // the matrix reported standby
+    NotSent,   // refused before anything was sent (`detail` says why)
 };
 
 // The reason of a NotSent outcome when the link the operation needs is not open.

@@ -76,9 +76,11 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page = std::make_unique<GeneralPage>(withTraffic, serial, *timers, probe, discovery);
     }
 
+    // "Connect" on COM3, its device read answered.
     void openCom() {
         page->comConnectClicked();
         ASSERT_TRUE(state.comOpen);
+        answerDeviceRead();
     }
 
     // TCP mode with a confirmed connection to 127.0.0.1.
@@ -88,6 +90,22 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page->tcpConnectClicked();
         tcp.completeConnect();
         ASSERT_TRUE(state.linkUp);
+        answerDeviceRead();
+    }
+
+    static bool isDeviceQuery(const Bytes& sent) {
+        return sent.size() == CommandFrame::kSize && sent[2] == 0x01 && sent[3] >= 0x01 && sent[3] <= 0x03;
+    }
+    // Answers the device, size and version queries that "Connect" sends, and nothing after them.
+    void answerDeviceRead() {
+        while (answeredSerial < serial.written.size() && isDeviceQuery(serial.written[answeredSerial])) {
+            const Bytes sent = serial.written[answeredSerial++];
+            if (auto reply = matrix.answer(sent)) serial.receive(*reply);
+        }
+        while (answeredTcp < tcp.sent.size() && isDeviceQuery(tcp.sent[answeredTcp])) {
+            const Bytes sent = tcp.sent[answeredTcp++];
+            if (auto reply = matrix.answer(sent)) tcp.receive(*reply);
+        }
     }
 
     // Lets the fake matrix answer everything the page has written so far, and what follows.

@@ -3,15 +3,19 @@
 namespace tessaroute::testing {
 namespace {
 
-TEST_F(GeneralPageTest, OpeningTheComLinkReadsIrThenBeep) {
+TEST_F(GeneralPageTest, OpeningTheComLinkReadsTheDeviceThenIrThenBeep) {
     page->comConnectClicked();
-    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x01, 0x00})});
+    answerDeviceRead();
+    EXPECT_EQ(serial.writtenHex(),
+              (std::vector<std::string>{hexOf({0x01, 0x01, 0x00}), hexOf({0x01, 0x02, 0x00}),
+                                        hexOf({0x01, 0x03, 0x00}), hexOf({0x01, 0x0A, 0x00})}));
     serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(page->irChecked());
     EXPECT_EQ(serial.writtenHex().back(), hexOf({0x01, 0x0B, 0x00}));
     serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x01}));
     EXPECT_TRUE(page->beepChecked());
-    EXPECT_EQ(serial.written.size(), 2u);
+    EXPECT_EQ(serial.written.size(), 5u);
 }
 
 TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
