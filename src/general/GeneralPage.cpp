@@ -102,7 +102,12 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
       probe_(probe),
       search_(discovery),
       status_(timers, statusGuards()),
-      switches_(timers, {}),
+      switches_(timers, {.send = [this](const CommandFrame& f) { link().send(f); },
+                         .publish =
+                             [this](Operation operation, OutcomeKind kind, std::string detail) {
+                                 publish({.operation = operation, .kind = kind, .detail = std::move(detail)});
+                             },
+                         .unexpected = [this](const CommandFrame& f) { unexpected(f); }}),
       animation_(services.popups.busy, timers),
       tcpConfirm_(timers, kTcpConfirmTimer),
       reconnectCheck_(timers, kReconnectCheckTimer) {
@@ -236,7 +241,7 @@ bool GeneralPage::openCom() {
 void GeneralPage::closeComLink() {
     if (!state().tcp()) {
         endConnectRead(OutcomeKind::LinkLost, "link closed");
-        endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+        switches_.endWaits(OutcomeKind::LinkLost, "link closed");
     }
     state().comOpen = false;
     comConnectedMark_ = false;
@@ -265,7 +270,7 @@ void GeneralPage::dropTcpLink() {
     pendingReconnect_ = false;
     if (state().tcp()) {
         endConnectRead(OutcomeKind::LinkLost, "link closed");
-        endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+        switches_.endWaits(OutcomeKind::LinkLost, "link closed");
     }
     link().disconnectTcp();
     showTcpLink(false);
@@ -355,7 +360,7 @@ void GeneralPage::onPageLabelClicked(PageId target) {
         if (active()) {
             endConnectRead(OutcomeKind::LinkLost, "page left");
             abandonStatus();
-            endSwitchWaits(OutcomeKind::LinkLost, "page left");
+            switches_.endWaits(OutcomeKind::LinkLost, "page left");
         }
         return;
     }
@@ -388,9 +393,9 @@ void GeneralPage::onLinkLost(LinkLoss) {
     queryMark_ = false;
     endConnectRead(OutcomeKind::LinkLost);
     if (statusRunning_) endStatus(OutcomeKind::LinkLost);
-    endSwitchWaits(OutcomeKind::LinkLost, "link lost");
+    switches_.endWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
-    beepKnown_ = irKnown_ = false;
+    switches_.forget();
     for (PortLine& line : lines_) line.stale = !line.text.empty();
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
     if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
@@ -431,7 +436,7 @@ void GeneralPage::endConnectRead(OutcomeKind kind, std::string detail) {
     publish({.operation = Operation::DeviceRead, .kind = kind, .detail = detail});
     const bool linkStays = kind == OutcomeKind::Done || kind == OutcomeKind::TimedOut;
     // The switch reads that "Connect" always made follow, on a link that is still there.
-    if (linkStays) sendSwitchStateQuery();
+    if (linkStays) switches_.readBoth();
     if (!statusAsked_) return;
     statusAsked_ = false;
     if (linkStays)
@@ -494,7 +499,7 @@ void GeneralPage::statusClicked() {
             // Open the port the list shows, as the COM "Connect" button does.
             portNumber_ = portNumberFromList();
             state().comPortNumber = portNumber_;
-            if (openCom()) sendSwitchStateQuery();
+            if (openCom()) switches_.readBoth();
             justSwitched_ = false;
             if (!state().comOpen) {
                 publish(
@@ -537,7 +542,7 @@ void GeneralPage::onReconnectCheck(bool connected) {
     linkEvent("link opened: " + state().matrixAddress);
     showTcpLink(true);
     startBusy();
-    sendSwitchStateQuery();
+    switches_.readBoth();
     timers().start(kReconnectQueryTimer, kReconnectQueryMs);
     ignoreStatusReplies_ = false;
     queryMark_ = true;
@@ -624,104 +629,20 @@ void GeneralPage::onStepTimeOut(int index) {
 
 // ---- Beep and IR --------------------------------------------------------------------------
 
-void GeneralPage::sendSwitchStateQuery() {
-    sendRead(kIrRead);
-}
-
-void GeneralPage::sendRead(SwitchWait wait) {
-    sendQuery(wait == kIrRead ? kIrSettingQuery : kBeepSettingQuery, 0x00);
-    switches_.await(wait);
-}
-
-void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
-    link().send(CommandFrame::build({group, kSwitchSet, currentlyChecked ? kDisable : kEnable}));
-    const bool ir = group == kIrGroup;
-    ++(ir ? pendingIrSets_ : pendingBeepSets_);
-    switches_.await(ir ? kIrSet : kBeepSet);
-}
-
-void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read) {
-    // The box keeps the matrix's last known setting until the matrix confirms the change. A
-    // setting not known is read first: which way to switch is not known either.
-    if (linkReadyOrNotice()) {
-        if (known)
-            sendSet(group, checked);
-        else
-            sendRead(read);
-    } else {
-        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent, kLinkNotOpen);
-    }
+void GeneralPage::switchClicked(SwitchSettings::Box box) {
+    if (linkReadyOrNotice())
+        switches_.clicked(box);
+    else
+        switches_.notSent(box);
     notifyChanged();
 }
 
 void GeneralPage::beepClicked() {
-    switchClicked(kBeepGroup, beepKnown_, beepChecked_, kBeepRead);
+    switchClicked(SwitchSettings::Box::Beep);
 }
 
 void GeneralPage::irClicked() {
-    switchClicked(kIrGroup, irKnown_, irChecked_, kIrRead);
-}
-
-void GeneralPage::publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail) {
-    const bool ir = wait == kIrRead || wait == kIrSet;
-    publish({.operation = ir ? Operation::Ir : Operation::Beep, .kind = kind, .detail = std::move(detail)});
-}
-
-void GeneralPage::endSwitchWaits(OutcomeKind kind, const std::string& detail) {
-    for (SwitchWait read : {kIrRead, kBeepRead})
-        if (switches_.waiting(read)) publishSwitch(read, kind, detail);
-    for (int n = 0; n < pendingIrSets_; ++n) publishSwitch(kIrSet, kind, detail);
-    for (int n = 0; n < pendingBeepSets_; ++n) publishSwitch(kBeepSet, kind, detail);
-    pendingIrSets_ = pendingBeepSets_ = 0;
-    switches_.stopAll();
-}
-
-bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
-    const std::uint8_t value = frame[kValueByte];
-    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
-    if (frame.group() == kStatusGroup && frame.command() == kIrSettingQuery) {
-        if ((path == Path::Tcp && frame[kPortByte] != 0x00) || !switches_.take(kIrRead)) {
-            unexpected(frame);
-            return true;
-        }
-        irChecked_ = value != kOff;
-        irKnown_ = true;
-        publishSwitch(kIrRead, OutcomeKind::Done, onOff(irChecked_));
-        sendRead(kBeepRead);
-        return true;
-    }
-    if (frame.group() == kStatusGroup && frame.command() == kBeepSettingQuery) {
-        if (!switches_.take(kBeepRead)) {
-            unexpected(frame);
-            return true;
-        }
-        beepChecked_ = value != kOff;
-        beepKnown_ = true;
-        publishSwitch(kBeepRead, OutcomeKind::Done, onOff(beepChecked_));
-        return true;
-    }
-    if (frame.command() == kSwitchSet && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
-        const bool ir = frame.group() == kIrGroup;
-        const SwitchWait wait = ir ? kIrSet : kBeepSet;
-        int& pending = ir ? pendingIrSets_ : pendingBeepSets_;
-        if (!switches_.take(wait)) {
-            unexpected(frame);
-            return true;
-        }
-        // Each confirmation answers one of the requests sent.
-        if (--pending > 0) switches_.await(wait);
-        bool& box = ir ? irChecked_ : beepChecked_;
-        const bool known = ir ? irKnown_ : beepKnown_;
-        if (value != kDone) {
-            publishSwitch(wait, OutcomeKind::Refused, onOff(box));
-            return true;
-        }
-        // A confirmed change of a setting not known tells nothing of the new value.
-        if (known) box = !box;
-        publishSwitch(wait, OutcomeKind::Done, known ? onOff(box) : std::string());
-        return true;
-    }
-    return false;
+    switchClicked(SwitchSettings::Box::Ir);
 }
 
 // ---- Replies and timers -------------------------------------------------------------------
@@ -731,10 +652,10 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         enterStandby();
         endConnectRead(OutcomeKind::Standby);
         endStatus(OutcomeKind::Standby);
-        endSwitchWaits(OutcomeKind::Standby, {});
+        switches_.endWaits(OutcomeKind::Standby, {});
         return;
     }
-    if (handleSwitchReply(frame, path)) return;
+    if (switches_.handleReply(frame, path == Path::Tcp)) return;
     const int index = stepOf(frame);
     if (index == 0) {
         unexpected(frame);

@@ -9,6 +9,7 @@
 
 #include "discovery/MatrixSearch.h"
 #include "general/GeneralControl.h"
+#include "general/SwitchSettings.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
@@ -153,11 +154,11 @@ class GeneralPage : public PageBase, public GeneralControl {
     const std::string& deviceText() const { return deviceText_; }
     const std::string& versionText() const { return versionText_; }
     // The last setting the matrix reported or confirmed; meaningless while not known.
-    bool beepChecked() const { return beepChecked_; }
-    bool irChecked() const { return irChecked_; }
+    bool beepChecked() const { return switches_.checked(SwitchSettings::Box::Beep); }
+    bool irChecked() const { return switches_.checked(SwitchSettings::Box::Ir); }
     // False from a lost link until the matrix reports the setting again.
-    bool beepKnown() const { return beepKnown_; }
-    bool irKnown() const { return irKnown_; }
+    bool beepKnown() const { return switches_.known(SwitchSettings::Box::Beep); }
+    bool irKnown() const { return switches_.known(SwitchSettings::Box::Ir); }
     const std::string& selectedMac() const { return search_.selectedMac(); }
     const MatrixSearch& matrixSearch() const { return search_; }
 
@@ -167,8 +168,6 @@ class GeneralPage : public PageBase, public GeneralControl {
 
   private:
     enum class Path { Serial, Tcp };
-    // The switch reads and sets, waited for without a timer on `switches_`.
-    enum SwitchWait { kIrRead = 1, kBeepRead, kIrSet, kBeepSet };
 
     void notifyChanged();
     void restoreSettings();
@@ -182,8 +181,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     void dropTcpLink();
     void showTcpLink(bool open);
     void sendQuery(std::uint8_t command, std::uint8_t parameter);
-    void sendSwitchStateQuery();
-    void sendRead(SwitchWait wait);
     void sendStep(int index);
     void startBusy();
     // "Connect" opened the link: the device line and the version are read, then the switches.
@@ -195,30 +192,21 @@ class GeneralPage : public PageBase, public GeneralControl {
     void endStatus(OutcomeKind kind, std::string detail = {});
     // The chain stops where it is, without a notice (the page is left).
     void abandonStatus();
-    // Every switch read and set still waiting ends unanswered, each with its outcome.
-    void endSwitchWaits(OutcomeKind kind, const std::string& detail);
-    void publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail);
     void endSearch();
     void handleFrame(const CommandFrame& frame, Path path);
-    bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
     void onStepTimeOut(int index);
     void onTcpConfirm(bool connected);
     void onReconnectCheck(bool connected);
     void onReconnectQuery();
     void onDiscoveryReadable();
-    void sendSet(std::uint8_t group, bool currentlyChecked);
-    void switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read);
+    void switchClicked(SwitchSettings::Box box);
 
     PortProbe& probe_;
     MatrixSearch search_;
     // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
     GuardedExchange status_;
-    // The beep and IR reads and sets: no timer guards them, an answer counts only while awaited.
-    GuardedExchange switches_;
-    // Set requests of each box sent and not yet confirmed: each confirmation answers one.
-    int pendingIrSets_ = 0;
-    int pendingBeepSets_ = 0;
+    SwitchSettings switches_;
     ProgressAnimation animation_;
     ConnectWait tcpConfirm_;
     ConnectWait reconnectCheck_;
@@ -258,12 +246,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
     bool searchWaiting_ = false;
     bool searchNotice_ = false;
-
-    // Beep and IR.
-    bool beepChecked_ = false;
-    bool irChecked_ = false;
-    bool beepKnown_ = true;
-    bool irKnown_ = true;
 };
 
 }  // namespace tessaroute
