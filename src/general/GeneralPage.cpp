@@ -14,84 +14,6 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-enum class StepShows { DeviceType, DeviceSize, Version, Line };
-
-struct StatusStep {
-    std::uint8_t command;
-    std::uint8_t parameter;
-    StepShows shows;
-    int line;  // index into portLines() for StepShows::Line
-};
-
-using Shows = StepShows;
-// Steps 1 to 19 of the status query; a port step's reply also echoes the port in byte 4.
-constexpr std::uint8_t kIn = kInputConnectionQuery;
-constexpr std::uint8_t kOut = kOutputConnectionQuery;
-constexpr std::array<StatusStep, GeneralPage::kLastStep> kSteps = {{
-    {kDeviceTypeQuery, 0, Shows::DeviceType, -1},
-    {kSizeQuery, 0, Shows::DeviceSize, -1},
-    {kVersionQuery, 0, Shows::Version, -1},
-    {kIn, 1, Shows::Line, 0},
-    {kOut, 1, Shows::Line, 8},
-    {kIn, 2, Shows::Line, 1},
-    {kOut, 2, Shows::Line, 9},
-    {kIn, 3, Shows::Line, 2},
-    {kOut, 3, Shows::Line, 10},
-    {kIn, 4, Shows::Line, 3},
-    {kOut, 4, Shows::Line, 11},
-    {kIn, 5, Shows::Line, 4},
-    {kOut, 5, Shows::Line, 12},
-    {kIn, 6, Shows::Line, 5},
-    {kOut, 6, Shows::Line, 13},
-    {kIn, 7, Shows::Line, 6},
-    {kOut, 7, Shows::Line, 14},
-    {kIn, 8, Shows::Line, 7},
-    {kOut, 8, Shows::Line, 15},
-}};
-// The step whose reply clears the query mark.
-constexpr int kQueryMarkStep = 11;
-// The last step of the device read after "Connect".
-constexpr int kVersionStep = 3;
-
-const StatusStep& step(int index) {
-    return kSteps[static_cast<std::size_t>(index - 1)];
-}
-
-std::vector<GuardedExchange::Guard> statusGuards() {
-    std::vector<GuardedExchange::Guard> guards;
-    for (int n = 1; n <= GeneralPage::kLastStep; ++n)
-        guards.push_back({n, 2 * n - 1, GeneralPage::kStepMs, GeneralPage::kStepMs});
-    return guards;
-}
-
-// What step `index` reads, for an outcome: "size", "IN3", "OUTC".
-std::string stepName(int index) {
-    const StatusStep& s = kSteps[static_cast<std::size_t>(index - 1)];
-    switch (s.shows) {
-        case StepShows::DeviceType:
-            return "device type";
-        case StepShows::DeviceSize:
-            return "size";
-        case StepShows::Version:
-            return "version";
-        case StepShows::Line:
-            break;
-    }
-    return s.command == kInputConnectionQuery ? "IN" + std::to_string(s.parameter)
-                                              : std::string("OUT") + static_cast<char>('A' + s.parameter - 1);
-}
-
-// The step (1..19) a reply answers, or 0.
-int stepOf(const CommandFrame& frame) {
-    if (frame.group() != kStatusGroup) return 0;
-    for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        const StatusStep& s = kSteps[i];
-        if (s.command != frame.command()) continue;
-        if (s.shows != StepShows::Line || s.parameter == frame[kPortByte]) return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
@@ -101,7 +23,8 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
                {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
       search_(discovery),
-      status_(timers, statusGuards()),
+      chain_(timers, {.send = [this](int index, int) { link().send(StatusChain::query(index)); },
+                      .timedOut = [this](int index) { onStepTimeOut(index); }}),
       switches_(timers, {.send = [this](const CommandFrame& f) { link().send(f); },
                          .publish =
                              [this](Operation operation, OutcomeKind kind, std::string detail) {
@@ -111,13 +34,6 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
       animation_(services.popups.busy, timers),
       tcpConfirm_(timers, kTcpConfirmTimer),
       reconnectCheck_(timers, kReconnectCheckTimer) {
-    status_.setHandlers(
-        {.send = [this](int index, int) { sendQuery(step(index).command, step(index).parameter); },
-         .timedOut = [this](int index) { onStepTimeOut(index); }});
-    for (int n = 0; n < 8; ++n) {
-        lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
-        lines_[static_cast<std::size_t>(n) + 8].name = std::string("OUT") + static_cast<char>('A' + n);
-    }
     applyModeEnables();
     probePorts();
     this->timers().start(kPortProbeTimer, kPortProbeMs);
@@ -267,7 +183,7 @@ void GeneralPage::dropTcpLink() {
     // A connect still awaited is over too.
     tcpConfirm_.cancel();
     reconnectCheck_.cancel();
-    pendingReconnect_ = false;
+    if (chain_.phase() == StatusChain::Phase::Reconnecting) chain_.setPhase(StatusChain::Phase::Running);
     if (state().tcp()) {
         endConnectRead(OutcomeKind::LinkLost, "link closed");
         switches_.endWaits(OutcomeKind::LinkLost, "link closed");
@@ -384,19 +300,17 @@ void GeneralPage::linkLost(LinkLoss loss) {
 bool GeneralPage::exchangeInFlight() const {
     if (queryMark_ || timers().isRunning(kSerialQueryTimer) || timers().isRunning(kReconnectQueryTimer))
         return true;
-    for (int n = 1; n <= kLastStep; ++n)
-        if (status_.stage(n) != GuardedExchange::Stage::Idle) return true;
-    return false;
+    return chain_.stepWaiting();
 }
 
 void GeneralPage::onLinkLost(LinkLoss) {
     queryMark_ = false;
     endConnectRead(OutcomeKind::LinkLost);
-    if (statusRunning_) endStatus(OutcomeKind::LinkLost);
+    if (chain_.operationRunning()) endStatus(OutcomeKind::LinkLost);
     switches_.endWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
     switches_.forget();
-    for (PortLine& line : lines_) line.stale = !line.text.empty();
+    chain_.markStale();
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
     if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
         timers().start(kPortProbeTimer, kPortProbeMs);
@@ -404,41 +318,37 @@ void GeneralPage::onLinkLost(LinkLoss) {
 
 // ---- Device status ------------------------------------------------------------------------
 
-void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
-    link().send(CommandFrame::build({kStatusGroup, command, parameter}));
-}
-
 void GeneralPage::sendStep(int index) {
-    status_.start(index);
+    chain_.steps().start(index);
 }
 
 void GeneralPage::startBusy() {
     // A chain the matrix started (a device-type report) gives way to the one asked for now.
-    status_.stopAll();
+    chain_.steps().stopAll();
     timers().stop(kSerialQueryTimer);
     timers().stop(kReconnectQueryTimer);
-    statusRunning_ = true;
+    chain_.setPhase(StatusChain::Phase::Running);
     // Opened a step later, with the query mark.
     animation_.start(kGettingStatusWord, kGettingStatus, false);
 }
 
 void GeneralPage::startConnectRead() {
-    connectRead_ = true;
+    chain_.setPhase(StatusChain::Phase::DeviceRead);
     // Over TCP too: each reply is taken only while its step waits.
     ignoreStatusReplies_ = false;
     sendStep(1);
 }
 
 void GeneralPage::endConnectRead(OutcomeKind kind, std::string detail) {
-    if (!connectRead_) return;
-    connectRead_ = false;
-    status_.stopAll();
+    if (!chain_.reading()) return;
+    const bool statusAsked = chain_.phase() == StatusChain::Phase::DeviceReadThenStatus;
+    chain_.setPhase(StatusChain::Phase::Idle);
+    chain_.steps().stopAll();
     publish({.operation = Operation::DeviceRead, .kind = kind, .detail = detail});
     const bool linkStays = kind == OutcomeKind::Done || kind == OutcomeKind::TimedOut;
     // The switch reads that "Connect" always made follow, on a link that is still there.
     if (linkStays) switches_.readBoth();
-    if (!statusAsked_) return;
-    statusAsked_ = false;
+    if (!statusAsked) return;
     if (linkStays)
         statusClicked();
     else
@@ -446,18 +356,17 @@ void GeneralPage::endConnectRead(OutcomeKind kind, std::string detail) {
 }
 
 void GeneralPage::endStatus(OutcomeKind kind, std::string detail) {
-    if (!statusRunning_) return;
-    statusRunning_ = false;
+    if (!chain_.operationRunning()) return;
+    chain_.setPhase(StatusChain::Phase::Idle);
     publish({.operation = Operation::Status, .kind = kind, .detail = std::move(detail)});
 }
 
 void GeneralPage::abandonStatus() {
-    if (!statusRunning_) return;
-    status_.stopAll();
+    if (!chain_.operationRunning()) return;
+    chain_.steps().stopAll();
     timers().stop(kSerialQueryTimer);
     timers().stop(kReconnectQueryTimer);
     reconnectCheck_.cancel();
-    pendingReconnect_ = false;
     animation_.stop();
     if (queryMark_) {
         queryMark_ = false;
@@ -467,10 +376,10 @@ void GeneralPage::abandonStatus() {
 }
 
 void GeneralPage::statusClicked() {
-    for (PortLine& line : lines_) line.text.clear();
+    chain_.clearTexts();
     // Its steps would take the answers the read waits for.
-    if (connectRead_) {
-        statusAsked_ = true;
+    if (chain_.reading()) {
+        chain_.setPhase(StatusChain::Phase::DeviceReadThenStatus);
         notifyChanged();
         return;
     }
@@ -478,15 +387,14 @@ void GeneralPage::statusClicked() {
         ignoreStatusReplies_ = false;
         if (!state().socketConnected) {
             ignoreStatusReplies_ = true;
-            pendingReconnect_ = true;
-            statusRunning_ = true;
+            chain_.setPhase(StatusChain::Phase::Reconnecting);
             state().matrixAddress = matrixIpText_;
             link().connectTcp(this);
             reconnectCheck_.start([this](bool connected) { onReconnectCheck(connected); });
             notifyChanged();
             return;
         }
-        if (pendingReconnect_) {
+        if (chain_.phase() == StatusChain::Phase::Reconnecting) {
             publish({.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = "busy"});
             notifyChanged();
             return;
@@ -516,23 +424,13 @@ void GeneralPage::statusClicked() {
     notifyChanged();
 }
 
-PortSignal GeneralPage::portSignal(bool input, int port) const {
-    if (port < 1 || port > 8) return PortSignal::Unknown;
-    const PortLine& line = lines_[static_cast<std::size_t>((input ? 0 : 8) + port - 1)];
-    if (line.text.empty() || line.stale) return PortSignal::Unknown;
-    return line.connected ? PortSignal::Present : PortSignal::Absent;
-}
-
 void GeneralPage::clearClicked() {
-    for (PortLine& line : lines_) {
-        line.text.clear();
-        line.stale = false;
-    }
+    chain_.clearLines();
     notifyChanged();
 }
 
 void GeneralPage::onReconnectCheck(bool connected) {
-    pendingReconnect_ = false;
+    chain_.setPhase(StatusChain::Phase::Running);
     if (!connected || !state().socketConnected) {
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
@@ -563,33 +461,12 @@ void GeneralPage::onReconnectQuery() {
 }
 
 void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
-    const StatusStep& s = step(index);
-    switch (s.shows) {
-        case StepShows::DeviceType:
-            if (const char* name = deviceTypeName(frame[kPortByte])) deviceType_ = name;
-            deviceText_ = deviceType_;
-            break;
-        case StepShows::DeviceSize:
-            deviceText_ = deviceType_ + " " + std::to_string(frame[kFirstNumberByte]) + "X" +
-                          std::to_string(frame[kSecondNumberByte]);
-            break;
-        case StepShows::Version:
-            versionText_ =
-                std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
-            break;
-        case StepShows::Line: {
-            PortLine& line = lines_[static_cast<std::size_t>(s.line)];
-            line.connected = frame[kValueByte] != kOff;
-            line.stale = false;
-            line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
-            break;
-        }
-    }
-    if (connectRead_ && index == kVersionStep) {
-        endConnectRead(OutcomeKind::Done, "device " + deviceText_ + ", version " + versionText_);
+    chain_.show(index, frame);
+    if (chain_.reading() && index == StatusChain::kVersionStep) {
+        endConnectRead(OutcomeKind::Done, chain_.summary());
         return;
     }
-    if (index == kQueryMarkStep) queryMark_ = false;
+    if (index == StatusChain::kQueryMarkStep) queryMark_ = false;
     if (index < kLastStep)
         sendStep(index + 1);
     else
@@ -601,18 +478,18 @@ void GeneralPage::endQuery() {
     if (popups().notice.showingPleaseWait()) popups().notice.close();
     // Closed in both cases: a busy popup left open here would block the window for good.
     animation_.stop();
-    endStatus(OutcomeKind::Done, "device " + deviceText_ + ", version " + versionText_);
+    endStatus(OutcomeKind::Done, chain_.summary());
 }
 
 void GeneralPage::onStepTimeOut(int index) {
     // No notice: the operator asked for the link, not for this read.
-    if (connectRead_) {
-        endConnectRead(OutcomeKind::TimedOut, stepName(index));
+    if (chain_.reading()) {
+        endConnectRead(OutcomeKind::TimedOut, StatusChain::stepName(index));
         return;
     }
     animation_.stop();
     timers().start(kNoticeTimer, 1000);
-    endStatus(OutcomeKind::TimedOut, stepName(index));
+    endStatus(OutcomeKind::TimedOut, StatusChain::stepName(index));
     const bool portStep = index >= kFirstPortStep;
     if (portStep && popups().notice.showingPleaseWait()) {
         queryMark_ = false;
@@ -656,7 +533,7 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         return;
     }
     if (switches_.handleReply(frame, path == Path::Tcp)) return;
-    const int index = stepOf(frame);
+    const int index = StatusChain::stepOf(frame);
     if (index == 0) {
         unexpected(frame);
         return;
@@ -667,13 +544,13 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         unexpected(frame);
         return;
     }
-    if (status_.take(index)) {
+    if (chain_.steps().take(index)) {
         onStepReply(index, frame);
         return;
     }
     // On serial the matrix may report its type by itself: that starts a chain, unless one runs.
-    if (path == Path::Serial && index == 1 && !statusRunning_ && !connectRead_) {
-        statusRunning_ = true;
+    if (path == Path::Serial && index == 1 && chain_.phase() == StatusChain::Phase::Idle) {
+        chain_.setPhase(StatusChain::Phase::Running);
         onStepReply(index, frame);
         return;
     }
@@ -706,7 +583,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void GeneralPage::onTimer(int id) {
-    if (!status_.onTimer(id) && !tcpConfirm_.onTimer(id) && !reconnectCheck_.onTimer(id)) {
+    if (!chain_.steps().onTimer(id) && !tcpConfirm_.onTimer(id) && !reconnectCheck_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();

@@ -9,6 +9,7 @@
 
 #include "discovery/MatrixSearch.h"
 #include "general/GeneralControl.h"
+#include "general/StatusChain.h"
 #include "general/SwitchSettings.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
@@ -40,16 +41,16 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kConnectWaitMs = ConnectWait::kLimitMs;
     static constexpr int kReconnectQueryMs = 200;
     static constexpr int kSerialQueryMs = 200;
-    static constexpr int kStepMs = 5000;
+    static constexpr int kStepMs = StatusChain::kStepMs;
     static constexpr int kSearchWaitMs = 3000;
     // How long the main window's follow-up search waits for a matrix (its own limit).
     static constexpr int kFollowUpSearchMs = 5000;
 
-    static constexpr int kLineCount = 16;  // IN1..IN8, then OUTA..OUTH
-    static constexpr int kFirstPortStep = 4;
-    static constexpr int kLastStep = 19;
+    static constexpr int kLineCount = StatusChain::kLineCount;
+    static constexpr int kFirstPortStep = StatusChain::kFirstPortStep;
+    static constexpr int kLastStep = StatusChain::kLastStep;
 
-    static constexpr const char* kNotKnown = "Not Known";
+    static constexpr const char* kNotKnown = StatusChain::kNotKnown;
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
     static constexpr const char* kGettingStatus = "Getting status . . .";
@@ -71,12 +72,7 @@ class GeneralPage : public PageBase, public GeneralControl {
         bool operator==(const PortEntry&) const = default;
     };
 
-    struct PortLine {
-        std::string name;  // "IN1" .. "OUTH"
-        std::string text;
-        bool connected = false;
-        bool stale = false;  // read before the link was lost: the port may have changed since
-    };
+    using PortLine = StatusChain::PortLine;
 
     // Which controls can be used, per control of the connection frames.
     struct Enables {
@@ -148,11 +144,11 @@ class GeneralPage : public PageBase, public GeneralControl {
     }
     const std::string& tcpButtonText() const { return tcpButtonText_; }
     LinkIcon tcpIcon() const { return tcpIcon_; }
-    const std::array<PortLine, kLineCount>& portLines() const { return lines_; }
+    const std::array<PortLine, kLineCount>& portLines() const { return chain_.lines(); }
     // Input or output `port` (1..8) as its line last read it; unknown when not read or stale.
-    PortSignal portSignal(bool input, int port) const;
-    const std::string& deviceText() const { return deviceText_; }
-    const std::string& versionText() const { return versionText_; }
+    PortSignal portSignal(bool input, int port) const { return chain_.portSignal(input, port); }
+    const std::string& deviceText() const { return chain_.deviceText(); }
+    const std::string& versionText() const { return chain_.versionText(); }
     // The last setting the matrix reported or confirmed; meaningless while not known.
     bool beepChecked() const { return switches_.checked(SwitchSettings::Box::Beep); }
     bool irChecked() const { return switches_.checked(SwitchSettings::Box::Ir); }
@@ -180,7 +176,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     void closeComLink();
     void dropTcpLink();
     void showTcpLink(bool open);
-    void sendQuery(std::uint8_t command, std::uint8_t parameter);
     void sendStep(int index);
     void startBusy();
     // "Connect" opened the link: the device line and the version are read, then the switches.
@@ -204,8 +199,7 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     PortProbe& probe_;
     MatrixSearch search_;
-    // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
-    GuardedExchange status_;
+    StatusChain chain_;
     SwitchSettings switches_;
     ProgressAnimation animation_;
     ConnectWait tcpConfirm_;
@@ -229,20 +223,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     LinkIcon tcpIcon_ = LinkIcon::Closed;
 
     // Device status.
-    std::array<PortLine, kLineCount> lines_;
-    std::string deviceType_;
-    std::string deviceText_ = kNotKnown;
-    std::string versionText_ = kNotKnown;
     bool queryMark_ = false;
-    bool pendingReconnect_ = false;
     bool justSwitched_ = false;
     bool ignoreStatusReplies_ = true;
-    // A status operation runs, from the press (or the device-type report) to its outcome.
-    bool statusRunning_ = false;
-    // The device read after "Connect" runs (steps 1 to 3 of the chain, without the busy popup).
-    bool connectRead_ = false;
-    // "Status" pressed during that read: it starts once the read has ended.
-    bool statusAsked_ = false;
     // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
     bool searchWaiting_ = false;
     bool searchNotice_ = false;
