@@ -22,7 +22,7 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     : PageBase(PageId::General, services, serial, timers, kNoticeTimer,
                {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
       probe_(probe),
-      search_(discovery),
+      found_(discovery),
       chain_(timers, {.send = [this](int index, int) { link().send(StatusChain::query(index)); },
                       .timedOut = [this](int index) { onStepTimeOut(index); }}),
       switches_(timers, {.send = [this](const CommandFrame& f) { link().send(f); },
@@ -193,13 +193,14 @@ void GeneralPage::dropTcpLink() {
 }
 
 void GeneralPage::selectMatrixIp(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= matrixIps_.size()) return;
+    const std::vector<std::string>& matrixIps = found_.addresses();
+    if (index < 0 || static_cast<std::size_t>(index) >= matrixIps.size()) return;
     matrixIpSelection_ = index;
-    matrixIpText_ = matrixIps_[static_cast<std::size_t>(index)];
+    matrixIpText_ = matrixIps[static_cast<std::size_t>(index)];
     refusedAddress_.reset();
     state().matrixAddress = matrixIpText_;
     settings().setValue(stored::kMatrixAddress, matrixIpText_);
-    search_.select(index);
+    found_.search().select(index);
     dropTcpLink();
     notifyChanged();
 }
@@ -224,9 +225,10 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
         return;
     }
     refusedAddress_.reset();
-    const auto entry = std::find(matrixIps_.begin(), matrixIps_.end(), text);
-    if (entry != matrixIps_.end()) {
-        selectMatrixIp(static_cast<int>(std::distance(matrixIps_.begin(), entry)));
+    const std::vector<std::string>& matrixIps = found_.addresses();
+    const auto entry = std::find(matrixIps.begin(), matrixIps.end(), text);
+    if (entry != matrixIps.end()) {
+        selectMatrixIp(static_cast<int>(std::distance(matrixIps.begin(), entry)));
         return;
     }
     // A typed matrix has no MAC known to the search.
@@ -234,7 +236,7 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
     matrixIpText_ = text;
     state().matrixAddress = text;
     settings().setValue(stored::kMatrixAddress, text);
-    search_.clearSelection();
+    found_.search().clearSelection();
     dropTcpLink();
     notifyChanged();
 }
@@ -621,24 +623,20 @@ void GeneralPage::onTimer(int id) {
 
 void GeneralPage::searchClicked() {
     search();
-    if (!searchWaiting_) return;
-    searchNotice_ = true;
+    if (!found_.waiting()) return;
+    found_.wantNotice();
     timers().start(kSearchWaitTimer, kSearchWaitMs);
 }
 
 void GeneralPage::search() {
     // Whoever searches anew, an earlier wait is over.
-    if (searchWaiting_) endSearch();
+    endSearch();
     timers().stop(kSearchWaitTimer);
-    matrixIps_.clear();
-    matrixMacs_.clear();
     refusedAddress_.reset();
     matrixIpSelection_ = -1;
     matrixIpText_.clear();
     dropTcpLink();
-    if (search_.start([this] { onDiscoveryReadable(); })) {
-        searchWaiting_ = true;
-        searchNotice_ = false;
+    if (found_.start([this] { onDiscoveryReadable(); })) {
         timers().start(kSearchWaitTimer, kFollowUpSearchMs);
     } else {
         showNotice(kSearchFailed);
@@ -647,46 +645,23 @@ void GeneralPage::search() {
     notifyChanged();
 }
 
-std::vector<std::string> GeneralPage::matrixIpEntryTexts() const {
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < matrixIps_.size(); ++i) {
-        std::string mac;
-        for (std::size_t k = 0; k < matrixMacs_[i].size(); ++k) {
-            if (k > 0 && k % 2 == 0) mac += ':';
-            mac += matrixMacs_[i][k];
-        }
-        texts.push_back(matrixIps_[i] + kMacSeparator + mac);
-    }
-    return texts;
-}
-
 void GeneralPage::endSearch() {
-    if (!searchWaiting_) return;
-    searchWaiting_ = false;
-    const bool notice = searchNotice_;
-    searchNotice_ = false;
-    if (matrixIps_.empty()) {
-        if (notice) showNotice(kNoMatrixFound);
-        publish({.operation = Operation::Search, .kind = OutcomeKind::TimedOut, .detail = kNoMatrixFound});
-        return;
-    }
-    publish({.operation = Operation::Search,
-             .kind = OutcomeKind::Done,
-             .detail = std::to_string(matrixIps_.size()) + " found"});
+    const auto ending = found_.end();
+    if (!ending) return;
+    if (ending->notice) showNotice(kNoMatrixFound);
+    publish({.operation = Operation::Search, .kind = ending->kind, .detail = ending->detail});
 }
 
 void GeneralPage::onDiscoveryReadable() {
-    if (const auto answer = search_.read(link().trace())) {
-        matrixIps_.push_back(answer->ip);
-        matrixMacs_.push_back(answer->mac);
+    if (found_.read(link().trace())) {
         // The first matrix found becomes the chosen one unless the operator has chosen or typed
         // one since the search; later answers only add to the list, so a confirmed link and the
         // MAC a configuration targets never move to a matrix the operator did not choose.
         if (matrixIpSelection_ < 0 && matrixIpText_.empty()) {
             matrixIpSelection_ = 0;
-            matrixIpText_ = matrixIps_.front();
+            matrixIpText_ = found_.addresses().front();
             state().matrixAddress = matrixIpText_;
-            search_.select(0);
+            found_.search().select(0);
         }
         notifyMainWindow(Notification::MatrixConfirmed, 2);
         // Only a matrix new to the list changes what is shown.

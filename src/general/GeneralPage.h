@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "discovery/MatrixSearch.h"
+#include "general/FoundMatrices.h"
 #include "general/GeneralControl.h"
 #include "general/StatusChain.h"
 #include "general/SwitchSettings.h"
@@ -58,9 +59,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     // The link mode as the settings keep it.
     static constexpr const char* kComModeSetting = "COM";
     static constexpr const char* kTcpModeSetting = "TCP";
-    static constexpr const char* kNoMatrixFound = "No matrix found";
+    static constexpr const char* kNoMatrixFound = FoundMatrices::kNoMatrixFound;
     // Between a found matrix's address and its MAC in the list; the address parser stops there.
-    static constexpr const char* kMacSeparator = "  MAC ";
+    static constexpr const char* kMacSeparator = FoundMatrices::kMacSeparator;
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
@@ -132,9 +133,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     const std::string& comButtonText() const { return comButtonText_; }
     LinkIcon comIcon() const { return comIcon_; }
     int comPortNumber() const { return portNumber_; }
-    const std::vector<std::string>& matrixIpEntries() const { return matrixIps_; }
+    const std::vector<std::string>& matrixIpEntries() const { return found_.addresses(); }
     // What the list shows for each entry: "127.0.0.2  MAC 02:00:00:00:00:01".
-    std::vector<std::string> matrixIpEntryTexts() const;
+    std::vector<std::string> matrixIpEntryTexts() const { return found_.entryTexts(); }
     int matrixIpSelection() const { return matrixIpSelection_; }
     // The address in use: the selected entry or the typed address.
     const std::string& matrixIpText() const { return matrixIpText_; }
@@ -155,8 +156,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     // False from a lost link until the matrix reports the setting again.
     bool beepKnown() const { return switches_.known(SwitchSettings::Box::Beep); }
     bool irKnown() const { return switches_.known(SwitchSettings::Box::Ir); }
-    const std::string& selectedMac() const { return search_.selectedMac(); }
-    const MatrixSearch& matrixSearch() const { return search_; }
+    const std::string& selectedMac() const { return found_.search().selectedMac(); }
+    const MatrixSearch& matrixSearch() const { return found_.search(); }
 
   protected:
     void onLinkLost(LinkLoss loss) override;
@@ -198,7 +199,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     void switchClicked(SwitchSettings::Box box);
 
     PortProbe& probe_;
-    MatrixSearch search_;
+    FoundMatrices found_;
     StatusChain chain_;
     SwitchSettings switches_;
     ProgressAnimation animation_;
@@ -214,8 +215,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool comConnectedMark_ = false;
     std::string comButtonText_ = kConnectText;
     LinkIcon comIcon_ = LinkIcon::Closed;
-    std::vector<std::string> matrixIps_;
-    std::vector<std::string> matrixMacs_;  // of each entry, as the search gave it
     int matrixIpSelection_ = -1;
     std::string matrixIpText_;
     std::optional<std::string> refusedAddress_;
@@ -226,9 +225,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool queryMark_ = false;
     bool justSwitched_ = false;
     bool ignoreStatusReplies_ = true;
-    // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
-    bool searchWaiting_ = false;
-    bool searchNotice_ = false;
 };
 
 }  // namespace tessaroute
