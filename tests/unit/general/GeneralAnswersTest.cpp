@@ -353,7 +353,7 @@ TEST(GeneralPageOutcomes, BeepAndIrEndWithOneOutcomeEach) {
 }
 
 TEST_F(GeneralPageTest, TheReadsOfAnOpenedLinkEachTellTheSetting) {
-    matrix.irValue = 0xFF;
+    matrix.device.state().irOn = false;
     openCom();
     answerSerial();
     ASSERT_EQ(mainWindow.outcomes.size(), 4u);

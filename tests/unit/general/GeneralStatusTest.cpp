@@ -107,7 +107,7 @@ TEST_F(GeneralPageTest, ByteSixDecidesConnected) {
     };
     for (const Case c : {Case{0x00, true}, Case{0x01, true}, Case{0x02, true}, Case{0xFF, false}}) {
         SCOPED_TRACE(int(c.value));
-        matrix.portValue = c.value;
+        matrix.valueByte[0x04] = matrix.valueByte[0x05] = c.value;
         if (!state.comOpen) openCom();
         page->statusClicked();
         clock.advance(200);

@@ -29,8 +29,8 @@ TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.command) << " " << int(c.value));
         FreshGeneralPage rig;
-        (c.command == 0x0B ? rig.matrix.beepValue : rig.matrix.irValue) = c.value;
-        (c.command == 0x0B ? rig.matrix.irValue : rig.matrix.beepValue) = c.checked ? 0xFF : 0x00;
+        rig.matrix.valueByte[c.command] = c.value;
+        rig.matrix.valueByte[c.command == 0x0B ? 0x0A : 0x0B] = c.checked ? 0xFF : 0x00;
         rig.openCom();
         rig.answerSerial();
         EXPECT_EQ(c.command == 0x0B ? rig.page->beepChecked() : rig.page->irChecked(), c.checked);
