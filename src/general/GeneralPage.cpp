@@ -21,7 +21,7 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
     : PageBase(PageId::General, services, serial, timers, kNoticeTimer,
                {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
-      probe_(probe),
+      ports_(probe),
       found_(discovery),
       chain_(timers, {.send = [this](int index, int) { link().send(StatusChain::query(index)); },
                       .timedOut = [this](int index) { onStepTimeOut(index); }}),
@@ -35,7 +35,7 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
       tcpConfirm_(timers, kTcpConfirmTimer),
       reconnectCheck_(timers, kReconnectCheckTimer) {
     applyModeEnables();
-    probePorts();
+    ports_.probe();
     this->timers().start(kPortProbeTimer, kPortProbeMs);
     restoreSettings();
 }
@@ -51,40 +51,10 @@ void GeneralPage::notifyChanged() {
 // left out without a word.
 void GeneralPage::restoreSettings() {
     if (settings().value(stored::kLinkMode) == kTcpModeSetting) selectTcpMode();
-    if (const auto entry = settings().value(stored::kComEntry)) {
-        const auto found =
-            std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == *entry; });
-        if (found != ports_.end()) selectPort(static_cast<int>(std::distance(ports_.begin(), found)));
-    }
+    if (const auto entry = settings().value(stored::kComEntry))
+        if (const auto index = ports_.indexOf(*entry)) selectPort(*index);
     const auto address = settings().value(stored::kMatrixAddress);
     if (address && isDottedIpv4(*address)) enterMatrixAddress(*address);
-}
-
-bool GeneralPage::probePorts() {
-    const std::string selected =
-        portSelection_ >= 0 ? ports_[static_cast<std::size_t>(portSelection_)].name : std::string();
-    std::vector<PortEntry> found;
-    for (const PortInfo& info : probe_.presentPorts()) {
-        if (info.number < PortProbe::kFirstPort || info.number > PortProbe::kLastPort) continue;
-        found.push_back(
-            {"COM" + std::to_string(info.number), info.number, info.devicePath, info.description});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
-    const bool listChanged = found != ports_;
-    const int oldSelection = portSelection_;
-    const int oldNumber = portNumber_;
-    // Exactly the ports found, the selected one still selected while present, else the first.
-    ports_ = std::move(found);
-    const auto kept =
-        std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == selected; });
-    if (kept != ports_.end())
-        portSelection_ = static_cast<int>(std::distance(ports_.begin(), kept));
-    else
-        portSelection_ = ports_.empty() ? -1 : 0;
-    // The probe walks COM1..COM19 and ends on the last.
-    portNumber_ = PortProbe::kLastPort;
-    return listChanged || portSelection_ != oldSelection || portNumber_ != oldNumber;
 }
 
 void GeneralPage::applyModeEnables() {
@@ -112,24 +82,16 @@ void GeneralPage::selectTcpMode() {
 }
 
 void GeneralPage::selectPort(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < ports_.size()) {
-        portSelection_ = index;
-        settings().setValue(stored::kComEntry, ports_[static_cast<std::size_t>(index)].name);
-    }
+    if (ports_.select(index))
+        settings().setValue(stored::kComEntry, ports_.entries()[static_cast<std::size_t>(index)].name);
     notifyChanged();
 }
 
-int GeneralPage::portNumberFromList() const {
-    if (portSelection_ < 0) return portNumber_;
-    return ports_[static_cast<std::size_t>(portSelection_)].number;
-}
-
 void GeneralPage::comConnectClicked() {
-    portNumber_ = portNumberFromList();
-    state().comPortNumber = portNumber_;
+    state().comPortNumber = ports_.choose();
     if (comConnectedMark_) {
         closeComLink();
-        linkEvent("link closed by the operator: COM" + std::to_string(portNumber_));
+        linkEvent("link closed by the operator: COM" + std::to_string(ports_.number()));
     } else if (openCom()) {
         startConnectRead();
     }
@@ -137,8 +99,8 @@ void GeneralPage::comConnectClicked() {
 }
 
 bool GeneralPage::openCom() {
-    const std::string port = "COM" + std::to_string(portNumber_);
-    if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
+    const std::string port = "COM" + std::to_string(ports_.number());
+    if (!link().serial().open(ports_.number(), PageLink::lineSettings())) {
         showNotice(kOpenComFailed);
         publish({.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = port});
         return false;
@@ -404,7 +366,7 @@ void GeneralPage::onTimer(int id) {
                 break;
             case kPortProbeTimer: {
                 timers().stop(kPortProbeTimer);
-                const bool changed = probePorts();
+                const bool changed = ports_.probe();
                 timers().start(kPortProbeTimer, kPortProbeMs);
                 // Twice a second while the link is closed: a pass that finds nothing new redraws nothing.
                 if (!changed) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "discovery/MatrixSearch.h"
+#include "general/ComPortList.h"
 #include "general/FoundMatrices.h"
 #include "general/GeneralControl.h"
 #include "general/StatusChain.h"
@@ -23,7 +24,9 @@
 namespace tessaroute {
 
 // The "General" page: choosing and opening the link, the port-state query, the beep and IR
-// switches and the matrix search. Widgets render its state and call its click methods.
+// switches and the matrix search. Each job but the connection is a part owning its state
+// (ComPortList, FoundMatrices, StatusChain, SwitchSettings); the page wires them to the link, the
+// popups and the outcomes. Widgets render its state and call its click methods.
 class GeneralPage : public PageBase, public GeneralControl {
   public:
     // Timer ids of this page's window.
@@ -65,13 +68,7 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
-    struct PortEntry {
-        std::string name;  // "COM3"
-        int number = 0;
-        std::string devicePath;
-        std::string description;
-        bool operator==(const PortEntry&) const = default;
-    };
+    using PortEntry = ComPortList::Entry;
 
     using PortLine = StatusChain::PortLine;
 
@@ -128,11 +125,11 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool comModeChecked() const { return !state().tcp(); }
     bool tcpModeChecked() const { return state().tcp(); }
     const Enables& enables() const { return enables_; }
-    const std::vector<PortEntry>& portEntries() const { return ports_; }
-    int portSelection() const { return portSelection_; }
+    const std::vector<PortEntry>& portEntries() const { return ports_.entries(); }
+    int portSelection() const { return ports_.selection(); }
     const std::string& comButtonText() const { return comButtonText_; }
     LinkIcon comIcon() const { return comIcon_; }
-    int comPortNumber() const { return portNumber_; }
+    int comPortNumber() const { return ports_.number(); }
     const std::vector<std::string>& matrixIpEntries() const { return found_.addresses(); }
     // What the list shows for each entry: "127.0.0.2  MAC 02:00:00:00:00:01".
     std::vector<std::string> matrixIpEntryTexts() const { return found_.entryTexts(); }
@@ -168,10 +165,7 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     void notifyChanged();
     void restoreSettings();
-    // Whether the port list, its selection or the port number changed.
-    bool probePorts();
     void applyModeEnables();
-    int portNumberFromList() const;
     // False when the port does not open (the notice and the outcome are given).
     bool openCom();
     void closeComLink();
@@ -198,7 +192,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     void onDiscoveryReadable();
     void switchClicked(SwitchSettings::Box box);
 
-    PortProbe& probe_;
+    // The page's parts, each owning its state.
+    ComPortList ports_;
     FoundMatrices found_;
     StatusChain chain_;
     SwitchSettings switches_;
@@ -209,9 +204,6 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     // Connection control.
     Enables enables_;
-    std::vector<PortEntry> ports_;
-    int portSelection_ = -1;
-    int portNumber_ = 0;
     bool comConnectedMark_ = false;
     std::string comButtonText_ = kConnectText;
     LinkIcon comIcon_ = LinkIcon::Closed;

@@ -99,8 +99,7 @@ void GeneralPage::statusClicked() {
         if (!state().comOpen || justSwitched_) {
             if (justSwitched_) comConnectedMark_ = false;
             // Open the port the list shows, as the COM "Connect" button does.
-            portNumber_ = portNumberFromList();
-            state().comPortNumber = portNumber_;
+            state().comPortNumber = ports_.choose();
             if (openCom()) switches_.readBoth();
             justSwitched_ = false;
             if (!state().comOpen) {
