@@ -239,7 +239,7 @@ void GeneralPage::onPageLabelClicked(PageId target) {
         // The link goes to the other page: nothing sent from here can be answered here any more.
         if (active()) {
             endConnectRead(OutcomeKind::LinkLost, "page left");
-            abandonStatus();
+            abandonStatus("page left");
             switches_.endWaits(OutcomeKind::LinkLost, "page left");
         }
         return;

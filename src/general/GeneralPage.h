@@ -180,8 +180,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     void endQuery();
     // The status operation ends: its one outcome.
     void endStatus(OutcomeKind kind, std::string detail = {});
-    // The chain stops where it is, without a notice (the page is left).
-    void abandonStatus();
+    // The chain stops where it is, without a notice (the page is left, the link was replaced).
+    void abandonStatus(const std::string& why);
     void endSearch();
     void handleFrame(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);

@@ -27,6 +27,8 @@ void GeneralPage::startBusy() {
 }
 
 void GeneralPage::startConnectRead() {
+    // A "Status" still running on the link closed before ends here: its steps are not the read's.
+    abandonStatus("link closed");
     chain_.setPhase(StatusChain::Phase::DeviceRead);
     // Over TCP too: each reply is taken only while its step waits.
     ignoreStatusReplies_ = false;
@@ -55,7 +57,7 @@ void GeneralPage::endStatus(OutcomeKind kind, std::string detail) {
     publish({.operation = Operation::Status, .kind = kind, .detail = std::move(detail)});
 }
 
-void GeneralPage::abandonStatus() {
+void GeneralPage::abandonStatus(const std::string& why) {
     if (!chain_.operationRunning()) return;
     chain_.steps().stopAll();
     timers().stop(kSerialQueryTimer);
@@ -66,7 +68,7 @@ void GeneralPage::abandonStatus() {
         queryMark_ = false;
         tellPageBusy(false);
     }
-    endStatus(OutcomeKind::LinkLost, "page left");
+    endStatus(OutcomeKind::LinkLost, why);
 }
 
 void GeneralPage::statusClicked() {

@@ -153,6 +153,30 @@ TEST(GeneralConnectRead, StatusPressedMeanwhileGoesNextOrEndsWithTheRead) {
     }
 }
 
+// A "Status" still running when the port is closed and opened again ends there: a time-out of its
+// steps is never taken for one of the read's.
+TEST_F(GeneralPageTest, ReconnectingDuringAStatusEndsItBeforeTheRead) {
+    openCom();
+    answerSerial();
+    matrix.silent = {{0x04, 3}};
+    page->statusClicked();
+    clock.advance(GeneralPage::kSerialQueryMs);
+    answerSerial();
+    page->comConnectClicked();  // "Disconnect"
+    page->comConnectClicked();  // "Connect"
+    const auto status = outcomesOf(mainWindow, Operation::Status);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].kind, OutcomeKind::LinkLost);
+    EXPECT_EQ(status[0].detail, "link closed");
+    clock.advance(2 * GeneralPage::kStepMs);
+    const auto read = outcomesOf(mainWindow, Operation::DeviceRead);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].kind, OutcomeKind::TimedOut);
+    EXPECT_EQ(read[1].detail, "device type");
+    EXPECT_EQ(outcomesOf(mainWindow, Operation::Status).size(), 1u);
+    EXPECT_FALSE(popups.busy.shown());
+}
+
 // "Status" opening a closed COM port reads everything itself: no second read of the device.
 TEST_F(GeneralPageTest, StatusThatOpensTheComPortMakesNoDeviceReadOfItsOwn) {
     page->statusClicked();
