@@ -218,6 +218,14 @@ void FirmwarePage::sendRaw(ByteView bytes) {
 
 void FirmwarePage::upgradeEnded(OutcomeKind kind, const std::string& detail) {
     publish({.operation = Operation::FirmwareUpgrade, .kind = kind, .detail = detail});
+    if (kind != OutcomeKind::Done) return;
+    // The device line shows the version the new firmware reports; the device is the one the
+    // reboot wait saw come back.
+    upgrading_ = false;
+    upgradeRepliesAllowed_ = false;
+    if (state().tcp() ? !state().socketConnected : !state().comOpen) return;
+    link().sendRaw(statusQuery(kVersionQuery).view(), PageLink::Trace::None);
+    deviceQueries_.await(kVersionAsked);
 }
 
 void FirmwarePage::notifyIdle() {
@@ -237,9 +245,8 @@ void FirmwarePage::upgradeClicked() {
     // The upgrade takes the device answers for itself from now on.
     deviceQueries_.stopAll();
     if (!linkReadyOrNotice()) {
-        publish({.operation = Operation::FirmwareUpgrade,
-                 .kind = OutcomeKind::NotSent,
-                 .detail = kLinkNotOpen});
+        publish(
+            {.operation = Operation::FirmwareUpgrade, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
         changed();
         return;
     }

@@ -14,82 +14,6 @@ namespace {
 using namespace protocol;
 using namespace notice;
 
-enum class StepShows { DeviceType, DeviceSize, Version, Line };
-
-struct StatusStep {
-    std::uint8_t command;
-    std::uint8_t parameter;
-    StepShows shows;
-    int line;  // index into portLines() for StepShows::Line
-};
-
-using Shows = StepShows;
-// Steps 1 to 19 of the status query; a port step's reply also echoes the port in byte 4.
-constexpr std::uint8_t kIn = kInputConnectionQuery;
-constexpr std::uint8_t kOut = kOutputConnectionQuery;
-constexpr std::array<StatusStep, GeneralPage::kLastStep> kSteps = {{
-    {kDeviceTypeQuery, 0, Shows::DeviceType, -1},
-    {kSizeQuery, 0, Shows::DeviceSize, -1},
-    {kVersionQuery, 0, Shows::Version, -1},
-    {kIn, 1, Shows::Line, 0},
-    {kOut, 1, Shows::Line, 8},
-    {kIn, 2, Shows::Line, 1},
-    {kOut, 2, Shows::Line, 9},
-    {kIn, 3, Shows::Line, 2},
-    {kOut, 3, Shows::Line, 10},
-    {kIn, 4, Shows::Line, 3},
-    {kOut, 4, Shows::Line, 11},
-    {kIn, 5, Shows::Line, 4},
-    {kOut, 5, Shows::Line, 12},
-    {kIn, 6, Shows::Line, 5},
-    {kOut, 6, Shows::Line, 13},
-    {kIn, 7, Shows::Line, 6},
-    {kOut, 7, Shows::Line, 14},
-    {kIn, 8, Shows::Line, 7},
-    {kOut, 8, Shows::Line, 15},
-}};
-// The step whose reply clears the query mark.
-constexpr int kQueryMarkStep = 11;
-
-const StatusStep& step(int index) {
-    return kSteps[static_cast<std::size_t>(index - 1)];
-}
-
-std::vector<GuardedExchange::Guard> statusGuards() {
-    std::vector<GuardedExchange::Guard> guards;
-    for (int n = 1; n <= GeneralPage::kLastStep; ++n)
-        guards.push_back({n, 2 * n - 1, GeneralPage::kStepMs, GeneralPage::kStepMs});
-    return guards;
-}
-
-// What step `index` reads, for an outcome: "size", "IN3", "OUTC".
-std::string stepName(int index) {
-    const StatusStep& s = kSteps[static_cast<std::size_t>(index - 1)];
-    switch (s.shows) {
-        case StepShows::DeviceType:
-            return "device type";
-        case StepShows::DeviceSize:
-            return "size";
-        case StepShows::Version:
-            return "version";
-        case StepShows::Line:
-            break;
-    }
-    return s.command == kInputConnectionQuery ? "IN" + std::to_string(s.parameter)
-                                              : std::string("OUT") + static_cast<char>('A' + s.parameter - 1);
-}
-
-// The step (1..19) a reply answers, or 0.
-int stepOf(const CommandFrame& frame) {
-    if (frame.group() != kStatusGroup) return 0;
-    for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        const StatusStep& s = kSteps[i];
-        if (s.command != frame.command()) continue;
-        if (s.shows != StepShows::Line || s.parameter == frame[kPortByte]) return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& timers, PortProbe& probe,
@@ -97,22 +21,21 @@ GeneralPage::GeneralPage(PageServices services, SerialPort& serial, Timers& time
     // Timer 91 holds the first query of a serial status: a standby report ends it with the rest.
     : PageBase(PageId::General, services, serial, timers, kNoticeTimer,
                {kPageTimers, {kSerialQueryTimer, kSerialQueryTimer}}),
-      probe_(probe),
-      search_(discovery),
-      status_(timers, statusGuards()),
-      switches_(timers, {}),
+      ports_(probe),
+      found_(discovery),
+      chain_(timers, {.send = [this](int index, int) { link().send(StatusChain::query(index)); },
+                      .timedOut = [this](int index) { onStepTimeOut(index); }}),
+      switches_(timers, {.send = [this](const CommandFrame& f) { link().send(f); },
+                         .publish =
+                             [this](Operation operation, OutcomeKind kind, std::string detail) {
+                                 publish({.operation = operation, .kind = kind, .detail = std::move(detail)});
+                             },
+                         .unexpected = [this](const CommandFrame& f) { unexpected(f); }}),
       animation_(services.popups.busy, timers),
       tcpConfirm_(timers, kTcpConfirmTimer),
       reconnectCheck_(timers, kReconnectCheckTimer) {
-    status_.setHandlers(
-        {.send = [this](int index, int) { sendQuery(step(index).command, step(index).parameter); },
-         .timedOut = [this](int index) { onStepTimeOut(index); }});
-    for (int n = 0; n < 8; ++n) {
-        lines_[static_cast<std::size_t>(n)].name = "IN" + std::to_string(n + 1);
-        lines_[static_cast<std::size_t>(n) + 8].name = std::string("OUT") + static_cast<char>('A' + n);
-    }
     applyModeEnables();
-    probePorts();
+    ports_.probe();
     this->timers().start(kPortProbeTimer, kPortProbeMs);
     restoreSettings();
 }
@@ -128,40 +51,10 @@ void GeneralPage::notifyChanged() {
 // left out without a word.
 void GeneralPage::restoreSettings() {
     if (settings().value(stored::kLinkMode) == kTcpModeSetting) selectTcpMode();
-    if (const auto entry = settings().value(stored::kComEntry)) {
-        const auto found =
-            std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == *entry; });
-        if (found != ports_.end()) selectPort(static_cast<int>(std::distance(ports_.begin(), found)));
-    }
+    if (const auto entry = settings().value(stored::kComEntry))
+        if (const auto index = ports_.indexOf(*entry)) selectPort(*index);
     const auto address = settings().value(stored::kMatrixAddress);
     if (address && isDottedIpv4(*address)) enterMatrixAddress(*address);
-}
-
-bool GeneralPage::probePorts() {
-    const std::string selected =
-        portSelection_ >= 0 ? ports_[static_cast<std::size_t>(portSelection_)].name : std::string();
-    std::vector<PortEntry> found;
-    for (const PortInfo& info : probe_.presentPorts()) {
-        if (info.number < PortProbe::kFirstPort || info.number > PortProbe::kLastPort) continue;
-        found.push_back(
-            {"COM" + std::to_string(info.number), info.number, info.devicePath, info.description});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
-    const bool listChanged = found != ports_;
-    const int oldSelection = portSelection_;
-    const int oldNumber = portNumber_;
-    // Exactly the ports found, the selected one still selected while present, else the first.
-    ports_ = std::move(found);
-    const auto kept =
-        std::find_if(ports_.begin(), ports_.end(), [&](const PortEntry& p) { return p.name == selected; });
-    if (kept != ports_.end())
-        portSelection_ = static_cast<int>(std::distance(ports_.begin(), kept));
-    else
-        portSelection_ = ports_.empty() ? -1 : 0;
-    // The probe walks COM1..COM19 and ends on the last.
-    portNumber_ = PortProbe::kLastPort;
-    return listChanged || portSelection_ != oldSelection || portNumber_ != oldNumber;
 }
 
 void GeneralPage::applyModeEnables() {
@@ -189,35 +82,28 @@ void GeneralPage::selectTcpMode() {
 }
 
 void GeneralPage::selectPort(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < ports_.size()) {
-        portSelection_ = index;
-        settings().setValue(stored::kComEntry, ports_[static_cast<std::size_t>(index)].name);
+    if (ports_.select(index))
+        settings().setValue(stored::kComEntry, ports_.entries()[static_cast<std::size_t>(index)].name);
+    notifyChanged();
+}
+
+void GeneralPage::comConnectClicked() {
+    state().comPortNumber = ports_.choose();
+    if (comConnectedMark_) {
+        closeComLink();
+        linkEvent("link closed by the operator: COM" + std::to_string(ports_.number()));
+    } else if (openCom()) {
+        startConnectRead();
     }
     notifyChanged();
 }
 
-int GeneralPage::portNumberFromList() const {
-    if (portSelection_ < 0) return portNumber_;
-    return ports_[static_cast<std::size_t>(portSelection_)].number;
-}
-
-void GeneralPage::comConnectClicked() {
-    portNumber_ = portNumberFromList();
-    state().comPortNumber = portNumber_;
-    if (comConnectedMark_) {
-        closeComLink();
-        linkEvent("link closed by the operator: COM" + std::to_string(portNumber_));
-    } else
-        openCom();
-    notifyChanged();
-}
-
-void GeneralPage::openCom() {
-    const std::string port = "COM" + std::to_string(portNumber_);
-    if (!link().serial().open(portNumber_, PageLink::lineSettings())) {
+bool GeneralPage::openCom() {
+    const std::string port = "COM" + std::to_string(ports_.number());
+    if (!link().serial().open(ports_.number(), PageLink::lineSettings())) {
         showNotice(kOpenComFailed);
         publish({.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = port});
-        return;
+        return false;
     }
     publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = port});
     linkEvent("link opened: " + port);
@@ -227,11 +113,14 @@ void GeneralPage::openCom() {
     comIcon_ = LinkIcon::Open;
     comConnectedMark_ = true;
     state().comOpen = true;
-    sendSwitchStateQuery();
+    return true;
 }
 
 void GeneralPage::closeComLink() {
-    if (!state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    if (!state().tcp()) {
+        endConnectRead(OutcomeKind::LinkLost, "link closed");
+        switches_.endWaits(OutcomeKind::LinkLost, "link closed");
+    }
     state().comOpen = false;
     comConnectedMark_ = false;
     comButtonText_ = kConnectText;
@@ -256,29 +145,35 @@ void GeneralPage::dropTcpLink() {
     // A connect still awaited is over too.
     tcpConfirm_.cancel();
     reconnectCheck_.cancel();
-    pendingReconnect_ = false;
-    if (state().tcp()) endSwitchWaits(OutcomeKind::LinkLost, "link closed");
+    if (chain_.phase() == StatusChain::Phase::Reconnecting) chain_.setPhase(StatusChain::Phase::Running);
+    if (state().tcp()) {
+        endConnectRead(OutcomeKind::LinkLost, "link closed");
+        switches_.endWaits(OutcomeKind::LinkLost, "link closed");
+    }
     link().disconnectTcp();
     showTcpLink(false);
 }
 
 void GeneralPage::selectMatrixIp(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= matrixIps_.size()) return;
+    const std::vector<std::string>& matrixIps = found_.addresses();
+    if (index < 0 || static_cast<std::size_t>(index) >= matrixIps.size()) return;
     matrixIpSelection_ = index;
-    matrixIpText_ = matrixIps_[static_cast<std::size_t>(index)];
+    matrixIpText_ = matrixIps[static_cast<std::size_t>(index)];
     refusedAddress_.reset();
     state().matrixAddress = matrixIpText_;
     settings().setValue(stored::kMatrixAddress, matrixIpText_);
-    search_.select(index);
+    found_.search().select(index);
     dropTcpLink();
     notifyChanged();
 }
 
 void GeneralPage::enterMatrixAddress(const std::string& typed) {
-    const auto first = typed.find_first_not_of(' ');
+    // A found entry's text carries its MAC after the address.
+    const std::string address = typed.substr(0, typed.find(kMacSeparator));
+    const auto first = address.find_first_not_of(' ');
     const std::string text = first == std::string::npos
                                  ? std::string()
-                                 : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+                                 : address.substr(first, address.find_last_not_of(' ') - first + 1);
     if (text == matrixIpText_) {
         refusedAddress_.reset();
         notifyChanged();
@@ -292,9 +187,10 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
         return;
     }
     refusedAddress_.reset();
-    const auto entry = std::find(matrixIps_.begin(), matrixIps_.end(), text);
-    if (entry != matrixIps_.end()) {
-        selectMatrixIp(static_cast<int>(std::distance(matrixIps_.begin(), entry)));
+    const std::vector<std::string>& matrixIps = found_.addresses();
+    const auto entry = std::find(matrixIps.begin(), matrixIps.end(), text);
+    if (entry != matrixIps.end()) {
+        selectMatrixIp(static_cast<int>(std::distance(matrixIps.begin(), entry)));
         return;
     }
     // A typed matrix has no MAC known to the search.
@@ -302,7 +198,7 @@ void GeneralPage::enterMatrixAddress(const std::string& typed) {
     matrixIpText_ = text;
     state().matrixAddress = text;
     settings().setValue(stored::kMatrixAddress, text);
-    search_.clearSelection();
+    found_.search().clearSelection();
     dropTcpLink();
     notifyChanged();
 }
@@ -324,17 +220,17 @@ void GeneralPage::tcpConnectClicked() {
 
 void GeneralPage::onTcpConfirm(bool connected) {
     if (connected && state().socketConnected) {
-        publish({.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
+        publish(
+            {.operation = Operation::Connect, .kind = OutcomeKind::Done, .detail = state().matrixAddress});
         linkEvent("link opened: " + state().matrixAddress);
         showTcpLink(true);
-        sendSwitchStateQuery();
+        startConnectRead();
     } else {
         // Closed as well: a connection that completes later must not stay open under a closed look.
         dropTcpLink();
         showNotice(kConnectFailed, 1000);
-        publish({.operation = Operation::Connect,
-                 .kind = OutcomeKind::NotSent,
-                 .detail = state().matrixAddress});
+        publish(
+            {.operation = Operation::Connect, .kind = OutcomeKind::NotSent, .detail = state().matrixAddress});
     }
 }
 
@@ -342,8 +238,9 @@ void GeneralPage::onPageLabelClicked(PageId target) {
     if (target != PageId::General) {
         // The link goes to the other page: nothing sent from here can be answered here any more.
         if (active()) {
-            abandonStatus();
-            endSwitchWaits(OutcomeKind::LinkLost, "page left");
+            endConnectRead(OutcomeKind::LinkLost, "page left");
+            abandonStatus("page left");
+            switches_.endWaits(OutcomeKind::LinkLost, "page left");
         }
         return;
     }
@@ -367,309 +264,38 @@ void GeneralPage::linkLost(LinkLoss loss) {
 bool GeneralPage::exchangeInFlight() const {
     if (queryMark_ || timers().isRunning(kSerialQueryTimer) || timers().isRunning(kReconnectQueryTimer))
         return true;
-    for (int n = 1; n <= kLastStep; ++n)
-        if (status_.stage(n) != GuardedExchange::Stage::Idle) return true;
-    return false;
+    return chain_.stepWaiting();
 }
 
 void GeneralPage::onLinkLost(LinkLoss) {
     queryMark_ = false;
-    if (statusRunning_) endStatus(OutcomeKind::LinkLost);
-    endSwitchWaits(OutcomeKind::LinkLost, "link lost");
+    endConnectRead(OutcomeKind::LinkLost);
+    if (chain_.operationRunning()) endStatus(OutcomeKind::LinkLost);
+    switches_.endWaits(OutcomeKind::LinkLost, "link lost");
     // The matrix may change its settings meanwhile (front panel, another program): read anew.
-    beepKnown_ = irKnown_ = false;
-    for (PortLine& line : lines_) line.stale = !line.text.empty();
+    switches_.forget();
+    chain_.markStale();
     // The exchange timers stopped with the chain; the port list keeps polling while COM is closed.
     if (!state().comOpen && !timers().isRunning(kPortProbeTimer))
         timers().start(kPortProbeTimer, kPortProbeMs);
 }
 
-// ---- Device status ------------------------------------------------------------------------
-
-void GeneralPage::sendQuery(std::uint8_t command, std::uint8_t parameter) {
-    link().send(CommandFrame::build({kStatusGroup, command, parameter}));
-}
-
-void GeneralPage::sendStep(int index) {
-    status_.start(index);
-}
-
-void GeneralPage::startBusy() {
-    // A chain the matrix started (a device-type report) gives way to the one asked for now.
-    status_.stopAll();
-    timers().stop(kSerialQueryTimer);
-    timers().stop(kReconnectQueryTimer);
-    statusRunning_ = true;
-    // Opened a step later, with the query mark.
-    animation_.start(kGettingStatusWord, kGettingStatus, false);
-}
-
-void GeneralPage::endStatus(OutcomeKind kind, std::string detail) {
-    if (!statusRunning_) return;
-    statusRunning_ = false;
-    publish({.operation = Operation::Status, .kind = kind, .detail = std::move(detail)});
-}
-
-void GeneralPage::abandonStatus() {
-    if (!statusRunning_) return;
-    status_.stopAll();
-    timers().stop(kSerialQueryTimer);
-    timers().stop(kReconnectQueryTimer);
-    reconnectCheck_.cancel();
-    pendingReconnect_ = false;
-    animation_.stop();
-    if (queryMark_) {
-        queryMark_ = false;
-        tellPageBusy(false);
-    }
-    endStatus(OutcomeKind::LinkLost, "page left");
-}
-
-void GeneralPage::statusClicked() {
-    for (PortLine& line : lines_) line.text.clear();
-    if (state().tcp()) {
-        ignoreStatusReplies_ = false;
-        if (!state().socketConnected) {
-            ignoreStatusReplies_ = true;
-            pendingReconnect_ = true;
-            statusRunning_ = true;
-            state().matrixAddress = matrixIpText_;
-            link().connectTcp(this);
-            reconnectCheck_.start([this](bool connected) { onReconnectCheck(connected); });
-            notifyChanged();
-            return;
-        }
-        if (pendingReconnect_) {
-            publish({.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = "busy"});
-            notifyChanged();
-            return;
-        }
-        startBusy();
-        sendStep(1);
-    } else {
-        if (!state().comOpen || justSwitched_) {
-            if (justSwitched_) comConnectedMark_ = false;
-            // Open the port the list shows, as the COM "Connect" button does.
-            portNumber_ = portNumberFromList();
-            state().comPortNumber = portNumber_;
-            openCom();
-            justSwitched_ = false;
-            if (!state().comOpen) {
-                publish(
-                    {.operation = Operation::Status, .kind = OutcomeKind::NotSent, .detail = kLinkNotOpen});
-                notifyChanged();
-                return;
-            }
-        }
-        startBusy();
-        timers().start(kSerialQueryTimer, kSerialQueryMs);
-    }
-    queryMark_ = true;
-    popups().busy.open();
-    notifyChanged();
-}
-
-PortSignal GeneralPage::portSignal(bool input, int port) const {
-    if (port < 1 || port > 8) return PortSignal::Unknown;
-    const PortLine& line = lines_[static_cast<std::size_t>((input ? 0 : 8) + port - 1)];
-    if (line.text.empty() || line.stale) return PortSignal::Unknown;
-    return line.connected ? PortSignal::Present : PortSignal::Absent;
-}
-
-void GeneralPage::clearClicked() {
-    for (PortLine& line : lines_) {
-        line.text.clear();
-        line.stale = false;
-    }
-    notifyChanged();
-}
-
-void GeneralPage::onReconnectCheck(bool connected) {
-    pendingReconnect_ = false;
-    if (!connected || !state().socketConnected) {
-        dropTcpLink();
-        showNotice(kConnectFailed, 1000);
-        endStatus(OutcomeKind::NotSent, kLinkNotOpen);
-        return;
-    }
-    linkEvent("link opened: " + state().matrixAddress);
-    showTcpLink(true);
-    startBusy();
-    sendSwitchStateQuery();
-    timers().start(kReconnectQueryTimer, kReconnectQueryMs);
-    ignoreStatusReplies_ = false;
-    queryMark_ = true;
-    popups().busy.open();
-}
-
-void GeneralPage::onReconnectQuery() {
-    timers().stop(kReconnectQueryTimer);
-    if (!state().socketConnected) {
-        // The connection went away before the first query: nothing would ever close the popup.
-        animation_.stop();
-        queryMark_ = false;
-        showNotice(linkLostText(state()), 1000);
-        endStatus(OutcomeKind::LinkLost);
-        return;
-    }
-    sendStep(1);
-}
-
-void GeneralPage::onStepReply(int index, const CommandFrame& frame) {
-    const StatusStep& s = step(index);
-    switch (s.shows) {
-        case StepShows::DeviceType:
-            if (const char* name = deviceTypeName(frame[kPortByte])) deviceType_ = name;
-            deviceText_ = deviceType_;
-            break;
-        case StepShows::DeviceSize:
-            deviceText_ = deviceType_ + " " + std::to_string(frame[kFirstNumberByte]) + "X" +
-                          std::to_string(frame[kSecondNumberByte]);
-            break;
-        case StepShows::Version:
-            versionText_ = std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
-            break;
-        case StepShows::Line: {
-            PortLine& line = lines_[static_cast<std::size_t>(s.line)];
-            line.connected = frame[kValueByte] != kOff;
-            line.stale = false;
-            line.text = "HDMI " + line.name + ": " + (line.connected ? kConnectText : kDisconnectText);
-            break;
-        }
-    }
-    if (index == kQueryMarkStep) queryMark_ = false;
-    if (index < kLastStep)
-        sendStep(index + 1);
-    else
-        endQuery();
-}
-
-void GeneralPage::endQuery() {
-    tellPageBusy(queryMark_);
-    if (popups().notice.showingPleaseWait()) popups().notice.close();
-    // Closed in both cases: a busy popup left open here would block the window for good.
-    animation_.stop();
-    endStatus(OutcomeKind::Done, "device " + deviceText_ + ", version " + versionText_);
-}
-
-void GeneralPage::onStepTimeOut(int index) {
-    animation_.stop();
-    timers().start(kNoticeTimer, 1000);
-    endStatus(OutcomeKind::TimedOut, stepName(index));
-    const bool portStep = index >= kFirstPortStep;
-    if (portStep && popups().notice.showingPleaseWait()) {
-        queryMark_ = false;
-        tellPageBusy(false);
-        popups().notice.close();
-        return;
-    }
-    showNotice(kTimeOut, 1000);
-    if (portStep) {
-        queryMark_ = false;
-        tellPageBusy(false);
-    }
-}
-
 // ---- Beep and IR --------------------------------------------------------------------------
 
-void GeneralPage::sendSwitchStateQuery() {
-    sendRead(kIrRead);
-}
-
-void GeneralPage::sendRead(SwitchWait wait) {
-    sendQuery(wait == kIrRead ? kIrSettingQuery : kBeepSettingQuery, 0x00);
-    switches_.await(wait);
-}
-
-void GeneralPage::sendSet(std::uint8_t group, bool currentlyChecked) {
-    link().send(CommandFrame::build({group, kSwitchSet, currentlyChecked ? kDisable : kEnable}));
-    const bool ir = group == kIrGroup;
-    ++(ir ? pendingIrSets_ : pendingBeepSets_);
-    switches_.await(ir ? kIrSet : kBeepSet);
-}
-
-void GeneralPage::switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read) {
-    // The box keeps the matrix's last known setting until the matrix confirms the change. A
-    // setting not known is read first: which way to switch is not known either.
-    if (linkReadyOrNotice()) {
-        if (known)
-            sendSet(group, checked);
-        else
-            sendRead(read);
-    } else {
-        publishSwitch(group == kIrGroup ? kIrSet : kBeepSet, OutcomeKind::NotSent, kLinkNotOpen);
-    }
+void GeneralPage::switchClicked(SwitchSettings::Box box) {
+    if (linkReadyOrNotice())
+        switches_.clicked(box);
+    else
+        switches_.notSent(box);
     notifyChanged();
 }
 
 void GeneralPage::beepClicked() {
-    switchClicked(kBeepGroup, beepKnown_, beepChecked_, kBeepRead);
+    switchClicked(SwitchSettings::Box::Beep);
 }
 
 void GeneralPage::irClicked() {
-    switchClicked(kIrGroup, irKnown_, irChecked_, kIrRead);
-}
-
-void GeneralPage::publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail) {
-    const bool ir = wait == kIrRead || wait == kIrSet;
-    publish({.operation = ir ? Operation::Ir : Operation::Beep, .kind = kind, .detail = std::move(detail)});
-}
-
-void GeneralPage::endSwitchWaits(OutcomeKind kind, const std::string& detail) {
-    for (SwitchWait read : {kIrRead, kBeepRead})
-        if (switches_.waiting(read)) publishSwitch(read, kind, detail);
-    for (int n = 0; n < pendingIrSets_; ++n) publishSwitch(kIrSet, kind, detail);
-    for (int n = 0; n < pendingBeepSets_; ++n) publishSwitch(kBeepSet, kind, detail);
-    pendingIrSets_ = pendingBeepSets_ = 0;
-    switches_.stopAll();
-}
-
-bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
-    const std::uint8_t value = frame[kValueByte];
-    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
-    if (frame.group() == kStatusGroup && frame.command() == kIrSettingQuery) {
-        if ((path == Path::Tcp && frame[kPortByte] != 0x00) || !switches_.take(kIrRead)) {
-            unexpected(frame);
-            return true;
-        }
-        irChecked_ = value != kOff;
-        irKnown_ = true;
-        publishSwitch(kIrRead, OutcomeKind::Done, onOff(irChecked_));
-        sendRead(kBeepRead);
-        return true;
-    }
-    if (frame.group() == kStatusGroup && frame.command() == kBeepSettingQuery) {
-        if (!switches_.take(kBeepRead)) {
-            unexpected(frame);
-            return true;
-        }
-        beepChecked_ = value != kOff;
-        beepKnown_ = true;
-        publishSwitch(kBeepRead, OutcomeKind::Done, onOff(beepChecked_));
-        return true;
-    }
-    if (frame.command() == kSwitchSet && (frame.group() == kIrGroup || frame.group() == kBeepGroup)) {
-        const bool ir = frame.group() == kIrGroup;
-        const SwitchWait wait = ir ? kIrSet : kBeepSet;
-        int& pending = ir ? pendingIrSets_ : pendingBeepSets_;
-        if (!switches_.take(wait)) {
-            unexpected(frame);
-            return true;
-        }
-        // Each confirmation answers one of the requests sent.
-        if (--pending > 0) switches_.await(wait);
-        bool& box = ir ? irChecked_ : beepChecked_;
-        const bool known = ir ? irKnown_ : beepKnown_;
-        if (value != kDone) {
-            publishSwitch(wait, OutcomeKind::Refused, onOff(box));
-            return true;
-        }
-        // A confirmed change of a setting not known tells nothing of the new value.
-        if (known) box = !box;
-        publishSwitch(wait, OutcomeKind::Done, known ? onOff(box) : std::string());
-        return true;
-    }
-    return false;
+    switchClicked(SwitchSettings::Box::Ir);
 }
 
 // ---- Replies and timers -------------------------------------------------------------------
@@ -677,12 +303,13 @@ bool GeneralPage::handleSwitchReply(const CommandFrame& frame, Path path) {
 void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
     if (frame.isStandbyNotice()) {
         enterStandby();
+        endConnectRead(OutcomeKind::Standby);
         endStatus(OutcomeKind::Standby);
-        endSwitchWaits(OutcomeKind::Standby, {});
+        switches_.endWaits(OutcomeKind::Standby, {});
         return;
     }
-    if (handleSwitchReply(frame, path)) return;
-    const int index = stepOf(frame);
+    if (switches_.handleReply(frame, path == Path::Tcp)) return;
+    const int index = StatusChain::stepOf(frame);
     if (index == 0) {
         unexpected(frame);
         return;
@@ -693,13 +320,13 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         unexpected(frame);
         return;
     }
-    if (status_.take(index)) {
+    if (chain_.steps().take(index)) {
         onStepReply(index, frame);
         return;
     }
     // On serial the matrix may report its type by itself: that starts a chain, unless one runs.
-    if (path == Path::Serial && index == 1 && !statusRunning_) {
-        statusRunning_ = true;
+    if (path == Path::Serial && index == 1 && chain_.phase() == StatusChain::Phase::Idle) {
+        chain_.setPhase(StatusChain::Phase::Running);
         onStepReply(index, frame);
         return;
     }
@@ -732,14 +359,14 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
 }
 
 void GeneralPage::onTimer(int id) {
-    if (!status_.onTimer(id) && !tcpConfirm_.onTimer(id) && !reconnectCheck_.onTimer(id)) {
+    if (!chain_.steps().onTimer(id) && !tcpConfirm_.onTimer(id) && !reconnectCheck_.onTimer(id)) {
         switch (id) {
             case kNoticeTimer:
                 closeNotice();
                 break;
             case kPortProbeTimer: {
                 timers().stop(kPortProbeTimer);
-                const bool changed = probePorts();
+                const bool changed = ports_.probe();
                 timers().start(kPortProbeTimer, kPortProbeMs);
                 // Twice a second while the link is closed: a pass that finds nothing new redraws nothing.
                 if (!changed) return;
@@ -770,23 +397,20 @@ void GeneralPage::onTimer(int id) {
 
 void GeneralPage::searchClicked() {
     search();
-    if (!searchWaiting_) return;
-    searchNotice_ = true;
+    if (!found_.waiting()) return;
+    found_.wantNotice();
     timers().start(kSearchWaitTimer, kSearchWaitMs);
 }
 
 void GeneralPage::search() {
     // Whoever searches anew, an earlier wait is over.
-    if (searchWaiting_) endSearch();
+    endSearch();
     timers().stop(kSearchWaitTimer);
-    matrixIps_.clear();
     refusedAddress_.reset();
     matrixIpSelection_ = -1;
     matrixIpText_.clear();
     dropTcpLink();
-    if (search_.start([this] { onDiscoveryReadable(); })) {
-        searchWaiting_ = true;
-        searchNotice_ = false;
+    if (found_.start([this] { onDiscoveryReadable(); })) {
         timers().start(kSearchWaitTimer, kFollowUpSearchMs);
     } else {
         showNotice(kSearchFailed);
@@ -796,31 +420,22 @@ void GeneralPage::search() {
 }
 
 void GeneralPage::endSearch() {
-    if (!searchWaiting_) return;
-    searchWaiting_ = false;
-    const bool notice = searchNotice_;
-    searchNotice_ = false;
-    if (matrixIps_.empty()) {
-        if (notice) showNotice(kNoMatrixFound);
-        publish({.operation = Operation::Search, .kind = OutcomeKind::TimedOut, .detail = kNoMatrixFound});
-        return;
-    }
-    publish({.operation = Operation::Search,
-             .kind = OutcomeKind::Done,
-             .detail = std::to_string(matrixIps_.size()) + " found"});
+    const auto ending = found_.end();
+    if (!ending) return;
+    if (ending->notice) showNotice(kNoMatrixFound);
+    publish({.operation = Operation::Search, .kind = ending->kind, .detail = ending->detail});
 }
 
 void GeneralPage::onDiscoveryReadable() {
-    if (const auto answer = search_.read(link().trace())) {
-        matrixIps_.push_back(answer->ip);
+    if (found_.read(link().trace())) {
         // The first matrix found becomes the chosen one unless the operator has chosen or typed
         // one since the search; later answers only add to the list, so a confirmed link and the
         // MAC a configuration targets never move to a matrix the operator did not choose.
         if (matrixIpSelection_ < 0 && matrixIpText_.empty()) {
             matrixIpSelection_ = 0;
-            matrixIpText_ = matrixIps_.front();
+            matrixIpText_ = found_.addresses().front();
             state().matrixAddress = matrixIpText_;
-            search_.select(0);
+            found_.search().select(0);
         }
         notifyMainWindow(Notification::MatrixConfirmed, 2);
         // Only a matrix new to the list changes what is shown.

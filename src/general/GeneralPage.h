@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "discovery/MatrixSearch.h"
+#include "general/ComPortList.h"
+#include "general/FoundMatrices.h"
 #include "general/GeneralControl.h"
+#include "general/StatusChain.h"
+#include "general/SwitchSettings.h"
 #include "link/DiscoverySocket.h"
 #include "link/SerialPort.h"
 #include "link/Timers.h"
@@ -20,7 +24,9 @@
 namespace tessaroute {
 
 // The "General" page: choosing and opening the link, the port-state query, the beep and IR
-// switches and the matrix search. Widgets render its state and call its click methods.
+// switches and the matrix search. Each job but the connection is a part owning its state
+// (ComPortList, FoundMatrices, StatusChain, SwitchSettings); the page wires them to the link, the
+// popups and the outcomes. Widgets render its state and call its click methods.
 class GeneralPage : public PageBase, public GeneralControl {
   public:
     // Timer ids of this page's window.
@@ -39,16 +45,16 @@ class GeneralPage : public PageBase, public GeneralControl {
     static constexpr int kConnectWaitMs = ConnectWait::kLimitMs;
     static constexpr int kReconnectQueryMs = 200;
     static constexpr int kSerialQueryMs = 200;
-    static constexpr int kStepMs = 5000;
+    static constexpr int kStepMs = StatusChain::kStepMs;
     static constexpr int kSearchWaitMs = 3000;
     // How long the main window's follow-up search waits for a matrix (its own limit).
     static constexpr int kFollowUpSearchMs = 5000;
 
-    static constexpr int kLineCount = 16;  // IN1..IN8, then OUTA..OUTH
-    static constexpr int kFirstPortStep = 4;
-    static constexpr int kLastStep = 19;
+    static constexpr int kLineCount = StatusChain::kLineCount;
+    static constexpr int kFirstPortStep = StatusChain::kFirstPortStep;
+    static constexpr int kLastStep = StatusChain::kLastStep;
 
-    static constexpr const char* kNotKnown = "Not Known";
+    static constexpr const char* kNotKnown = StatusChain::kNotKnown;
     static constexpr const char* kConnectText = "Connect";
     static constexpr const char* kDisconnectText = "Disconnect";
     static constexpr const char* kGettingStatus = "Getting status . . .";
@@ -56,24 +62,15 @@ class GeneralPage : public PageBase, public GeneralControl {
     // The link mode as the settings keep it.
     static constexpr const char* kComModeSetting = "COM";
     static constexpr const char* kTcpModeSetting = "TCP";
-    static constexpr const char* kNoMatrixFound = "No matrix found";
+    static constexpr const char* kNoMatrixFound = FoundMatrices::kNoMatrixFound;
+    // Between a found matrix's address and its MAC in the list; the address parser stops there.
+    static constexpr const char* kMacSeparator = FoundMatrices::kMacSeparator;
 
     enum class LinkIcon { Closed, Open };  // the red and the green disc
 
-    struct PortEntry {
-        std::string name;  // "COM3"
-        int number = 0;
-        std::string devicePath;
-        std::string description;
-        bool operator==(const PortEntry&) const = default;
-    };
+    using PortEntry = ComPortList::Entry;
 
-    struct PortLine {
-        std::string name;  // "IN1" .. "OUTH"
-        std::string text;
-        bool connected = false;
-        bool stale = false;  // read before the link was lost: the port may have changed since
-    };
+    using PortLine = StatusChain::PortLine;
 
     // Which controls can be used, per control of the connection frames.
     struct Enables {
@@ -128,12 +125,14 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool comModeChecked() const { return !state().tcp(); }
     bool tcpModeChecked() const { return state().tcp(); }
     const Enables& enables() const { return enables_; }
-    const std::vector<PortEntry>& portEntries() const { return ports_; }
-    int portSelection() const { return portSelection_; }
+    const std::vector<PortEntry>& portEntries() const { return ports_.entries(); }
+    int portSelection() const { return ports_.selection(); }
     const std::string& comButtonText() const { return comButtonText_; }
     LinkIcon comIcon() const { return comIcon_; }
-    int comPortNumber() const { return portNumber_; }
-    const std::vector<std::string>& matrixIpEntries() const { return matrixIps_; }
+    int comPortNumber() const { return ports_.number(); }
+    const std::vector<std::string>& matrixIpEntries() const { return found_.addresses(); }
+    // What the list shows for each entry: "127.0.0.2  MAC 02:00:00:00:00:01".
+    std::vector<std::string> matrixIpEntryTexts() const { return found_.entryTexts(); }
     int matrixIpSelection() const { return matrixIpSelection_; }
     // The address in use: the selected entry or the typed address.
     const std::string& matrixIpText() const { return matrixIpText_; }
@@ -143,19 +142,19 @@ class GeneralPage : public PageBase, public GeneralControl {
     }
     const std::string& tcpButtonText() const { return tcpButtonText_; }
     LinkIcon tcpIcon() const { return tcpIcon_; }
-    const std::array<PortLine, kLineCount>& portLines() const { return lines_; }
+    const std::array<PortLine, kLineCount>& portLines() const { return chain_.lines(); }
     // Input or output `port` (1..8) as its line last read it; unknown when not read or stale.
-    PortSignal portSignal(bool input, int port) const;
-    const std::string& deviceText() const { return deviceText_; }
-    const std::string& versionText() const { return versionText_; }
+    PortSignal portSignal(bool input, int port) const { return chain_.portSignal(input, port); }
+    const std::string& deviceText() const { return chain_.deviceText(); }
+    const std::string& versionText() const { return chain_.versionText(); }
     // The last setting the matrix reported or confirmed; meaningless while not known.
-    bool beepChecked() const { return beepChecked_; }
-    bool irChecked() const { return irChecked_; }
+    bool beepChecked() const { return switches_.checked(SwitchSettings::Box::Beep); }
+    bool irChecked() const { return switches_.checked(SwitchSettings::Box::Ir); }
     // False from a lost link until the matrix reports the setting again.
-    bool beepKnown() const { return beepKnown_; }
-    bool irKnown() const { return irKnown_; }
-    const std::string& selectedMac() const { return search_.selectedMac(); }
-    const MatrixSearch& matrixSearch() const { return search_; }
+    bool beepKnown() const { return switches_.known(SwitchSettings::Box::Beep); }
+    bool irKnown() const { return switches_.known(SwitchSettings::Box::Ir); }
+    const std::string& selectedMac() const { return found_.search().selectedMac(); }
+    const MatrixSearch& matrixSearch() const { return found_.search(); }
 
   protected:
     void onLinkLost(LinkLoss loss) override;
@@ -163,53 +162,41 @@ class GeneralPage : public PageBase, public GeneralControl {
 
   private:
     enum class Path { Serial, Tcp };
-    // The switch reads and sets, waited for without a timer on `switches_`.
-    enum SwitchWait { kIrRead = 1, kBeepRead, kIrSet, kBeepSet };
 
     void notifyChanged();
     void restoreSettings();
-    // Whether the port list, its selection or the port number changed.
-    bool probePorts();
     void applyModeEnables();
-    int portNumberFromList() const;
-    void openCom();
+    // False when the port does not open (the notice and the outcome are given).
+    bool openCom();
     void closeComLink();
     void dropTcpLink();
     void showTcpLink(bool open);
-    void sendQuery(std::uint8_t command, std::uint8_t parameter);
-    void sendSwitchStateQuery();
-    void sendRead(SwitchWait wait);
     void sendStep(int index);
     void startBusy();
+    // "Connect" opened the link: the device line and the version are read, then the switches.
+    void startConnectRead();
+    // The read ends with its outcome; a "Status" pressed meanwhile goes next, or ends with it.
+    void endConnectRead(OutcomeKind kind, std::string detail = {});
     void endQuery();
     // The status operation ends: its one outcome.
     void endStatus(OutcomeKind kind, std::string detail = {});
-    // The chain stops where it is, without a notice (the page is left).
-    void abandonStatus();
-    // Every switch read and set still waiting ends unanswered, each with its outcome.
-    void endSwitchWaits(OutcomeKind kind, const std::string& detail);
-    void publishSwitch(SwitchWait wait, OutcomeKind kind, std::string detail);
+    // The chain stops where it is, without a notice (the page is left, the link was replaced).
+    void abandonStatus(const std::string& why);
     void endSearch();
     void handleFrame(const CommandFrame& frame, Path path);
-    bool handleSwitchReply(const CommandFrame& frame, Path path);
     void onStepReply(int index, const CommandFrame& frame);
     void onStepTimeOut(int index);
     void onTcpConfirm(bool connected);
     void onReconnectCheck(bool connected);
     void onReconnectQuery();
     void onDiscoveryReadable();
-    void sendSet(std::uint8_t group, bool currentlyChecked);
-    void switchClicked(std::uint8_t group, bool known, bool checked, SwitchWait read);
+    void switchClicked(SwitchSettings::Box box);
 
-    PortProbe& probe_;
-    MatrixSearch search_;
-    // Steps 1 to 19 of the status query, step n on timers 2n - 1 and 2n.
-    GuardedExchange status_;
-    // The beep and IR reads and sets: no timer guards them, an answer counts only while awaited.
-    GuardedExchange switches_;
-    // Set requests of each box sent and not yet confirmed: each confirmation answers one.
-    int pendingIrSets_ = 0;
-    int pendingBeepSets_ = 0;
+    // The page's parts, each owning its state.
+    ComPortList ports_;
+    FoundMatrices found_;
+    StatusChain chain_;
+    SwitchSettings switches_;
     ProgressAnimation animation_;
     ConnectWait tcpConfirm_;
     ConnectWait reconnectCheck_;
@@ -217,13 +204,9 @@ class GeneralPage : public PageBase, public GeneralControl {
 
     // Connection control.
     Enables enables_;
-    std::vector<PortEntry> ports_;
-    int portSelection_ = -1;
-    int portNumber_ = 0;
     bool comConnectedMark_ = false;
     std::string comButtonText_ = kConnectText;
     LinkIcon comIcon_ = LinkIcon::Closed;
-    std::vector<std::string> matrixIps_;
     int matrixIpSelection_ = -1;
     std::string matrixIpText_;
     std::optional<std::string> refusedAddress_;
@@ -231,25 +214,9 @@ class GeneralPage : public PageBase, public GeneralControl {
     LinkIcon tcpIcon_ = LinkIcon::Closed;
 
     // Device status.
-    std::array<PortLine, kLineCount> lines_;
-    std::string deviceType_;
-    std::string deviceText_ = kNotKnown;
-    std::string versionText_ = kNotKnown;
     bool queryMark_ = false;
-    bool pendingReconnect_ = false;
     bool justSwitched_ = false;
     bool ignoreStatusReplies_ = true;
-    // A status operation runs, from the press (or the device-type report) to its outcome.
-    bool statusRunning_ = false;
-    // The search's wait for answers runs; when it is the operator's, no answer ends it with a notice.
-    bool searchWaiting_ = false;
-    bool searchNotice_ = false;
-
-    // Beep and IR.
-    bool beepChecked_ = false;
-    bool irChecked_ = false;
-    bool beepKnown_ = true;
-    bool irKnown_ = true;
 };
 
 }  // namespace tessaroute

@@ -1,5 +1,6 @@
 #include "general/GeneralPageWidget.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -297,7 +298,7 @@ void GeneralPageWidget::renderPortList() {
 
 void GeneralPageWidget::renderMatrixIpList() {
     QStringList entries;
-    for (const auto& ip : page_.matrixIpEntries()) entries << qs(ip);
+    for (const auto& entry : page_.matrixIpEntryTexts()) entries << qs(entry);
     const QString text = qs(page_.matrixIpFieldText());
     const int selection = page_.matrixIpSelection();
     if (entries == shownMatrixIps_ && text == shownMatrixIpText_ && selection == shownMatrixIpSelection_)
@@ -308,6 +309,11 @@ void GeneralPageWidget::renderMatrixIpList() {
         matrixIpList_->clear();
         matrixIpList_->addItems(entries);
         shownMatrixIps_ = entries;
+        // The drop-down is wider than the field: each entry's MAC shows whole.
+        const QFontMetrics metrics(matrixIpList_->view()->font());
+        int widest = 0;
+        for (const QString& entry : entries) widest = std::max(widest, metrics.horizontalAdvance(entry));
+        matrixIpList_->view()->setMinimumWidth(widest + 2 * metrics.averageCharWidth());
     }
     matrixIpList_->setCurrentIndex(selection);
     matrixIpList_->setEditText(text);

@@ -36,6 +36,8 @@ const char* operationName(Operation operation) {
             return "search";
         case Operation::Connect:
             return "connect";
+        case Operation::DeviceRead:
+            return "device read";
     }
     return "operation";
 }

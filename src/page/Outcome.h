@@ -24,6 +24,7 @@ enum class Operation {
     Configuration,  // the network configuration sent by UDP
     Search,         // the UDP search for matrices
     Connect,        // the link opened on the "General" page
+    DeviceRead,     // the device line and version read once "Connect" opened the link
 };
 
 // How it ended.

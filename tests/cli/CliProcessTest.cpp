@@ -126,11 +126,14 @@ TEST_F(CliProcess, TheRouteGoesOutAsTheMatrixPageSendsItAfterItsRefresh) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> all = simReceived();
     const std::vector<std::string> received(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-    // The General page's IR and beep reads at the connection, the eight route queries, the route.
-    ASSERT_EQ(received.size(), 11u);
-    EXPECT_EQ(received[0], "A5 5B 01 0A 00 00 00 00 00 00 00 00 F5");
-    EXPECT_EQ(received[1], "A5 5B 01 0B 00 00 00 00 00 00 00 00 F4");
-    EXPECT_EQ(received[2], "A5 5B 02 01 01 00 00 00 00 00 00 00 FC");
+    // The General page's device, size, version, IR and beep reads at the connection, the eight
+    // route queries, the route.
+    ASSERT_EQ(received.size(), 14u);
+    EXPECT_EQ(received[0], "A5 5B 01 01 00 00 00 00 00 00 00 00 FE");
+    EXPECT_EQ(received[2], "A5 5B 01 03 00 00 00 00 00 00 00 00 FC");
+    EXPECT_EQ(received[3], "A5 5B 01 0A 00 00 00 00 00 00 00 00 F5");
+    EXPECT_EQ(received[4], "A5 5B 01 0B 00 00 00 00 00 00 00 00 F4");
+    EXPECT_EQ(received[5], "A5 5B 02 01 01 00 00 00 00 00 00 00 FC");
     EXPECT_EQ(received.back(), "A5 5B 02 03 03 00 02 00 00 00 00 00 F6");
     // And --help documents the exit codes.
     const CliRun help = runCli({QStringLiteral("--help")});

@@ -109,8 +109,8 @@ TEST_P(FirmwareE2e, AMatrixThatNeverComesBackFailsAt24Seconds) {
     EXPECT_TRUE(
         page().messages().ends_with("System rebooting,Please wait...\r\nWrite to Part_1.1.0.0 failed\r\n"))
         << page().messages();
-    EXPECT_EQ(rig.simReceivedCount(hexOf(upgradeFrame(UpgradeCommand::DeviceQuery))), 1 + 8)
-        << "the take-over's query and eight in the reboot wait";
+    EXPECT_EQ(rig.simReceivedCount(hexOf(upgradeFrame(UpgradeCommand::DeviceQuery))), 1 + 1 + 8)
+        << "the connect's device read, the take-over's query and eight in the reboot wait";
     EXPECT_TRUE(page().upgradeEnabled());
 }
 

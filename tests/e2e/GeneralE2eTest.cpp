@@ -64,8 +64,13 @@ TEST(GeneralSerialE2e, ProbedComPortConnectsReadsTheSwitchesAndStatusShowsThePor
     EXPECT_EQ(page.comIcon(), GeneralPage::LinkIcon::Open);
     EXPECT_FALSE(page.enables().portList);
     EXPECT_EQ(rig.state.comPortNumber, 3);
-    // The IR read first; the beep read only once the IR reply was in.
-    EXPECT_EQ(rig.simReceived(), (std::vector<std::string>{hexOf({0x01, 0x0A}), hexOf({0x01, 0x0B})}));
+    // The device read first, then the IR read; the beep read only once the IR reply was in.
+    EXPECT_EQ(rig.simReceived(),
+              (std::vector<std::string>{hexOf({0x01, 0x01}), hexOf({0x01, 0x02}), hexOf({0x01, 0x03}),
+                                        hexOf({0x01, 0x0A}), hexOf({0x01, 0x0B})}));
+    EXPECT_EQ(page.deviceText(), "HDMI MATRIX 8X8");
+    EXPECT_EQ(page.versionText(), "1.2");
+    EXPECT_EQ(page.portLines()[0].text, "") << "the ports are read by \"Status\" only";
     EXPECT_FALSE(page.irChecked());
     EXPECT_TRUE(page.beepChecked());
 
@@ -214,16 +219,20 @@ TEST_P(GeneralFaultE2e, InputQueryLeftUnansweredIsSentTwiceThenTimesOut) {
 
 TEST_P(GeneralFaultE2e, StatusFillsTheDeviceAndVersionLinesFirst) {
     GeneralPage& page = rig.general();
-    ASSERT_EQ(page.deviceText(), "Not Known");
+    // The read after connecting showed the matrix as it was; "Status" reads it again.
+    ASSERT_TRUE(waitFor([&] { return page.versionText() == "1.2"; }));
+    rig.waitForSimToCatchUp();
+    rig.device.state().typeCode = 2;
+    rig.device.state().versionMinor = 5;
     startStatus();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor([&] { return !rig.popups.busy.shown(); }));
-    EXPECT_EQ(page.deviceText(), "HDMI MATRIX 8X8");
-    EXPECT_EQ(page.versionText(), "1.2");
+    EXPECT_EQ(page.deviceText(), "HDBT MATRIX 8X8");
+    EXPECT_EQ(page.versionText(), "1.5");
     const auto received = rig.simReceivedOf(0x01, 0x01);
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(rig.simReceivedOf(0x01, 0x02).size(), 1u);
-    EXPECT_EQ(rig.simReceivedOf(0x01, 0x03).size(), 1u);
+    EXPECT_EQ(rig.simReceivedOf(0x01, 0x02).size(), 2u);  // the read after connecting, then Status's
+    EXPECT_EQ(rig.simReceivedOf(0x01, 0x03).size(), 2u);
     EXPECT_EQ(page.portLines()[15].text, expectedLines(rig.device.state())[15]);
 }
 

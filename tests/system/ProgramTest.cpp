@@ -10,6 +10,7 @@
 
 #include "console/TrafficConsoleWindow.h"
 #include "discovery/NetworkConfigDialog.h"
+#include "general/GeneralPage.h"
 #include "matrix/InputButton.h"
 #include "matrix/MatrixPageWidget.h"
 #include "matrix/OutputGroup.h"
@@ -75,7 +76,8 @@ struct ProgramTest : ::testing::Test, testing::ProgramDriver {
         auto* ip = control<QComboBox>(page(PageId::General), QStringLiteral("Matrix  IP"));
         click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Search")));
         const QString address = QStringLiteral("127.0.3.%1").arg(octet);
-        EXPECT_TRUE(waitFor([&] { return ip->findText(address) >= 0; }));
+        EXPECT_TRUE(waitFor(
+            [&] { return ip->findText(address + GeneralPage::kMacSeparator, Qt::MatchStartsWith) >= 0; }));
         return ip;
     }
     // Typed over what the edit holds, as the operator does.
@@ -255,10 +257,11 @@ TEST_F(ProgramTest, TcpLinkToATypedAddress) {
     ASSERT_TRUE(connect);
     ASSERT_TRUE(connectTcp(connect));
     EXPECT_EQ(connect->text(), QStringLiteral("Disconnect"));
-    // Let the IR and beep reads finish first, as a person would.
+    // Let the device, size, version, IR and beep reads finish first, as a person would.
     const TracePane& trace = program->window().pageWidget(PageId::General)->page().link().trace();
     ASSERT_TRUE(
-        waitFor([&] { return QString::fromStdString(trace.received()).count(QStringLiteral("\r\n")) == 2; }));
+        waitFor([&] { return QString::fromStdString(trace.received()).count(QStringLiteral("\r\n")) == 5; }));
+    EXPECT_EQ(lineText(QStringLiteral("OUTH")), QString()) << "the read after connecting leaves the ports";
 
     click(control<QAbstractButton>(page(PageId::General), QStringLiteral("Status")));
     EXPECT_TRUE(
@@ -322,7 +325,12 @@ TEST_F(ProgramTest, ConfigGivesTheMatrixFoundAStaticAddressAndTheSearchFindsItTh
     ASSERT_TRUE(waitFor([&] { return popup.text() == ConfigurePopup::kSucceededText; }));
     EXPECT_EQ(device.state().ip, (std::array<std::uint8_t, 4>{127, 0, 3, 50}));
     // The follow-up search starts 2.5 s after the confirmation and ends the flow when it finds the matrix.
-    ASSERT_TRUE(waitFor([&] { return ip->findText(QStringLiteral("127.0.3.50")) >= 0; }, 8000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return ip->findText(QStringLiteral("127.0.3.50") + GeneralPage::kMacSeparator,
+                                Qt::MatchStartsWith) >= 0;
+        },
+        8000));
     EXPECT_EQ(ip->count(), 1);
     EXPECT_TRUE(waitFor([&] { return !popup.shown(); }));
 }

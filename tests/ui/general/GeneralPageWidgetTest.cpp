@@ -49,11 +49,18 @@ struct GeneralPageWidgetTest : ::testing::Test, AppRig {
         }
         return best;
     }
+    std::size_t answered = 0;
+    // "Connect" and its device read answered.
+    void connectCom() {
+        find<QPushButton>("Connect")->click();
+        answerEverySerialQuery();
+    }
     QRect placeOf(QWidget* w) { return QRect(w->mapTo(widget.get(), QPoint(0, 0)), w->size()); }
 
+    // Answers the device and port queries written since the last call.
     void answerEverySerialQuery() {
-        for (std::size_t i = 0; i < serial().written.size(); ++i) {
-            const Bytes sent = serial().written[i];
+        for (; answered < serial().written.size(); ++answered) {
+            const Bytes sent = serial().written[answered];
             if (sent[2] == 0x01 && sent[3] == 0x01) serial().receive(frameOf({0x01, 0x01, 0x01}));
             if (sent[2] == 0x01 && sent[3] == 0x02) serial().receive(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
             if (sent[2] == 0x01 && sent[3] == 0x03) serial().receive(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
@@ -127,7 +134,7 @@ TEST_F(GeneralPageWidgetTest, ComConnectShowsTheOpenLinkAndLocksTheList) {
 }
 
 TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
-    find<QPushButton>("Connect")->click();
+    connectCom();
     find<QPushButton>("Status")->click();
     clock.advance(200);
     answerEverySerialQuery();
@@ -145,7 +152,7 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
 
 // A name sits whole under its line in a colour of its own; the line's text is unchanged.
 TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesWholeUnderTheirTexts) {
-    find<QPushButton>("Connect")->click();
+    connectCom();
     find<QPushButton>("Status")->click();
     clock.advance(200);
     answerEverySerialQuery();
@@ -220,7 +227,7 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
             darkest = std::min(darkest, luminance(ticked.pixelColor(x, y)));
     EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 3.0) << "the tick against its white box";
 
-    find<QPushButton>("Connect")->click();
+    connectCom();
     serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
     serial().receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
     EXPECT_EQ(beep->checkState(), Qt::Checked);
@@ -234,7 +241,7 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
         EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
         EXPECT_TRUE(box->accessibleDescription().startsWith("unknown"));
     }
-    find<QPushButton>("Connect")->click();
+    connectCom();
     serial().receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0xFF}));
     EXPECT_EQ(ir->checkState(), Qt::Unchecked);
     EXPECT_EQ(beep->checkState(), Qt::PartiallyChecked);
@@ -250,7 +257,7 @@ TEST_F(GeneralPageWidgetTest, SwitchBoxesShowTheSettingOrThatItIsUnknown) {
 }
 
 TEST_F(GeneralPageWidgetTest, BeepBoxFollowsTheMatrixNotTheClick) {
-    find<QPushButton>("Connect")->click();
+    connectCom();
     auto* box = find<QCheckBox>("Enable Beep ");
     box->click();
     EXPECT_FALSE(box->isChecked());
@@ -281,15 +288,22 @@ TEST_F(GeneralPageWidgetTest, SearchResultsFillTheMatrixIpList) {
     find<QRadioButton>("TCP Control Mode")->click();
     find<QPushButton>("Search")->click();
     Bytes answer(55, 0x00);
+    answer[0] = 0x02, answer[5] = 0xAB;
     answer[6] = 192, answer[7] = 168, answer[8] = 0, answer[9] = 9, answer[18] = 0x77, answer[19] = 0x88;
     discovery.receive(answer);
     auto* list = find<QComboBox>("Matrix  IP");
     ASSERT_EQ(list->count(), 1);
+    // The entry names the matrix by its MAC too; the field keeps the address "Connect" uses.
+    EXPECT_EQ(list->itemText(0), "192.168.0.9  MAC 02:00:00:00:00:AB");
     EXPECT_EQ(list->currentText(), "192.168.0.9");
+    list->lineEdit()->setText(list->itemText(0));
+    emit list->lineEdit()->editingFinished();
+    EXPECT_EQ(logic().matrixIpText(), "192.168.0.9");
+    EXPECT_FALSE(popups.notice.shown()) << "the MAC after the address is no typing error";
 }
 
 TEST_F(GeneralPageWidgetTest, RendersToAPicture) {
-    find<QPushButton>("Connect")->click();
+    connectCom();
     find<QPushButton>("Status")->click();
     clock.advance(200);
     answerEverySerialQuery();  // device, size and version come first in the chain

@@ -191,11 +191,15 @@ struct CliSessionTest : ::testing::Test, WindowlessRig {
         tcp.receive(frame);
         drain();
     }
-    // The link opened over TCP: connected and confirmed at once, the switch reads answered.
+    // The link opened over TCP: connected and confirmed at once, the device and switch reads answered.
     void openTcp(bool beepOn) {
         tcp.completeConnect();
         advance(0);  // confirmed as soon as the connection is up
         ASSERT_TRUE(session->state().linkUp);
+        // The device read of the connect, then the switches.
+        answer(frameOf({0x01, 0x01, 0x01}));
+        answer(frameOf({0x01, 0x02, 0x08, 0x00, 0x08}));
+        answer(frameOf({0x01, 0x03, 0x01, 0x00, 0x02}));
         answer(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
         answer(frameOf({0x01, 0x0B, 0x00, 0x00, static_cast<std::uint8_t>(beepOn ? 0x00 : 0xFF)}));
     }
@@ -256,7 +260,7 @@ TEST_F(CliSessionTest, AlreadySetSendsNothingAndUnansweredReadsTimeOut) {
     openTcp(true);
     EXPECT_EQ(exitCode, kDone);
     EXPECT_EQ(output.results, std::vector<std::string>{"ir on"});
-    EXPECT_EQ(tcp.sent.size(), 2u) << "the two reads only";
+    EXPECT_EQ(tcp.sent.size(), 5u) << "the device read and the two switch reads only";
 
     exitCode.reset();
     tcp = {};

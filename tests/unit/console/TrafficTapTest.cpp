@@ -33,14 +33,15 @@ TEST_F(TrafficTapTest, EveryPageSerialTrafficReachesItsOwnRecordAndThePanesStayA
     ASSERT_TRUE(app.state.comOpen);
     FakeSerialPort& port = *app.serialPorts.made[0];
     port.receive(Bytes{0x00});
-    const CommandFrame irReply = frameOf({0x01, 0x0A, 0x00, 0x00, 0x00});
-    port.receive(irReply);
-    EXPECT_EQ(
-        meanings(PageId::General),
-        (std::vector<std::string>{"> IR setting query", "< ", "< IR setting: on", "> beep setting query"}));
+    // The device read that "Connect" starts.
+    const CommandFrame typeReply = frameOf({0x01, 0x01, 0x01});
+    port.receive(typeReply);
+    EXPECT_EQ(meanings(PageId::General),
+              (std::vector<std::string>{"> device type query", "< ", "< device type: HDMI MATRIX",
+                                        "> size query"}));
     EXPECT_EQ(port.writtenHex().size(), 2u) << "the writes still reach the port";
     // The page's own pane text is untouched by the tap.
-    EXPECT_EQ(general.link().trace().received(), "00 " + toHex(irReply.view()) + " \r\n");
+    EXPECT_EQ(general.link().trace().received(), "00 " + toHex(typeReply.view()) + " \r\n");
 
     // A page that traces nothing in its panes still shows its traffic.
     Page& firmware = app.pages.ensure(PageId::Firmware);

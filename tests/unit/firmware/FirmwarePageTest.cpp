@@ -438,6 +438,47 @@ TEST_F(FirmwarePageTest, AnUpgradeOverSerialWithTheDeviceAnswerRoutedToTheUpgrad
     EXPECT_EQ(page.progressPosition(), 700);
 }
 
+// After a successful upgrade the device line shows the version the new firmware reports, on
+// either link; the page is idle again and its answer is the page's, not the upgrader's.
+TEST_F(FirmwarePageTest, ASuccessfulUpgradeReadsTheVersionAgain) {
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "serial");
+        PageRig r{PageId::Firmware};
+        r.state.comOpen = true;
+        r.state.comPortNumber = 3;
+        FakeFiles f;
+        FirmwarePage p{r.services(), r.serial, *r.timers, f};
+        if (tcp) {
+            r.state.mode = LinkMode::Tcp;
+            r.state.linkUp = true;
+            p.link().connectTcp(&p);
+            r.tcp.completeConnect();
+        } else {
+            p.link().bindSerial();
+        }
+        std::unique_ptr<VirtualMatrix> matrix = tcp ? std::make_unique<VirtualMatrix>(r.clock, r.tcp)
+                                                    : std::make_unique<VirtualMatrix>(r.clock, r.serial);
+        p.takeOver();
+        r.clock.advance(10);
+        ASSERT_EQ(p.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
+        f.contents["/fw/new.fw"] = firmwareFile(markedPart(2, partData(700)), kScrambleKey);
+        f.openAnswer = "/fw/new.fw";
+        p.openFileClicked();
+        p.upgradeClicked();
+        ASSERT_TRUE(p.busy());
+        matrix->device.state().versionMinor = 3;
+        for (int i = 0; i < 20'000 && p.busy(); ++i) r.clock.advance(1);
+        ASSERT_TRUE(p.messages().ends_with("Firmware upgrade Successfully\r\n"));
+        r.clock.advance(10);
+        EXPECT_EQ(p.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.3");
+        EXPECT_FALSE(p.busy());
+        EXPECT_EQ(r.mainWindow.notifications.back(), std::pair(static_cast<int>(Notification::PageBusy), 0));
+        ASSERT_FALSE(r.mainWindow.outcomes.empty());
+        EXPECT_EQ(r.mainWindow.outcomes.back().kind, OutcomeKind::Done);
+        EXPECT_FALSE(r.popups.busy.shown());
+    }
+}
+
 // An upgrade started after the switch and before the take-over step: the step sends nothing beside
 // it, and over TCP a standby report still ends it.
 TEST_F(FirmwarePageTest, TheTakeOverDuringAnUpgradeLeavesItAlone) {

@@ -96,6 +96,7 @@ TEST(GeneralPageIdle, UnsolicitedAnswersOfEveryKindChangeNothing) {
         if (tcp) all.push_back(frameOf({0x01, 0x01, 0x02}));
         const std::size_t sent = rig.serial.written.size() + rig.tcp.sent.size();
         const bool beep = rig.page->beepChecked(), ir = rig.page->irChecked();
+        const std::string device = rig.page->deviceText(), version = rig.page->versionText();
         const auto outcomes = rig.mainWindow.outcomes.size();
         for (int round = 0; round < 3; ++round)
             for (const CommandFrame& f : all) tcp ? rig.tcp.receive(f) : rig.serial.receive(f);
@@ -104,8 +105,8 @@ TEST(GeneralPageIdle, UnsolicitedAnswersOfEveryKindChangeNothing) {
         EXPECT_EQ(rig.page->beepChecked(), beep);
         EXPECT_EQ(rig.page->irChecked(), ir);
         for (const auto& l : rig.page->portLines()) EXPECT_EQ(l.text, "") << l.name;
-        EXPECT_EQ(rig.page->deviceText(), "Not Known");
-        EXPECT_EQ(rig.page->versionText(), "Not Known");
+        EXPECT_EQ(rig.page->deviceText(), device);
+        EXPECT_EQ(rig.page->versionText(), version);
         EXPECT_FALSE(rig.popups.busy.shown());
         EXPECT_FALSE(rig.popups.notice.shown());
         EXPECT_EQ(rig.mainWindow.outcomes.size(), outcomes);
@@ -119,10 +120,11 @@ TEST_F(GeneralPageTest, DeviceTypeReportsStartOneChainAtATime) {
     answerSerial();
     const CommandFrame report = frameOf({0x01, 0x01, 0x02});
     const std::string size = hexOf({0x01, 0x02, 0x00}), outH = hexOf({0x01, 0x05, 0x08});
+    const std::size_t readBySizes = countOf(serial.written, size);  // the read after connecting
     for (int chain = 1; chain <= 2; ++chain) {
         SCOPED_TRACE(chain);
         serial.receive(report);
-        ASSERT_EQ(countOf(serial.written, size), static_cast<std::size_t>(chain));
+        ASSERT_EQ(countOf(serial.written, size), readBySizes + static_cast<std::size_t>(chain));
         // More reports while the chain runs, before each of its answers.
         for (int n = 2; n <= GeneralPage::kLastStep; ++n) {
             serial.receive(report);
@@ -132,7 +134,7 @@ TEST_F(GeneralPageTest, DeviceTypeReportsStartOneChainAtATime) {
             }
         }
         answerSerial();
-        EXPECT_EQ(countOf(serial.written, size), static_cast<std::size_t>(chain));
+        EXPECT_EQ(countOf(serial.written, size), readBySizes + static_cast<std::size_t>(chain));
         EXPECT_EQ(countOf(serial.written, outH), static_cast<std::size_t>(chain));
         EXPECT_EQ(line("OUTH").text, "HDMI OUTH: Connect");
         EXPECT_EQ(outcomesOf(mainWindow, Operation::Status).size(), static_cast<std::size_t>(chain));
@@ -145,12 +147,12 @@ TEST_F(GeneralPageTest, TheSwitchReadsAfterOpeningCountOnlyOnceAndInOrder) {
     // The beep setting before the IR setting is not what the reads wait for.
     serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
     EXPECT_FALSE(page->beepChecked());
-    EXPECT_EQ(serial.written.size(), 1u);
+    EXPECT_EQ(serial.written.size(), 4u);  // the device read, then the IR read
     serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(page->irChecked());
     serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0xFF}));  // a second IR answer
     EXPECT_TRUE(page->irChecked());
-    EXPECT_EQ(serial.written.size(), 2u) << "one beep read, not two";
+    EXPECT_EQ(serial.written.size(), 5u) << "one beep read, not two";
     serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(page->beepChecked());
     EXPECT_EQ(unexpected.frames.size(), 2u);
@@ -231,8 +233,10 @@ TEST(GeneralPageOutcomes, StatusEndsWithOneOutcome) {
          OutcomeKind::Done, "device HDBT MATRIX 8X8, version 1.2"},
         {"silent size", false,
          [&](FreshGeneralPage& r) {
+             r.openCom();
              r.matrix.silent = {{0x02, 0}};
-             startSerial(r);
+             r.page->statusClicked();
+             r.clock.advance(GeneralPage::kSerialQueryMs);
              r.answerSerial();
              r.clock.advance(2 * GeneralPage::kStepMs);
          },
@@ -349,13 +353,14 @@ TEST(GeneralPageOutcomes, BeepAndIrEndWithOneOutcomeEach) {
 }
 
 TEST_F(GeneralPageTest, TheReadsOfAnOpenedLinkEachTellTheSetting) {
-    matrix.irValue = 0xFF;
+    matrix.device.state().irOn = false;
     openCom();
     answerSerial();
-    ASSERT_EQ(mainWindow.outcomes.size(), 3u);
+    ASSERT_EQ(mainWindow.outcomes.size(), 4u);
     EXPECT_EQ(describe(mainWindow.outcomes[0]), "connect COM3: confirmed");
-    EXPECT_EQ(describe(mainWindow.outcomes[1]), "IR off: confirmed");
-    EXPECT_EQ(describe(mainWindow.outcomes[2]), "beep on: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[1]), "device read device HDBT MATRIX 8X8, version 1.2: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[2]), "IR off: confirmed");
+    EXPECT_EQ(describe(mainWindow.outcomes[3]), "beep on: confirmed");
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ TEST_F(GeneralPageTest, TcpConnectIsConfirmedWhenTheConnectionCompletesWithinThr
         EXPECT_EQ(t.page->tcpButtonText(), "Disconnect") << "confirmed as soon as it connects";
         EXPECT_EQ(t.page->tcpIcon(), GeneralPage::LinkIcon::Open);
         EXPECT_TRUE(t.state.linkUp);
-        EXPECT_EQ(t.tcp.sentHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+        EXPECT_EQ(t.tcp.sentHex(), std::vector<std::string>{hexOf({0x01, 0x01, 0x00})});
+        t.answerDeviceRead();
+        EXPECT_EQ(t.tcp.sentHex().back(), hexOf({0x01, 0x0A, 0x00}));
         t.clock.advance(10000);
         EXPECT_FALSE(t.popups.notice.shown());
         EXPECT_TRUE(t.state.linkUp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,42 +13,35 @@
 
 #include "general/GeneralPage.h"
 #include "link/VirtualClock.h"
+#include "sim/MatrixDevice.h"
 #include "support/Fakes.h"
 
 namespace tessaroute::testing {
 
-// A matrix on the far end of the serial or TCP link that answers the page's queries.
-struct FakeMatrix {
-    std::uint8_t portValue = 0x00;         // byte 6 of every port reply
-    std::set<std::pair<int, int>> silent;  // (command, port) left unanswered
-    std::uint8_t irValue = 0x00;
-    std::uint8_t beepValue = 0x00;
-    std::uint8_t deviceType = 0x02;  // "HDBT MATRIX"
+// The simulator's device model on the far end of the serial or TCP link, answering each frame the
+// page writes as the matrix does, at once. Its faults are the fixture's, around the model: queries
+// left unanswered, and the value byte of one command's replies replaced (the model only says on
+// and off, the page must read any byte).
+struct ModelMatrix {
+    sim::MatrixDevice device;
+    std::set<std::pair<int, int>> silent;  // (command, port) of status queries left unanswered
     bool answerSwitchQueries = true;
+    std::map<std::uint8_t, std::uint8_t> valueByte;  // status command -> byte 6 of its replies
 
-    std::optional<CommandFrame> answer(const Bytes& sent) const {
-        if (sent.size() != CommandFrame::kSize || sent[2] != 0x01) return std::nullopt;
-        const std::uint8_t command = sent[3], port = sent[4];
-        if (silent.count({command, port})) return std::nullopt;
-        switch (command) {
-            case 0x01:
-                return frameOf({0x01, 0x01, deviceType});
-            case 0x02:
-                return frameOf({0x01, 0x02, 0x08, 0x00, 0x08});
-            case 0x03:
-                return frameOf({0x01, 0x03, 0x01, 0x00, 0x02});
-            case 0x04:
-            case 0x05:
-                return frameOf({0x01, command, port, 0x00, portValue});
-            case 0x0A:
-                if (!answerSwitchQueries) return std::nullopt;
-                return frameOf({0x01, 0x0A, 0x00, 0x00, irValue});
-            case 0x0B:
-                if (!answerSwitchQueries) return std::nullopt;
-                return frameOf({0x01, 0x0B, 0x00, 0x00, beepValue});
-            default:
-                return std::nullopt;
-        }
+    ModelMatrix() { device.state().typeCode = 0x02; }  // "HDBT MATRIX"
+
+    std::optional<CommandFrame> answer(const Bytes& sent) {
+        if (sent.size() != CommandFrame::kSize) return std::nullopt;
+        const std::uint8_t group = sent[2], command = sent[3], port = sent[4];
+        const bool statusQuery = group == 0x01;
+        if (statusQuery && silent.count({command, port})) return std::nullopt;
+        if (statusQuery && !answerSwitchQueries && (command == 0x0A || command == 0x0B)) return std::nullopt;
+        const sim::Response response = device.handle(sent);
+        if (response.replies.empty()) return std::nullopt;
+        Bytes reply = response.replies.front();
+        const auto value = valueByte.find(command);
+        if (statusQuery && value != valueByte.end()) reply[6] = value->second;
+        return CommandFrame::build(ByteView(reply).subspan(2, CommandFrame::kSize - 3));
     }
 };
 
@@ -64,7 +58,7 @@ struct GeneralPageTest : ::testing::Test, PageRig {
     FakePortProbe probe;
     FakeDiscoverySocket discovery;
     std::unique_ptr<GeneralPage> page;
-    FakeMatrix matrix;
+    ModelMatrix matrix;
     std::size_t answeredSerial = 0;
     std::size_t answeredTcp = 0;
 
@@ -76,9 +70,11 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page = std::make_unique<GeneralPage>(withTraffic, serial, *timers, probe, discovery);
     }
 
+    // "Connect" on COM3, its device read answered.
     void openCom() {
         page->comConnectClicked();
         ASSERT_TRUE(state.comOpen);
+        answerDeviceRead();
     }
 
     // TCP mode with a confirmed connection to 127.0.0.1.
@@ -88,6 +84,22 @@ struct GeneralPageTest : ::testing::Test, PageRig {
         page->tcpConnectClicked();
         tcp.completeConnect();
         ASSERT_TRUE(state.linkUp);
+        answerDeviceRead();
+    }
+
+    static bool isDeviceQuery(const Bytes& sent) {
+        return sent.size() == CommandFrame::kSize && sent[2] == 0x01 && sent[3] >= 0x01 && sent[3] <= 0x03;
+    }
+    // Answers the device, size and version queries that "Connect" sends, and nothing after them.
+    void answerDeviceRead() {
+        while (answeredSerial < serial.written.size() && isDeviceQuery(serial.written[answeredSerial])) {
+            const Bytes sent = serial.written[answeredSerial++];
+            if (auto reply = matrix.answer(sent)) serial.receive(*reply);
+        }
+        while (answeredTcp < tcp.sent.size() && isDeviceQuery(tcp.sent[answeredTcp])) {
+            const Bytes sent = tcp.sent[answeredTcp++];
+            if (auto reply = matrix.answer(sent)) tcp.receive(*reply);
+        }
     }
 
     // Lets the fake matrix answer everything the page has written so far, and what follows.

@@ -107,7 +107,7 @@ TEST_F(GeneralPageTest, ByteSixDecidesConnected) {
     };
     for (const Case c : {Case{0x00, true}, Case{0x01, true}, Case{0x02, true}, Case{0xFF, false}}) {
         SCOPED_TRACE(int(c.value));
-        matrix.portValue = c.value;
+        matrix.valueByte[0x04] = matrix.valueByte[0x05] = c.value;
         if (!state.comOpen) openCom();
         page->statusClicked();
         clock.advance(200);
@@ -189,8 +189,8 @@ TEST_F(GeneralPageTest, DeviceTypeReplyOnItsOwnStartsTheChainAtStepTwoOnSerialOn
 TEST_F(GeneralPageTest, DeviceTypeReplyOverTcpIsIgnored) {
     connectTcp();
     const auto sent = tcp.sent.size();
-    tcp.receive(frameOf({0x01, 0x01, 0x02}));
-    EXPECT_EQ(page->deviceText(), "Not Known");
+    tcp.receive(frameOf({0x01, 0x01, 0x01}));
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX 8X8") << "as the read after connecting left it";
     EXPECT_EQ(tcp.sent.size(), sent);
 }
 
@@ -425,11 +425,11 @@ TEST_F(GeneralPageTest, TcpStatusRepliesAreIgnoredAfterAPageSwitchUntilStatus) {
     connectTcp();
     page->statusClicked();
     page->onPageLabelClicked(PageId::General);
-    tcp.receive(frameOf({0x01, 0x01, 0x02}));
-    EXPECT_EQ(page->deviceText(), "Not Known");
+    tcp.receive(frameOf({0x01, 0x01, 0x01}));
+    EXPECT_EQ(page->deviceText(), "HDBT MATRIX 8X8") << "as the read after connecting left it";
     page->statusClicked();
-    tcp.receive(frameOf({0x01, 0x01, 0x02}));
-    EXPECT_EQ(page->deviceText(), "HDBT MATRIX");
+    tcp.receive(frameOf({0x01, 0x01, 0x01}));
+    EXPECT_EQ(page->deviceText(), "HDMI MATRIX");
 }
 
 TEST_F(GeneralPageTest, TcpRepliesReachThePageOnlyWhileItIsActive) {

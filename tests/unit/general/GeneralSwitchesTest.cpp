@@ -3,15 +3,19 @@
 namespace tessaroute::testing {
 namespace {
 
-TEST_F(GeneralPageTest, OpeningTheComLinkReadsIrThenBeep) {
+TEST_F(GeneralPageTest, OpeningTheComLinkReadsTheDeviceThenIrThenBeep) {
     page->comConnectClicked();
-    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x0A, 0x00})});
+    EXPECT_EQ(serial.writtenHex(), std::vector<std::string>{hexOf({0x01, 0x01, 0x00})});
+    answerDeviceRead();
+    EXPECT_EQ(serial.writtenHex(),
+              (std::vector<std::string>{hexOf({0x01, 0x01, 0x00}), hexOf({0x01, 0x02, 0x00}),
+                                        hexOf({0x01, 0x03, 0x00}), hexOf({0x01, 0x0A, 0x00})}));
     serial.receive(frameOf({0x01, 0x0A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(page->irChecked());
     EXPECT_EQ(serial.writtenHex().back(), hexOf({0x01, 0x0B, 0x00}));
     serial.receive(frameOf({0x01, 0x0B, 0x00, 0x00, 0x01}));
     EXPECT_TRUE(page->beepChecked());
-    EXPECT_EQ(serial.written.size(), 2u);
+    EXPECT_EQ(serial.written.size(), 5u);
 }
 
 TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
@@ -25,8 +29,8 @@ TEST_F(GeneralPageTest, SettingRepliesCheckOrUncheck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.command) << " " << int(c.value));
         FreshGeneralPage rig;
-        (c.command == 0x0B ? rig.matrix.beepValue : rig.matrix.irValue) = c.value;
-        (c.command == 0x0B ? rig.matrix.irValue : rig.matrix.beepValue) = c.checked ? 0xFF : 0x00;
+        rig.matrix.valueByte[c.command] = c.value;
+        rig.matrix.valueByte[c.command == 0x0B ? 0x0A : 0x0B] = c.checked ? 0xFF : 0x00;
         rig.openCom();
         rig.answerSerial();
         EXPECT_EQ(c.command == 0x0B ? rig.page->beepChecked() : rig.page->irChecked(), c.checked);
