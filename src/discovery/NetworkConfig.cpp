@@ -7,7 +7,6 @@ namespace tessaroute {
 namespace {
 // The main window's parameters of 1053 and 1054 for a configuration.
 constexpr int kConfigurationSent = 1;
-constexpr int kConfigurationConfirmed = 1;
 }  // namespace
 
 NetworkConfig::NetworkConfig(LinkState& state, DiscoverySocket& socket, Popups& popups,
@@ -120,7 +119,7 @@ void NetworkConfig::onReadable() {
     timers_->stop(kLimitTimer);
     if (configured_) configured_(sentFromMac_, sentToMac_);
     publish(OutcomeKind::Done, sentFromMac_ == sentToMac_ ? sentToMac_ : sentFromMac_ + " to " + sentToMac_);
-    mainWindow_.notify(Notification::MatrixConfirmed, kConfigurationConfirmed);
+    mainWindow_.notify(Notification::MatrixAnswered, kConfigurationConfirmed);
 }
 
 void NetworkConfig::hide() {

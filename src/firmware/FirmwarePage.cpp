@@ -47,7 +47,7 @@ void FirmwarePage::onPageLabelClicked(PageId target) {
     // Left, or entered afresh: the device line's answers of before no longer count.
     deviceQueries_.stopAll();
     if (target == PageId::Firmware) {
-        upgrading_ = false;
+        upgradeAsked_ = false;
         querySent_ = false;
     }
 }
@@ -95,7 +95,7 @@ void FirmwarePage::onSocketEvent(SocketEvent event, int error) {
 void FirmwarePage::onSerialByte(std::uint8_t byte, int portNumber) {
     // Nothing is traced on this page, and no checksum is tested.
     if (auto gathered = link().gatherSerialByte(byte, portNumber, PageLink::ReceivedTrace::None))
-        route(gathered->frame, Via::Serial);
+        dispatchFrame(gathered->frame, LinkMode::Serial);
     changed();
 }
 
@@ -113,16 +113,16 @@ void FirmwarePage::readTcp() {
     // Read all the same, so the socket drains; only the active page acts on what it brings.
     const std::vector<CommandFrame> frames = link().readTcpFrames();
     if (!state().tcp() || !active()) return;
-    for (const CommandFrame& frame : frames) route(frame, Via::Tcp);
+    for (const CommandFrame& frame : frames) dispatchFrame(frame, LinkMode::Tcp);
 }
 
-void FirmwarePage::route(const CommandFrame& frame, Via via) {
+void FirmwarePage::dispatchFrame(const CommandFrame& frame, LinkMode via) {
     if (!CommandFrame::hasHeader(frame.view())) return;
     if (frame.isStandbyNotice()) {
-        if (via == Via::Serial || querySent_) onStandby();
+        if (via == LinkMode::Serial || querySent_) onStandby();
         return;
     }
-    if (!upgrading_ && frame.group() == kStatusGroup) {
+    if (!upgradeAsked_ && frame.group() == kStatusGroup) {
         switch (frame.command()) {
             case kDeviceTypeQuery:
                 onDeviceType(frame, via);
@@ -137,10 +137,10 @@ void FirmwarePage::route(const CommandFrame& frame, Via via) {
                 break;
         }
     }
-    if ((via == Via::Tcp && !upgradeRepliesAllowed_) || !upgrader_.handleReply(frame)) unexpected(frame);
+    if ((via == LinkMode::Tcp && !upgradeRepliesAllowed_) || !upgrader_.handleReply(frame)) unexpected(frame);
 }
 
-void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
+void FirmwarePage::onDeviceType(const CommandFrame& frame, LinkMode via) {
     if (!deviceQueries_.take(kTypeAsked)) {
         unexpected(frame);
         return;
@@ -151,7 +151,7 @@ void FirmwarePage::onDeviceType(const CommandFrame& frame, Via via) {
     deviceQueries_.await(kSizeAsked);
 }
 
-void FirmwarePage::onDeviceSize(const CommandFrame& frame, Via via) {
+void FirmwarePage::onDeviceSize(const CommandFrame& frame, LinkMode via) {
     if (!deviceQueries_.take(kSizeAsked)) {
         unexpected(frame);
         return;
@@ -163,7 +163,7 @@ void FirmwarePage::onDeviceSize(const CommandFrame& frame, Via via) {
     deviceQueries_.await(kVersionAsked);
 }
 
-void FirmwarePage::onVersion(const CommandFrame& frame, Via via) {
+void FirmwarePage::onVersion(const CommandFrame& frame, LinkMode via) {
     if (!deviceQueries_.take(kVersionAsked)) {
         unexpected(frame);
         return;
@@ -221,7 +221,7 @@ void FirmwarePage::upgradeEnded(OutcomeKind kind, const std::string& detail) {
     if (kind != OutcomeKind::Done) return;
     // The device line shows the version the new firmware reports; the device is the one the
     // reboot wait saw come back.
-    upgrading_ = false;
+    upgradeAsked_ = false;
     upgradeRepliesAllowed_ = false;
     if (state().tcp() ? !state().socketConnected : !state().comOpen) return;
     link().sendRaw(statusQuery(kVersionQuery).view(), PageLink::Trace::None);
@@ -240,7 +240,7 @@ void FirmwarePage::upgradeClicked() {
         publish({.operation = Operation::FirmwareUpgrade, .kind = OutcomeKind::NotSent, .detail = "busy"});
         return;
     }
-    upgrading_ = true;
+    upgradeAsked_ = true;
     upgradeRepliesAllowed_ = true;
     // The upgrade takes the device answers for itself from now on.
     deviceQueries_.stopAll();

@@ -81,7 +81,9 @@ class FirmwarePage : public PageBase, private UpgradeHost {
 
     // State, for tests.
     const FirmwareUpgrader& upgrader() const { return upgrader_; }
-    bool upgrading() const { return upgrading_; }
+    // "Upgrade" was pressed since the page was entered, even if refused: device answers are the
+    // upgrade's from then on.
+    bool upgradeAsked() const { return upgradeAsked_; }
     bool upgradeRepliesAllowed() const { return upgradeRepliesAllowed_; }
     bool querySent() const { return querySent_; }
 
@@ -102,8 +104,6 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     bool exchangeInFlight() const override { return false; }
 
   private:
-    enum class Via { Serial = 0, Tcp = 1 };
-
     // UpgradeHost
     void sendFrame(const CommandFrame& frame) override;
     void sendRaw(ByteView bytes) override;
@@ -118,10 +118,10 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void upgradeChanged() override { changed(); }
     void upgradeEnded(OutcomeKind kind, const std::string& detail) override;
 
-    void route(const CommandFrame& frame, Via via);
-    void onDeviceType(const CommandFrame& frame, Via via);
-    void onDeviceSize(const CommandFrame& frame, Via via);
-    void onVersion(const CommandFrame& frame, Via via);
+    void dispatchFrame(const CommandFrame& frame, LinkMode via);
+    void onDeviceType(const CommandFrame& frame, LinkMode via);
+    void onDeviceSize(const CommandFrame& frame, LinkMode via);
+    void onVersion(const CommandFrame& frame, LinkMode via);
     void onStandby();
     void readTcp();
     void onTcpClosed();
@@ -133,7 +133,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     void insertMessage(const std::string& text);
     void showFileError(const std::string& path);
     void changed();
-    std::string& deviceText(Via via) { return deviceTexts_[static_cast<std::size_t>(via)]; }
+    std::string& deviceText(LinkMode via) { return deviceTexts_[static_cast<std::size_t>(via)]; }
 
     // The device, size and version queries of the take-over, sent without a timer.
     enum DeviceQuery { kTypeAsked = 1, kSizeAsked, kVersionAsked };
@@ -143,7 +143,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     FirmwareUpgrader upgrader_;
     FirmwareMerger merger_;
 
-    bool upgrading_ = false;
+    bool upgradeAsked_ = false;
     bool upgradeRepliesAllowed_ = false;
     bool querySent_ = false;
     // The matrix closed the TCP link while it reboots: a fresh connection is on its way.

@@ -34,8 +34,8 @@ std::string offsetText(const FirmwareImage& image, std::uint64_t at) {
 }  // namespace
 
 FirmwareUpgrader::FirmwareUpgrader(Timers& timers, UpgradeHost& host)
-    : timers_(timers), host_(host), guards_(timers, upgradeGuards()) {
-    guards_.setHandlers(
+    : timers_(timers), host_(host), exchange_(timers, upgradeGuards()) {
+    exchange_.setHandlers(
         {.send = [this](int step, int attempt) { sendStep(static_cast<Step>(step), attempt); },
          .timedOut = [this](int step) { timedOut(static_cast<Step>(step)); }});
 }
@@ -97,7 +97,6 @@ void FirmwareUpgrader::prepareBlock(std::size_t k) {
 
 void FirmwareUpgrader::sendFirstBlock() {
     blockNumber_ = 0;
-    preparationStage_ = 0;
     sendBlockHeader(0);
     prepareBlock(0);
     phase_ = Phase::FirstBlockGap;
@@ -115,7 +114,6 @@ void FirmwareUpgrader::begin() {
     currentPart_ = 0;
     blockNumber_ = 0;
     progressCount_ = 0;
-    preparationStage_ = 0;
     running_ = true;
     startPart(0, false);
     changed();
@@ -157,7 +155,7 @@ void FirmwareUpgrader::startPart(std::uint64_t markerAt, bool afterReboot) {
     currentPart_ = part;
     upgradeEnabled_ = false;
     phase_ = Phase::Announced;
-    guards_.start(static_cast<int>(part == 1 ? Step::AnnouncePart1 : Step::Announce));
+    exchange_.start(static_cast<int>(part == 1 ? Step::AnnouncePart1 : Step::Announce));
     if (part != 4) {
         host_.appendMessage("Upgrading " + partName(part) + "...\r\n");
         progressMaximum_ = asInt(next.dataLength);
@@ -187,7 +185,7 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
     const bool announced = phase_ == Phase::Announced;
     switch (reply->kind) {
         case UpgradeReply::Part1Accepted:
-            if (!announced || currentPart_ != 1 || !guards_.take(static_cast<int>(Step::AnnouncePart1)))
+            if (!announced || currentPart_ != 1 || !exchange_.take(static_cast<int>(Step::AnnouncePart1)))
                 return false;
             phase_ = Phase::PreparationDelay;
             timers_.start(kPreparationDelayTimer, kPreparationDelayMs);
@@ -198,12 +196,12 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             endWith(failureLine(Step::AnnouncePart1, 1), OutcomeKind::Refused, partName(1));
             break;
         case UpgradeReply::PreparationAnswered:
-            if (phase_ == Phase::FirstPreparation && guards_.take(static_cast<int>(Step::FirstPreparation))) {
+            if (phase_ == Phase::FirstPreparation &&
+                exchange_.take(static_cast<int>(Step::FirstPreparation))) {
                 phase_ = Phase::SecondPreparation;
-                preparationStage_ = 1;
-                guards_.start(static_cast<int>(Step::SecondPreparation));
+                exchange_.start(static_cast<int>(Step::SecondPreparation));
             } else if (phase_ == Phase::SecondPreparation &&
-                       guards_.take(static_cast<int>(Step::SecondPreparation))) {
+                       exchange_.take(static_cast<int>(Step::SecondPreparation))) {
                 sendFirstBlock();
             } else {
                 return false;
@@ -212,7 +210,7 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
         case UpgradeReply::Part2Accepted:
         case UpgradeReply::Part3Accepted: {
             const int part = reply->kind == UpgradeReply::Part2Accepted ? 2 : 3;
-            if (!announced || currentPart_ != part || !guards_.take(static_cast<int>(Step::Announce)))
+            if (!announced || currentPart_ != part || !exchange_.take(static_cast<int>(Step::Announce)))
                 return false;
             sendFirstBlock();
             break;
@@ -228,7 +226,7 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             // between them: an acknowledgement in the gap (a repeated one) is let go.
             if (phase_ == Phase::FirstBlockGap || phase_ == Phase::BlockGap) return false;
             // Only the block in flight is acknowledged; after the last one nothing more is.
-            if (!guards_.take(
+            if (!exchange_.take(
                     static_cast<int>(phase_ == Phase::FirstBlockSent ? Step::FirstBlock : Step::Block)))
                 return false;
             onBlockReceived(currentPart_, reply->block);
@@ -239,7 +237,7 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
             onPartWritten(currentPart_);
             break;
         case UpgradeReply::DeviceBack:
-            if (!rebooting() || !guards_.take(static_cast<int>(Step::Reboot))) return false;
+            if (!rebooting() || !exchange_.take(static_cast<int>(Step::Reboot))) return false;
             onBackAfterReboot(reply->deviceType);
             break;
     }
@@ -249,8 +247,8 @@ bool FirmwareUpgrader::handleReply(const CommandFrame& frame) {
 
 void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
     (void)part;
-    guards_.answered(static_cast<int>(Step::FirstBlock));
-    guards_.answered(static_cast<int>(Step::Block));
+    exchange_.answered(static_cast<int>(Step::FirstBlock));
+    exchange_.answered(static_cast<int>(Step::Block));
     timers_.stop(kFirstDataTimer);
     timers_.stop(kDataTimer);
     const std::size_t next = std::size_t{k} + 1;
@@ -258,11 +256,10 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
     blockNumber_ = static_cast<int>(next);
     if (next > lastBlock(plan().dataLength)) {
         phase_ = Phase::AwaitWritten;
-        guards_.start(static_cast<int>(Step::Written));
+        exchange_.start(static_cast<int>(Step::Written));
         return;
     }
     sendBlockHeader(next);
-    preparationStage_ = 0;
     // A block sent once more is ready already, and its bytes were counted.
     if (!again) prepareBlock(next);
     phase_ = Phase::BlockGap;
@@ -270,9 +267,9 @@ void FirmwareUpgrader::onBlockReceived(int part, std::uint8_t k) {
 }
 
 void FirmwareUpgrader::onPartWritten(int part) {
-    guards_.answered(static_cast<int>(Step::FirstBlock));
-    guards_.answered(static_cast<int>(Step::Block));
-    guards_.answered(static_cast<int>(Step::Written));
+    exchange_.answered(static_cast<int>(Step::FirstBlock));
+    exchange_.answered(static_cast<int>(Step::Block));
+    exchange_.answered(static_cast<int>(Step::Written));
     // A part of no data bytes has nothing to count: its bar still ends full.
     if (progressMaximum_ == 0) progressMaximum_ = 1;
     progressPosition_ = progressMaximum_;
@@ -281,11 +278,11 @@ void FirmwareUpgrader::onPartWritten(int part) {
     phase_ = Phase::Rebooting;
     if (part == 1) {
         host_.appendMessage(kRebooting);
-        guards_.start(static_cast<int>(Step::Reboot));
+        exchange_.start(static_cast<int>(Step::Reboot));
         return;
     }
     host_.appendMessage(partName(part) + " upgrading complete\r\n");
-    guards_.start(static_cast<int>(Step::Reboot));
+    exchange_.start(static_cast<int>(Step::Reboot));
     host_.appendMessage(kRebooting);
 }
 
@@ -296,8 +293,8 @@ void FirmwareUpgrader::onBackAfterReboot(std::uint8_t deviceType) {
         host_.appendMessage("The matrix reports device type " + typeText(deviceType) + " after the reboot, " +
                             typeText(*deviceType_) + " before\r\n");
     deviceType_ = deviceType;
-    guards_.answered(static_cast<int>(Step::Reboot));
-    guards_.answered(static_cast<int>(Step::Block));
+    exchange_.answered(static_cast<int>(Step::Reboot));
+    exchange_.answered(static_cast<int>(Step::Block));
     if (currentPart_ == 1) host_.appendMessage(partName(1) + " upgrading complete\r\n");
     const std::uint64_t end = ends_[static_cast<std::size_t>(currentPart_)];
     if (currentPart_ <= 3 && end < image_.length()) {
@@ -330,7 +327,7 @@ void FirmwareUpgrader::resendDeviceQuery() {
 // ---- Timers and endings ----
 
 bool FirmwareUpgrader::onTimer(int id) {
-    if (guards_.onTimer(id)) {
+    if (exchange_.onTimer(id)) {
         changed();
         return true;
     }
@@ -338,20 +335,20 @@ bool FirmwareUpgrader::onTimer(int id) {
     timers_.stop(id);
     if (id == kPreparationDelayTimer && phase_ == Phase::PreparationDelay) {
         phase_ = Phase::FirstPreparation;
-        guards_.start(static_cast<int>(Step::FirstPreparation));
+        exchange_.start(static_cast<int>(Step::FirstPreparation));
     } else if (id == kFirstDataTimer && phase_ == Phase::FirstBlockGap) {
         phase_ = Phase::FirstBlockSent;
-        guards_.start(static_cast<int>(Step::FirstBlock));
+        exchange_.start(static_cast<int>(Step::FirstBlock));
     } else if (id == kDataTimer && phase_ == Phase::BlockGap) {
         phase_ = Phase::BlockSent;
-        guards_.start(static_cast<int>(Step::Block));
+        exchange_.start(static_cast<int>(Step::Block));
     }
     changed();
     return true;
 }
 
 void FirmwareUpgrader::stopTimers() {
-    guards_.stopAll();
+    exchange_.stopAll();
     for (int id : {kPreparationDelayTimer, kFirstDataTimer, kDataTimer}) timers_.stop(id);
 }
 

@@ -127,7 +127,7 @@ class FirmwareUpgrader {
     void stopTimers();
     void endWith(const std::string& line, OutcomeKind kind, const std::string& detail);
     // A reply that ends the upgrade (a refusal) counts only while a step waits for the matrix.
-    bool answerAwaited() const { return guards_.anyWaiting() || phase_ == Phase::AwaitWritten; }
+    bool answerAwaited() const { return exchange_.anyWaiting() || phase_ == Phase::AwaitWritten; }
     std::string partsStarted() const;
     void timedOut(firmware::Step step);
     const firmware::PartPlan& plan() const { return plans_[static_cast<std::size_t>(currentPart_)]; }
@@ -136,7 +136,7 @@ class FirmwareUpgrader {
 
     Timers& timers_;
     UpgradeHost& host_;
-    GuardedExchange guards_;
+    GuardedExchange exchange_;
     FirmwareImage image_;
 
     Phase phase_ = Phase::Idle;
@@ -147,7 +147,6 @@ class FirmwareUpgrader {
     std::uint64_t progressCount_ = 0;
     int currentPart_ = 0;
     int blockNumber_ = 0;
-    int preparationStage_ = 0;
     firmware::PartEnds ends_{};
     std::array<firmware::PartPlan, 5> plans_{};
     std::array<bool, 5> started_{};

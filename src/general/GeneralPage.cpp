@@ -300,7 +300,7 @@ void GeneralPage::irClicked() {
 
 // ---- Replies and timers -------------------------------------------------------------------
 
-void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
+void GeneralPage::handleFrame(const CommandFrame& frame, LinkMode via) {
     if (frame.isStandbyNotice()) {
         enterStandby();
         endConnectRead(OutcomeKind::Standby);
@@ -308,15 +308,15 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         switches_.endWaits(OutcomeKind::Standby, {});
         return;
     }
-    if (switches_.handleReply(frame, path == Path::Tcp)) return;
+    if (switches_.handleReply(frame, via == LinkMode::Tcp)) return;
     const int index = StatusChain::stepOf(frame);
     if (index == 0) {
         unexpected(frame);
         return;
     }
     // A corrupted reply is no answer: the step's timers run on.
-    if (path == Path::Serial && !CommandFrame::passesChecksum(frame.view())) return;
-    if (path == Path::Tcp && ignoreStatusReplies_) {
+    if (via == LinkMode::Serial && !CommandFrame::passesChecksum(frame.view())) return;
+    if (via == LinkMode::Tcp && ignoreStatusReplies_) {
         unexpected(frame);
         return;
     }
@@ -325,7 +325,7 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
         return;
     }
     // On serial the matrix may report its type by itself: that starts a chain, unless one runs.
-    if (path == Path::Serial && index == 1 && chain_.phase() == StatusChain::Phase::Idle) {
+    if (via == LinkMode::Serial && index == 1 && chain_.phase() == StatusChain::Phase::Idle) {
         chain_.setPhase(StatusChain::Phase::Running);
         onStepReply(index, frame);
         return;
@@ -336,7 +336,7 @@ void GeneralPage::handleFrame(const CommandFrame& frame, Path path) {
 void GeneralPage::onSerialByte(std::uint8_t byte, int portNumber) {
     // Nothing shown changes before a frame is whole: a flood of junk redraws nothing.
     if (auto gathered = link().gatherSerialByte(byte, portNumber)) {
-        handleFrame(gathered->frame, Path::Serial);
+        handleFrame(gathered->frame, LinkMode::Serial);
         notifyChanged();
     }
 }
@@ -349,7 +349,7 @@ void GeneralPage::onSocketEvent(SocketEvent event, int error) {
         // Read even while another page is active, so the socket drains; only the active page acts.
         for (const CommandFrame& frame : link().readTcpFrames()) {
             if (!active()) continue;
-            handleFrame(frame, Path::Tcp);
+            handleFrame(frame, LinkMode::Tcp);
             link().trace().receivedLine(frame.view());
             handled = true;
         }
@@ -437,7 +437,7 @@ void GeneralPage::onDiscoveryReadable() {
             state().matrixAddress = matrixIpText_;
             found_.search().select(0);
         }
-        notifyMainWindow(Notification::MatrixConfirmed, 2);
+        notifyMainWindow(Notification::MatrixAnswered, kMatrixFound);
         // Only a matrix new to the list changes what is shown.
         notifyChanged();
     }

@@ -161,8 +161,6 @@ class GeneralPage : public PageBase, public GeneralControl {
     bool exchangeInFlight() const override;
 
   private:
-    enum class Path { Serial, Tcp };
-
     void notifyChanged();
     void restoreSettings();
     void applyModeEnables();
@@ -183,7 +181,7 @@ class GeneralPage : public PageBase, public GeneralControl {
     // The chain stops where it is, without a notice (the page is left, the link was replaced).
     void abandonStatus(const std::string& why);
     void endSearch();
-    void handleFrame(const CommandFrame& frame, Path path);
+    void handleFrame(const CommandFrame& frame, LinkMode via);
     void onStepReply(int index, const CommandFrame& frame);
     void onStepTimeOut(int index);
     void onTcpConfirm(bool connected);

@@ -20,10 +20,14 @@ namespace tessaroute {
 
 // Numbered notifications the pages and the serial driver send to the main window.
 enum class Notification {
-    PageBusy = 1049,         // 1: disable the page buttons, 0: enable them
-    Configure = 1053,        // 1: a configuration was sent, 3: a serial port failed
-    MatrixConfirmed = 1054,  // 1: the matrix confirmed a configuration, 2: a search found a matrix
+    PageBusy = 1049,        // 1: disable the page buttons, 0: enable them
+    Configure = 1053,       // 1: a configuration was sent, 3: a serial port failed
+    MatrixAnswered = 1054,  // kConfigurationConfirmed or kMatrixFound
 };
+
+// Parameters of MatrixAnswered.
+inline constexpr int kConfigurationConfirmed = 1;  // the matrix confirmed a network configuration
+inline constexpr int kMatrixFound = 2;             // a search found a matrix
 
 // Parameters of Configure that report a lost link; the main window passes the loss on to every page.
 inline constexpr int kSerialFailedParameter = 3;

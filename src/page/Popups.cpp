@@ -2,7 +2,7 @@
 
 namespace tessaroute {
 
-void NoticeDialog::show(const std::string& text) {
+void NoticeState::show(const std::string& text) {
     text_ = text;
     if (shown_) return;
     shown_ = true;
@@ -11,7 +11,7 @@ void NoticeDialog::show(const std::string& text) {
     if (openedListener_) openedListener_(text);
 }
 
-void NoticeDialog::close() {
+void NoticeState::close() {
     if (!shown_) return;
     shown_ = false;
     changed();
@@ -20,30 +20,30 @@ void NoticeDialog::close() {
     for (auto& run : pending) run();
 }
 
-void NoticeDialog::whenClosed(std::function<void()> continuation) {
+void NoticeState::whenClosed(std::function<void()> continuation) {
     continuations_.push_back(std::move(continuation));
 }
 
-void BusyPopup::open() {
+void BusyState::open() {
     if (shown_) return;
     shown_ = true;
     visibleText_ = progressText_;
     changed();
 }
 
-void BusyPopup::refresh() {
+void BusyState::refresh() {
     if (!shown_) return;
     visibleText_ = progressText_;
     changed();
 }
 
-void BusyPopup::close() {
+void BusyState::close() {
     if (!shown_) return;
     shown_ = false;
     changed();
 }
 
-int BusyPopup::nextDot() {
+int BusyState::nextDot() {
     ++dotCounter_;
     if (dotCounter_ >= 4) dotCounter_ = 1;
     return dotCounter_;
@@ -55,14 +55,14 @@ std::string progressText(std::string_view word, int dots) {
     return text;
 }
 
-void OkMessageBox::show(const std::string& text) {
+void MessageBoxState::show(const std::string& text) {
     if (shown_) return;
     shown_ = true;
     text_ = text;
     changed();
 }
 
-void OkMessageBox::close() {
+void MessageBoxState::close() {
     if (!shown_) return;
     shown_ = false;
     text_.clear();

@@ -26,7 +26,7 @@ class PopupState {
 };
 
 // The program-wide one-line notice. Whoever shows it starts its own close timer.
-class NoticeDialog : public PopupState {
+class NoticeState : public PopupState {
   public:
     static constexpr const char* kPleaseWait = notice::kPleaseWait;
 
@@ -58,7 +58,7 @@ class NoticeDialog : public PopupState {
 };
 
 // The program-wide progress popup with its shared dot counter.
-class BusyPopup : public PopupState {
+class BusyState : public PopupState {
   public:
     void setProgressText(const std::string& text) { progressText_ = text; }
     void open();
@@ -82,7 +82,7 @@ class BusyPopup : public PopupState {
 
 // The standard message box with its one OK button, for the few messages that are not notices.
 // It stays open until the operator presses OK; the window then closes it here.
-class OkMessageBox : public PopupState {
+class MessageBoxState : public PopupState {
   public:
     // Opens the box with `text` unless one is open already.
     void show(const std::string& text);
@@ -102,9 +102,9 @@ class OkMessageBox : public PopupState {
 std::string progressText(std::string_view word, int dots);
 
 struct Popups {
-    NoticeDialog notice;
-    BusyPopup busy;
-    OkMessageBox messageBox;
+    NoticeState notice;
+    BusyState busy;
+    MessageBoxState messageBox;
 };
 
 }  // namespace tessaroute

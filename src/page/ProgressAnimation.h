@@ -15,7 +15,7 @@ class ProgressAnimation {
     static constexpr int kTimer = 60;
     static constexpr int kPeriodMs = 500;
 
-    ProgressAnimation(BusyPopup& busy, Timers& timers, int timerId = kTimer)
+    ProgressAnimation(BusyState& busy, Timers& timers, int timerId = kTimer)
         : busy_(busy), timers_(timers), timerId_(timerId) {}
 
     // Shows `firstText`, animates `word`, and opens the popup unless `open` is false (a page that
@@ -48,7 +48,7 @@ class ProgressAnimation {
     int timerId() const { return timerId_; }
 
   private:
-    BusyPopup& busy_;
+    BusyState& busy_;
     Timers& timers_;
     int timerId_;
     std::string word_;

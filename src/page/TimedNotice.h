@@ -12,7 +12,7 @@ namespace tessaroute {
 // timer, which closes it again.
 class TimedNotice {
   public:
-    TimedNotice(NoticeDialog& notice, Timers& timers, int timerId)
+    TimedNotice(NoticeState& notice, Timers& timers, int timerId)
         : notice_(notice), timers_(timers), timerId_(timerId) {}
 
     void show(const std::string& text, int delayMs = notice::kNoticeMs) {
@@ -27,7 +27,7 @@ class TimedNotice {
     int timerId() const { return timerId_; }
 
   private:
-    NoticeDialog& notice_;
+    NoticeState& notice_;
     Timers& timers_;
     int timerId_;
 };

@@ -2,7 +2,7 @@
 
 namespace tessaroute {
 
-void logEvents(MainWindowLogic& logic, NoticeDialog& notice, const LinkState& state,
+void logEvents(MainWindowLogic& logic, NoticeState& notice, const LinkState& state,
                console::TrafficLog& log) {
     logic.addLinkEventObserver(
         [&log, &state](const std::string& text) { log.event(state.activePage, text); });

@@ -126,8 +126,8 @@ void MainWindowLogic::notify(Notification notification, int parameter) {
         {Notification::Configure, kConfigurationSent, &MainWindowLogic::openConfigurePopup},
         {Notification::Configure, kSerialFailure, &MainWindowLogic::serialFailed},
         {Notification::Configure, kTcpClosed, &MainWindowLogic::tcpClosed},
-        {Notification::MatrixConfirmed, kConfigurationConfirmed, &MainWindowLogic::configurationConfirmed},
-        {Notification::MatrixConfirmed, kMatrixFound, &MainWindowLogic::matrixFound},
+        {Notification::MatrixAnswered, kConfigurationConfirmed, &MainWindowLogic::configurationConfirmed},
+        {Notification::MatrixAnswered, kMatrixFound, &MainWindowLogic::matrixFound},
     };
     for (const Handler& h : kHandlers) {
         if (h.notification == notification && h.parameter == parameter) {

@@ -44,8 +44,8 @@ class MainWindowLogic : public MainWindowSink {
     static constexpr int kConfigurationSent = 1;
     static constexpr int kSerialFailure = kSerialFailedParameter;
     static constexpr int kTcpClosed = kTcpClosedParameter;
-    static constexpr int kConfigurationConfirmed = 1;
-    static constexpr int kMatrixFound = 2;
+    static constexpr int kConfigurationConfirmed = tessaroute::kConfigurationConfirmed;
+    static constexpr int kMatrixFound = tessaroute::kMatrixFound;
 
     static constexpr const char* kSearching = "Searching Matrix IP . . .";
     static constexpr const char* kSearchFailed = "Search Matrix IP failed!";

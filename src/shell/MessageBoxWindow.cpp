@@ -4,7 +4,7 @@
 
 namespace tessaroute {
 
-MessageBoxWindow::MessageBoxWindow(OkMessageBox& state, QWidget* owner)
+MessageBoxWindow::MessageBoxWindow(MessageBoxState& state, QWidget* owner)
     : QObject(owner), state_(state), owner_(owner) {
     state_.setObserver([this] { sync(); });
     sync();

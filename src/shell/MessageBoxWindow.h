@@ -15,7 +15,7 @@ namespace tessaroute {
 class MessageBoxWindow : public QObject {
     Q_OBJECT
   public:
-    MessageBoxWindow(OkMessageBox& state, QWidget* owner);
+    MessageBoxWindow(MessageBoxState& state, QWidget* owner);
     ~MessageBoxWindow() override;
 
     // The open box, or nullptr.
@@ -24,7 +24,7 @@ class MessageBoxWindow : public QObject {
   private:
     void sync();
 
-    OkMessageBox& state_;
+    MessageBoxState& state_;
     QWidget* owner_;
     QPointer<QMessageBox> box_;
 };

@@ -44,13 +44,13 @@ PopupWindow::~PopupWindow() {
     state_.setObserver(nullptr);
 }
 
-PopupWindow* PopupWindow::notice(NoticeDialog& notice, QWidget* owner) {
+PopupWindow* PopupWindow::notice(NoticeState& notice, QWidget* owner) {
     return new PopupWindow(
         kNoticeLook, notice, [&notice] { return notice.shown(); }, [&notice] { return notice.visibleText(); },
         owner);
 }
 
-PopupWindow* PopupWindow::busy(BusyPopup& busy, QWidget* owner) {
+PopupWindow* PopupWindow::busy(BusyState& busy, QWidget* owner) {
     return new PopupWindow(
         kBusyLook, busy, [&busy] { return busy.shown(); }, [&busy] { return busy.visibleText(); }, owner);
 }

@@ -29,9 +29,9 @@ class PopupWindow : public skin::RoundedPopup {
     ~PopupWindow() override;
 
     // The program-wide notice (133 x 50 units, centred over the main window).
-    static PopupWindow* notice(NoticeDialog& notice, QWidget* owner);
+    static PopupWindow* notice(NoticeState& notice, QWidget* owner);
     // The program-wide progress popup (66 x 16 units, at 125,130 in the main window).
-    static PopupWindow* busy(BusyPopup& busy, QWidget* owner);
+    static PopupWindow* busy(BusyState& busy, QWidget* owner);
     // The configuration progress popup (168 x 55 units, centred over the main window).
     static PopupWindow* configure(ConfigurePopup& configure, QWidget* owner);
 

@@ -19,7 +19,7 @@ namespace {
 
 struct Sink : MainWindowSink {
     void notify(Notification n, int parameter) override {
-        if (n == Notification::MatrixConfirmed && parameter == 1) ++confirmations;
+        if (n == Notification::MatrixAnswered && parameter == 1) ++confirmations;
         if (n == Notification::Configure && parameter == 1) ++sends;
     }
     int confirmations = 0;

@@ -45,7 +45,7 @@ struct ProgramTest : ::testing::Test, testing::ProgramDriver {
     // Matrix failed!" and, as a person would, the test tries again. Nothing here waits a fixed time.
     bool retryUntil(const std::function<void()>& attempt, const std::function<bool()>& done) {
         const QDeadlineTimer deadline(kPatienceMs);
-        NoticeDialog& notice = program->popups().notice;
+        NoticeState& notice = program->popups().notice;
         while (!deadline.hasExpired()) {
             attempt();
             const auto failed = [&] { return notice.shown() && notice.text() == kConnectFailed; };

@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, PopupWindowsFollowTheirState) {
     EXPECT_EQ(window->configureWindow()->size(), QSize(336, 110));
     clock.advance(500);
     EXPECT_EQ(window->configureWindow()->text(), "Configuring . .  ");
-    logic.notify(Notification::MatrixConfirmed, L::kMatrixFound);
+    logic.notify(Notification::MatrixAnswered, L::kMatrixFound);
     EXPECT_FALSE(window->configureWindow()->isVisible());
 
     popups.notice.show("Time out!");

@@ -41,7 +41,7 @@ TEST_F(ConfigurationFlowTest, ConfirmedThenSearchedAgainAndFound) {
     EXPECT_EQ(popup.text(), "Searching Matrix IP . . .");
     rig.clock.advance(500);
     EXPECT_EQ(general.searches, 1);
-    rig.logic.notify(Notification::MatrixConfirmed, MainWindowLogic::kMatrixFound);
+    rig.logic.notify(Notification::MatrixAnswered, MainWindowLogic::kMatrixFound);
     EXPECT_FALSE(popup.shown());
     rig.clock.advance(20000);
     EXPECT_FALSE(popup.shown());
@@ -74,7 +74,7 @@ TEST_F(ConfigurationFlowTest, AnUnansweredSendAfterAConfirmedOneIsReportedAsFail
     configure();
     matrixAnswers(0x00);
     rig.clock.advance(2000 + 500);
-    rig.logic.notify(Notification::MatrixConfirmed, MainWindowLogic::kMatrixFound);
+    rig.logic.notify(Notification::MatrixAnswered, MainWindowLogic::kMatrixFound);
     ASSERT_TRUE(popup.configurationSucceeded());
 
     configure();

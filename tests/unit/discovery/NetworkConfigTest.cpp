@@ -203,10 +203,10 @@ TEST_F(NetworkConfigTest, OnlyAnAnswerWithStatus00Confirms) {
 
     socket.receive(sent());  // the program's own broadcast
     socket.receive(answerWith(0x01));
-    EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 0);
+    EXPECT_EQ(count(Notification::MatrixAnswered, 1), 0);
     EXPECT_TRUE(configured.empty());
     socket.receive(answerWith(0x00));
-    EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 1);
+    EXPECT_EQ(count(Notification::MatrixAnswered, 1), 1);
     EXPECT_EQ(configured,
               (std::vector<std::pair<std::string, std::string>>{{"0011AABBCCDD", "0011AABBCC60"}}));
     EXPECT_EQ(config.answer().size(), 0u);
@@ -220,9 +220,9 @@ TEST_F(NetworkConfigTest, TwoDatagramsOf40BytesAreEvaluatedTogether) {
     answer.resize(80, 0x00);
     socket.receive(Bytes(answer.begin(), answer.begin() + 40));
     EXPECT_EQ(config.answer().size(), 40u);
-    EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 0);
+    EXPECT_EQ(count(Notification::MatrixAnswered, 1), 0);
     socket.receive(Bytes(answer.begin() + 40, answer.end()));
-    EXPECT_EQ(count(Notification::MatrixConfirmed, 1), 1);
+    EXPECT_EQ(count(Notification::MatrixAnswered, 1), 1);
 }
 
 TEST_F(NetworkConfigTest, ASendStartsWithAnEmptyAnswerBuffer) {
@@ -310,7 +310,7 @@ TEST(NetworkConfigOutcomes, OneOutcomeAndNoLateConfirmation) {
         EXPECT_EQ(o.kind, c.kind);
         // Without a detail of its own the case expects the reason the notice gave.
         EXPECT_EQ(o.detail, c.detail ? std::string(c.detail) : rig.popups.notice.text());
-        EXPECT_EQ(rig.count(Notification::MatrixConfirmed, 1), c.confirmations);
+        EXPECT_EQ(rig.count(Notification::MatrixAnswered, 1), c.confirmations);
         EXPECT_FALSE(rig.config.waiting());
     }
 }

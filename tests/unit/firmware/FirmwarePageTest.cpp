@@ -407,7 +407,7 @@ TEST_F(FirmwarePageTest, UpgradeChecksTheLinkFirst) {
     page.releaseSerial();
     page.upgradeClicked();
     EXPECT_EQ(rig.popups.notice.text(), notice::kOpenComFailed);
-    EXPECT_TRUE(page.upgrading());
+    EXPECT_TRUE(page.upgradeAsked());
     EXPECT_FALSE(page.busy());
 
     rig.popups.notice.close();

@@ -246,7 +246,7 @@ TEST_F(GeneralPageTest, EndOfTheChainWhilePleaseWaitIsUpClosesTheNoticeAndTheBus
     page->statusClicked();
     clock.advance(200);
     answerSerial();
-    popups.notice.show(NoticeDialog::kPleaseWait);
+    popups.notice.show(NoticeState::kPleaseWait);
     serial.receive(frameOf({0x01, 0x05, 0x08, 0x00, 0x00}));
     EXPECT_FALSE(popups.notice.shown());
     EXPECT_FALSE(popups.busy.shown());
@@ -261,7 +261,7 @@ TEST_F(GeneralPageTest, TimeOutWhilePleaseWaitIsUpClosesItWithoutTimeOutNotice) 
     page->statusClicked();
     clock.advance(200);
     answerSerial();
-    popups.notice.show(NoticeDialog::kPleaseWait);
+    popups.notice.show(NoticeState::kPleaseWait);
     clock.advance(10000);
     EXPECT_FALSE(popups.notice.shown());
     EXPECT_FALSE(popups.busy.shown());

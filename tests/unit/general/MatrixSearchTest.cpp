@@ -23,7 +23,7 @@ struct MatrixSearchTest : GeneralPageTest {
     int found() const {
         int n = 0;
         for (const auto& [number, p] : mainWindow.notifications)
-            n += number == static_cast<int>(Notification::MatrixConfirmed) && p == 2;
+            n += number == static_cast<int>(Notification::MatrixAnswered) && p == 2;
         return n;
     }
 };

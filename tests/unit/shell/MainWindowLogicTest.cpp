@@ -223,7 +223,7 @@ TEST_F(MainWindowLogicTest, ConfigurationFlowAnnouncesAndRunsTheFollowUpSearch) 
     EXPECT_EQ(popup.text(), "Configuring . . .");
 
     rig.clock.advance(700);
-    rig.logic.notify(Notification::MatrixConfirmed, L::kConfigurationConfirmed);
+    rig.logic.notify(Notification::MatrixAnswered, L::kConfigurationConfirmed);
     EXPECT_EQ(popup.text(), "Matrix configuration completed successfully!");
     EXPECT_EQ(rig.popups.notice.text(), "Matrix configuration completed successfully!");
     EXPECT_FALSE(rig.popups.notice.shown());
@@ -254,10 +254,10 @@ TEST_F(MainWindowLogicTest, ConfigurationFlowAnnouncesAndRunsTheFollowUpSearch) 
 TEST_F(MainWindowLogicTest, AMatrixAnsweringTheSearchClosesThePopup) {
     ConfigurePopup& popup = rig.logic.configurePopup();
     rig.logic.notify(Notification::Configure, L::kConfigurationSent);
-    rig.logic.notify(Notification::MatrixConfirmed, L::kConfigurationConfirmed);
+    rig.logic.notify(Notification::MatrixAnswered, L::kConfigurationConfirmed);
     rig.clock.advance(2500 + 1200);
     EXPECT_EQ(rig.page(PageId::General).searches, 1);
-    rig.logic.notify(Notification::MatrixConfirmed, L::kMatrixFound);
+    rig.logic.notify(Notification::MatrixAnswered, L::kMatrixFound);
     EXPECT_FALSE(popup.shown());
     EXPECT_FALSE(rig.logic.timers().isRunning(L::kSearchLimitTimer));
     rig.clock.advance(10000);
@@ -266,7 +266,7 @@ TEST_F(MainWindowLogicTest, AMatrixAnsweringTheSearchClosesThePopup) {
 }
 
 TEST_F(MainWindowLogicTest, ConfirmationAfterThePopupClosedStillStartsTheSearch) {
-    rig.logic.notify(Notification::MatrixConfirmed, L::kConfigurationConfirmed);
+    rig.logic.notify(Notification::MatrixAnswered, L::kConfigurationConfirmed);
     EXPECT_FALSE(rig.logic.configurePopup().shown());
     rig.clock.advance(2500);
     EXPECT_EQ(rig.page(PageId::General).searches, 1);
@@ -276,7 +276,7 @@ TEST_F(MainWindowLogicTest, ConfirmationAfterThePopupClosedStillStartsTheSearch)
 TEST_F(MainWindowLogicTest, AnUnconfirmedConfigurationAfterASuccessfulOneReportsFailure) {
     ConfigurePopup& popup = rig.logic.configurePopup();
     rig.logic.notify(Notification::Configure, L::kConfigurationSent);
-    rig.logic.notify(Notification::MatrixConfirmed, L::kConfigurationConfirmed);
+    rig.logic.notify(Notification::MatrixAnswered, L::kConfigurationConfirmed);
     rig.clock.advance(2500 + 5000 + 500);
     ASSERT_FALSE(popup.shown());
 

@@ -9,8 +9,8 @@
 namespace tessaroute {
 namespace {
 
-TEST(BusyPopupTest, ClosingTwiceIsHarmless) {
-    BusyPopup busy;
+TEST(BusyStateTest, ClosingTwiceIsHarmless) {
+    BusyState busy;
     int changes = 0;
     busy.setObserver([&] { ++changes; });
     busy.setProgressText("Setting . . .");
@@ -24,8 +24,8 @@ TEST(BusyPopupTest, ClosingTwiceIsHarmless) {
     EXPECT_EQ(busy.visibleText(), "Setting . . .");
 }
 
-TEST(OkMessageBoxTest, KeepsTheFirstTextUntilOkAndThenOpensAgain) {
-    OkMessageBox box;
+TEST(MessageBoxStateTest, KeepsTheFirstTextUntilOkAndThenOpensAgain) {
+    MessageBoxState box;
     int changes = 0;
     box.setObserver([&] { ++changes; });
     box.show("first");
