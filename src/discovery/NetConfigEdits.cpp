@@ -165,7 +165,9 @@ std::string macText(const MacAddress& mac) {
 }
 
 std::array<std::string, 4> derivedGateway(const std::array<std::string, 4>& address) {
-    return {address[0], address[1], address[2], "1"};
+    const bool endsInOne = address[3].find_first_not_of('0') != std::string::npos &&
+                           address[3].substr(address[3].find_first_not_of('0')) == "1";
+    return {address[0], address[1], address[2], endsInOne ? "254" : "1"};
 }
 
 }  // namespace tessaroute

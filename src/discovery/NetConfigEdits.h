@@ -54,7 +54,8 @@ bool parseMacText(std::string_view text, MacAddress& out);
 // Six bytes as twelve upper-case hexadecimal digits, as the search reports a MAC.
 std::string macText(const MacAddress& mac);
 
-// The gateway the address suggests: its first three octets, then 1.
+// The gateway the address suggests: its first three octets, then 1; then 254 for an address that
+// ends in 1 itself, since the check refuses a gateway equal to the address.
 std::array<std::string, 4> derivedGateway(const std::array<std::string, 4>& address);
 inline constexpr std::array<const char*, 4> kDefaultMask{"255", "255", "255", "0"};
 

@@ -138,6 +138,8 @@ TEST_F(NetworkConfigDialogTest, ABadEditIsRefusedBesideItsRowWholeAndInsideTheDi
         type(Group::Address, 3, "20");
         type(Group::Mask, 2, "255");
         type(group, index, text);
+        // An address ending in 1 moves the suggested gateway off it; the operator puts it back.
+        if (group == Group::Address && index == 3) type(Group::Gateway, 3, "1");
         dialog.okButton()->click();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(popups.notice.shown());

@@ -47,6 +47,27 @@ TEST_F(NetworkConfigTest, TheGatewayFollowsTheAddressUntilTheOperatorChangesIt) 
     EXPECT_EQ(config.edits().gateway, (std::array<std::string, 4>{"10", "20", "30", "254"}));
 }
 
+// A matrix at x.y.z.1 is offered a gateway its own check takes, so an unchanged "OK" goes out.
+TEST_F(NetworkConfigTest, AMatrixAtTheUsualGatewayAddressIsOfferedAnotherGateway) {
+    for (const char* address : {"192.168.1.1", "10.0.0.001"}) {
+        SCOPED_TRACE(address);
+        NetConfigRig rig;
+        rig.openOn(address, "020000000001");
+        EXPECT_EQ(rig.config.edits().gateway[3], "254");
+        rig.config.selectStaticIp();
+        rig.config.okClicked();
+        EXPECT_EQ(rig.config.refusal(), "");
+        EXPECT_EQ(rig.socket.broadcasts.size(), 1u);
+    }
+    // Typing such an address moves the suggestion along, and back.
+    openOn("192.168.1.20");
+    config.selectStaticIp();
+    config.setText(Group::Address, 3, "1");
+    EXPECT_EQ(config.edits().gateway[3], "254");
+    config.setText(Group::Address, 3, "7");
+    EXPECT_EQ(config.edits().gateway[3], "1");
+}
+
 TEST_F(NetworkConfigTest, StaticIpWithTheSuggestedGatewayAndMaskSendsTheWorkedRecord) {
     openOn("192.168.1.20");
     config.selectStaticIp();
