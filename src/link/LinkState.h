@@ -19,6 +19,9 @@ struct LinkState {
     bool linkUp = false;
     bool comOpen = false;
     int comPortNumber = 0;
+    // The link went away by itself and nothing has tried to open it since: a page that cannot send
+    // says so, rather than naming an open or connect that never happened.
+    bool lostByItself = false;
     PageId activePage = PageId::General;
 
     bool tcp() const { return mode == LinkMode::Tcp; }

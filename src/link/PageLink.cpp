@@ -18,6 +18,7 @@ void PageLink::sendRaw(ByteView bytes, Trace trace) {
 
 bool PageLink::bindSerial() {
     sendsWhenChosen_ = sends_;
+    state_.lostByItself = false;
     return serial_.open(state_.comPortNumber, lineSettings());
 }
 
@@ -28,6 +29,7 @@ void PageLink::serialChosen() {
 
 void PageLink::connectTcp(TcpClient* client) {
     state_.socketConnected = false;
+    state_.lostByItself = false;
     connectPending_ = true;
     tcp_.connectFor(client, state_.matrixAddress, TcpLink::kMatrixPort);
 }
@@ -46,6 +48,7 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
             if (onConnect_) onConnect_(error);
             return false;
         case SocketEvent::Close:
+            if (state_.socketConnected) state_.lostByItself = true;
             state_.socketConnected = false;
             state_.tcpCloseError = error;
             connectPending_ = false;
@@ -61,7 +64,7 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
 }
 
 std::optional<FrameCollector::Gathered> PageLink::gatherSerialByte(std::uint8_t byte, int portNumber,
-                                                                  ReceivedTrace trace) {
+                                                                   ReceivedTrace trace) {
     if (state_.tcp()) return std::nullopt;
     if (portNumber < 1 || portNumber > kMaxPortNumber) return std::nullopt;
     auto result = collector_.feed(byte);

@@ -221,7 +221,7 @@ void MatrixPage::clickRefresh() {
         ownsTcpLink_ = true;
         beginRefresh();
     } else {
-        showNotice(kConnectFailed);
+        showNoLinkNotice();
         refuse(Operation::Refresh, 0, kNoLinkReason);
     }
     changed();

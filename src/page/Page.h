@@ -153,8 +153,16 @@ class PageBase : public Page {
     // started.
     bool linkReadyOrNotice() {
         if (linkReady()) return true;
-        showNotice(state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed);
+        showNoLinkNotice();
         return false;
+    }
+    // What a page that cannot send says: the loss when the link went by itself, else the open or
+    // connect that the take-over tried.
+    void showNoLinkNotice() {
+        if (state().lostByItself)
+            showNotice(linkLostText(state()));
+        else
+            showNotice(state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed);
     }
     bool linkReady() const { return state().tcp() ? state().socketConnected : link_.serial().isOpen(); }
     // A page built while the COM link is open can be used at once: its own port opens now.

@@ -60,13 +60,14 @@ TEST(SerialLossE2e, MatrixGoingAwayUnderTheMatrixPageClosesTheComLinkEverywhere)
     if (HasFatalFailure()) return;
     EXPECT_FALSE(matrix.link().serial().isOpen());
 
-    // COM3 is gone from the list, and the Matrix page refuses to route.
+    // COM3 is gone from the list, and the Matrix page refuses to route, saying what happened: it
+    // tried to open nothing.
     rig.clock.advance(GeneralPage::kPortProbeMs);
     EXPECT_TRUE(rig.general().portEntries().empty());
     matrix.clickInput(1, 2);
     EXPECT_FALSE(matrix.routeBusy());
     EXPECT_TRUE(rig.popups.notice.shown());
-    EXPECT_EQ(rig.popups.notice.text(), "Open COM failed!");
+    EXPECT_EQ(rig.popups.notice.text(), "The serial port COM3 went away.");
 }
 
 TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsAtOnce) {

@@ -239,7 +239,8 @@ TEST_P(ExchangeRules, APageThatIsNotActiveActsOnNoFrame) {
     for (const CommandFrame& answer : unaskedAnswers(true)) {
         if (r.tcp()) {
             // As if the socket still reported to the page that is no longer shown.
-            r.AppRig::tcp.pending.insert(r.AppRig::tcp.pending.end(), answer.bytes().begin(), answer.bytes().end());
+            r.AppRig::tcp.pending.insert(r.AppRig::tcp.pending.end(), answer.bytes().begin(),
+                                         answer.bytes().end());
             page.onSocketEvent(SocketEvent::Read, 0);
         } else {
             r.serialPort(op().page).receive(answer);
@@ -296,13 +297,22 @@ TEST_P(ExchangeRules, ALostLinkEndsTheOperationAtOnceWithOneNoticeAndOneOutcome)
     EXPECT_EQ(outcomes[0].kind, OutcomeKind::LinkLost);
     EXPECT_FALSE(r.logic.anyPageBusy());
     EXPECT_TRUE(r.logic.pageButtonsEnabled());
+
+    // Tried again on the same page, the refusal names the loss, not an open or a connect that was
+    // never tried ("Status" opens or connects the link itself, so it is not refused this way).
+    if (op().page == PageId::General) return;
+    op().start(r);
+    EXPECT_EQ(r.popups.notice.text(),
+              r.tcp() ? "The matrix closed the connection." : "The serial port COM3 went away.");
+    EXPECT_EQ(r.wire(op().page).size(), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ExchangeRules,
                          ::testing::Combine(::testing::Values(LinkMode::Serial, LinkMode::Tcp),
                                             ::testing::ValuesIn(kOps)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == LinkMode::Tcp ? "Tcp_" : "Serial_") +
+                             return std::string(std::get<0>(info.param) == LinkMode::Tcp ? "Tcp_"
+                                                                                         : "Serial_") +
                                     std::get<1>(info.param).name;
                          });
 
