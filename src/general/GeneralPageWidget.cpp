@@ -15,6 +15,7 @@
 #include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
+#include "skin/MarkBox.h"
 #include "skin/PageLook.h"
 
 namespace tessaroute {
@@ -60,10 +61,8 @@ QRadioButton::indicator:checked {
 }
 QRadioButton::indicator:disabled { background: rgb(200, 220, 240); }
 /* The tick dark on white (about 9:1), like the radio buttons' dot. */
-QCheckBox::indicator { width: 12px; height: 12px; image: url(:/icons/box.svg); }
-QCheckBox::indicator:checked { image: url(:/icons/tick.svg); }
-/* Not known (after a lost link): a dash. */
-QCheckBox::indicator:indeterminate { image: url(:/icons/dash.svg); }
+/* Left empty: skin::MarkBox draws the box, the tick, or a dash while the setting is not known. */
+QCheckBox::indicator { width: 12px; height: 12px; border: none; }
 /* Where the keyboard is, on every control: a white frame around the focused one. */
 QRadioButton:focus, QCheckBox:focus { border: 1px solid white; }
 QComboBox:focus { border: 2px solid white; border-radius: 2px; }
@@ -187,10 +186,10 @@ void GeneralPageWidget::build() {
     connect(searchButton_, &QPushButton::clicked, this, [this] { page_.searchClicked(); });
     connect(configButton_, &QPushButton::clicked, this, &GeneralPageWidget::configRequested);
 
-    // Check boxes with a tick, drawn by the style; partly checked while the setting is not known.
-    beepBox_ = new QCheckBox(QStringLiteral("Enable Beep "), this);
+    // Check boxes with a tick; partly checked (a dash) while the setting is not known.
+    beepBox_ = new skin::MarkBox(QStringLiteral("Enable Beep "), this);
     beepBox_->setGeometry(duRect(7, 206, 80, 12));
-    irBox_ = new QCheckBox(QStringLiteral("Enable IR Control"), this);
+    irBox_ = new skin::MarkBox(QStringLiteral("Enable IR Control"), this);
     irBox_->setGeometry(duRect(7, 220, 80, 12));
     for (QCheckBox* box : {beepBox_, irBox_}) {
         box->setTristate(true);
