@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 
 #include "skin/Colours.h"
@@ -69,7 +70,35 @@ QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
+/* The port lines by state and the names under them: rules of the page's one sheet, not a sheet on
+   each of 32 labels (each its own parse and polish at the first show). */
+QLabel#portName { color: %1; }
+QLabel[line="connected"] { color: %2; }
+QLabel[line="disconnected"] { color: %3; }
+QLabel[line="staleConnected"] { color: %4; }
+QLabel[line="staleDisconnected"] { color: %5; }
 )";
+
+// Faded toward grey like a stale route: still readable, no longer taken for the present.
+QColor staleColour(const QColor& colour) {
+    const QColor grey(170, 180, 195);
+    return QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
+                  (colour.blue() + grey.blue()) / 2);
+}
+
+QString pageStyle() {
+    // Names in a colour of their own, so the line's own text still reads as before.
+    const QColor name(255, 214, 120);
+    const QColor on = skin::Colours::connected();
+    const QColor off = skin::Colours::disconnected();
+    return QString::fromLatin1(kStyle).arg(name.name(), on.name(), off.name(), staleColour(on).name(),
+                                           staleColour(off).name());
+}
+
+const char* lineState(const GeneralPage::PortLine& line) {
+    if (line.stale) return line.connected ? "staleConnected" : "staleDisconnected";
+    return line.connected ? "connected" : "disconnected";
+}
 
 QString linkStateText(GeneralPage::LinkIcon icon) {
     return icon == GeneralPage::LinkIcon::Open ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
@@ -112,7 +141,8 @@ GeneralPageWidget::~GeneralPageWidget() {
 }
 
 void GeneralPageWidget::build() {
-    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
+    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)),
+                    pageStyle());
 
     auto named = [](QWidget* w, const QString& name) {
         w->setAccessibleName(name);
@@ -361,8 +391,6 @@ void GeneralPageWidget::setNames(const MatrixNames& names) {
 }
 
 void GeneralPageWidget::renderPortLines() {
-    // Names in a colour of their own, so the line's own text still reads as before.
-    static const QColor kNameColour(255, 214, 120);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto& line = page_.portLines()[i];
         QLabel* label = lines_[i];
@@ -375,18 +403,18 @@ void GeneralPageWidget::renderPortLines() {
         if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
         if (line.stale) description += QStringLiteral(", stale: read before the link was lost");
         if (nameLine->text() != name) nameLine->setText(name);
-        nameLine->setStyleSheet(QStringLiteral("color: %1;").arg(kNameColour.name()));
         nameLine->setVisible(named);
-        QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
-        // Faded toward grey like a stale route: still readable, no longer taken for the present.
-        if (line.stale) {
-            const QColor grey(170, 180, 195);
-            colour = QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
-                            (colour.blue() + grey.blue()) / 2);
-        }
-        const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
-        if (label->styleSheet() != style) label->setStyleSheet(style);
+        const QString state = QLatin1String(lineState(line));
+        if (label->property("line").toString() != state) {
+            label->setProperty("line", state);
+            // A rule on a dynamic property takes hold when the label is polished (again).
+            if (label->testAttribute(Qt::WA_WState_Polished)) {
+                label->style()->unpolish(label);
+                label->style()->polish(label);
+                label->update();
+            }
+        }
         if (label->accessibleDescription() != description) label->setAccessibleDescription(description);
         label->setToolTip(name);
     }
