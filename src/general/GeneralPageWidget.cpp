@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 
 #include "skin/Colours.h"
 #include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
+#include "skin/MarkBox.h"
 #include "skin/PageLook.h"
 
 namespace tessaroute {
@@ -61,17 +63,43 @@ QRadioButton::indicator:checked {
 }
 QRadioButton::indicator:disabled { background: rgb(200, 220, 240); }
 /* The tick dark on white (about 9:1), like the radio buttons' dot. */
-QCheckBox::indicator { width: 12px; height: 12px; image: url(:/icons/box.svg); }
-QCheckBox::indicator:checked { image: url(:/icons/tick.svg); }
-/* Not known (after a lost link): a dash. */
-QCheckBox::indicator:indeterminate { image: url(:/icons/dash.svg); }
+/* Left empty: skin::MarkBox draws the box, the tick, or a dash while the setting is not known. */
+QCheckBox::indicator { width: 12px; height: 12px; border: none; }
 /* Where the keyboard is, on every control: a white frame around the focused one. */
 QRadioButton:focus, QCheckBox:focus { border: 1px solid white; }
 QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
+/* The port lines by state and the names under them: rules of the page's one sheet, not a sheet on
+   each of 32 labels (each its own parse and polish at the first show). */
+QLabel#portName { color: %1; }
+QLabel[line="connected"] { color: %2; }
+QLabel[line="disconnected"] { color: %3; }
+QLabel[line="staleConnected"] { color: %4; }
+QLabel[line="staleDisconnected"] { color: %5; }
 )";
+
+// Faded toward grey like a stale route: still readable, no longer taken for the present.
+QColor staleColour(const QColor& colour) {
+    const QColor grey(170, 180, 195);
+    return QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
+                  (colour.blue() + grey.blue()) / 2);
+}
+
+QString pageStyle() {
+    // Names in a colour of their own, so the line's own text still reads as before.
+    const QColor name(255, 214, 120);
+    const QColor on = skin::Colours::connected();
+    const QColor off = skin::Colours::disconnected();
+    return QString::fromLatin1(kStyle).arg(name.name(), on.name(), off.name(), staleColour(on).name(),
+                                           staleColour(off).name());
+}
+
+const char* lineState(const GeneralPage::PortLine& line) {
+    if (line.stale) return line.connected ? "staleConnected" : "staleDisconnected";
+    return line.connected ? "connected" : "disconnected";
+}
 
 QString linkStateText(GeneralPage::LinkIcon icon) {
     return icon == GeneralPage::LinkIcon::Open ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
@@ -114,7 +142,8 @@ GeneralPageWidget::~GeneralPageWidget() {
 }
 
 void GeneralPageWidget::build() {
-    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
+    skin::dressPage(*this, QStringLiteral("generalPage"), QSize(du(kWidthUnits), du(kHeightUnits)),
+                    pageStyle());
 
     auto named = [](QWidget* w, const QString& name) {
         w->setAccessibleName(name);
@@ -188,10 +217,10 @@ void GeneralPageWidget::build() {
     connect(searchButton_, &QPushButton::clicked, this, [this] { page_.searchClicked(); });
     connect(configButton_, &QPushButton::clicked, this, &GeneralPageWidget::configRequested);
 
-    // Check boxes with a tick, drawn by the style; partly checked while the setting is not known.
-    beepBox_ = new QCheckBox(QStringLiteral("Enable Beep "), this);
+    // Check boxes with a tick; partly checked (a dash) while the setting is not known.
+    beepBox_ = new skin::MarkBox(QStringLiteral("Enable Beep "), this);
     beepBox_->setGeometry(duRect(7, 206, 80, 12));
-    irBox_ = new QCheckBox(QStringLiteral("Enable IR Control"), this);
+    irBox_ = new skin::MarkBox(QStringLiteral("Enable IR Control"), this);
     irBox_->setGeometry(duRect(7, 220, 80, 12));
     for (QCheckBox* box : {beepBox_, irBox_}) {
         box->setTristate(true);
@@ -368,8 +397,6 @@ void GeneralPageWidget::setNames(const MatrixNames& names) {
 }
 
 void GeneralPageWidget::renderPortLines() {
-    // Names in a colour of their own, so the line's own text still reads as before.
-    static const QColor kNameColour(255, 214, 120);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto& line = page_.portLines()[i];
         QLabel* label = lines_[i];
@@ -382,18 +409,18 @@ void GeneralPageWidget::renderPortLines() {
         if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
         if (line.stale) description += QStringLiteral(", stale: read before the link was lost");
         if (nameLine->text() != name) nameLine->setText(name);
-        nameLine->setStyleSheet(QStringLiteral("color: %1;").arg(kNameColour.name()));
         nameLine->setVisible(named);
-        QColor colour = line.connected ? skin::Colours::connected() : skin::Colours::disconnected();
-        // Faded toward grey like a stale route: still readable, no longer taken for the present.
-        if (line.stale) {
-            const QColor grey(170, 180, 195);
-            colour = QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
-                            (colour.blue() + grey.blue()) / 2);
-        }
-        const QString style = QStringLiteral("color: %1;").arg(colour.name());
         if (label->text() != text) label->setText(text);
-        if (label->styleSheet() != style) label->setStyleSheet(style);
+        const QString state = QLatin1String(lineState(line));
+        if (label->property("line").toString() != state) {
+            label->setProperty("line", state);
+            // A rule on a dynamic property takes hold when the label is polished (again).
+            if (label->testAttribute(Qt::WA_WState_Polished)) {
+                label->style()->unpolish(label);
+                label->style()->polish(label);
+                label->update();
+            }
+        }
         if (label->accessibleDescription() != description) label->setAccessibleDescription(description);
         label->setToolTip(name);
     }

@@ -83,7 +83,8 @@ void MatrixControlApp::prepare(QApplication& app) {
 }
 
 int MatrixControlApp::run(int& argc, char** argv) {
-    answerWithoutDisplay(argc, argv);
+    // Without arguments there is nothing to answer, and no application object to make first.
+    if (argc > 1) answerWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     prepare(app);
     QCommandLineParser parser;

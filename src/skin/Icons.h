@@ -18,6 +18,9 @@ inline const QString kStepDown = QStringLiteral(":/icons/step-left.svg");
 inline const QString kStepUp = QStringLiteral(":/icons/step-right.svg");
 inline const QString kFolder = QStringLiteral(":/icons/folder.svg");
 inline const QString kFolderArrow = QStringLiteral(":/icons/folder-arrow.svg");
+inline const QString kBox = QStringLiteral(":/icons/box.svg");
+inline const QString kTick = QStringLiteral(":/icons/tick.svg");
+inline const QString kDash = QStringLiteral(":/icons/dash.svg");
 }  // namespace icons
 
 // The picture `svg` (one of the above) as the SVG icon engine draws it, from PNGs rendered when the

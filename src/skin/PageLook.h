@@ -9,7 +9,7 @@ namespace tessaroute::skin {
 
 // A page's fixed size, the program's background behind it and its style sheet, which names the page
 // by `objectName`.
-inline void dressPage(QWidget& page, const QString& objectName, QSize size, const char* styleSheet) {
+inline void dressPage(QWidget& page, const QString& objectName, QSize size, const QString& styleSheet) {
     page.setObjectName(objectName);
     page.setAttribute(Qt::WA_StyledBackground);
     page.setFixedSize(size);
@@ -17,7 +17,11 @@ inline void dressPage(QWidget& page, const QString& objectName, QSize size, cons
     pal.setColor(QPalette::Window, Colours::background());
     page.setPalette(pal);
     page.setAutoFillBackground(true);
-    page.setStyleSheet(QString::fromLatin1(styleSheet));
+    page.setStyleSheet(styleSheet);
+}
+
+inline void dressPage(QWidget& page, const QString& objectName, QSize size, const char* styleSheet) {
+    dressPage(page, objectName, size, QString::fromLatin1(styleSheet));
 }
 
 }  // namespace tessaroute::skin

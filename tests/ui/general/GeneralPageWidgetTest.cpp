@@ -133,6 +133,12 @@ TEST_F(GeneralPageWidgetTest, ComConnectShowsTheOpenLinkAndLocksTheList) {
     EXPECT_FALSE(button->isEnabled());
 }
 
+// The colour a label's text is drawn in, as its first show would polish it.
+QColor textColour(QLabel* label) {
+    label->ensurePolished();
+    return label->palette().color(QPalette::WindowText);
+}
+
 TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     connectCom();
     find<QPushButton>("Status")->click();
@@ -142,9 +148,9 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     auto* in2 = find<QLabel>("IN2");
     EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
     EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect");
-    EXPECT_TRUE(in1->styleSheet().contains("#00ff00"));
+    EXPECT_EQ(textColour(in1), QColor(0x00, 0xff, 0x00));
     EXPECT_EQ(in2->text(), "HDMI IN2: Disconnect");
-    EXPECT_TRUE(in2->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(textColour(in2), QColor(0xff, 0x00, 0x00));
     EXPECT_EQ(find<QLabel>("OUTA")->text(), "HDMI OUTA: Connect");
     find<QPushButton>("Clear")->click();
     EXPECT_EQ(in1->text(), "");
@@ -163,7 +169,7 @@ TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesWholeUnderTheirTexts) {
     auto* in1 = find<QLabel>("IN1");
     EXPECT_EQ(in1->accessibleDescription(), "HDMI IN1: Connect (<PC>)");
     EXPECT_EQ(in1->text(), "HDMI IN1: Connect");
-    EXPECT_TRUE(in1->styleSheet().contains("#00ff00")) << "the text keeps its colour";
+    EXPECT_EQ(textColour(in1), QColor(0x00, 0xff, 0x00)) << "the text keeps its colour";
     const auto nameLine = [this](const QString& text) -> QLabel* {
         for (QLabel* l : widget->findChildren<QLabel*>())
             if (l->objectName() == "portName" && l->text() == text && l->isVisibleTo(widget.get())) return l;
