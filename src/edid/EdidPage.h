@@ -126,6 +126,8 @@ class EdidPage : public PageBase {
     bool exchangeInFlight() const override { return busy_ || operationTimersRunning(); }
 
   private:
+    // A target index of the drop-downs is input n at n - 1.
+    static std::uint8_t inputNumber(int target);
     // An operation under way, as its outcome will name it.
     struct Pending {
         Operation operation;

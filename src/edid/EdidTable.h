@@ -13,6 +13,10 @@ constexpr int kDefaultEdidMode = 15;
 // Target lists: IN1..IN8, then "All Inputs".
 constexpr int kTargetCount = 9;
 constexpr int kAllInputs = 8;
+// The target drop-downs' "All" item.
+constexpr bool allInputs(int target) {
+    return target == kAllInputs;
+}
 constexpr int kOutputCount = 8;
 // How the status list names an EDID the matrix was given by a download.
 inline constexpr const char* kUserDefine = "User define";
