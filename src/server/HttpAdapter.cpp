@@ -138,8 +138,16 @@ class Gate : public QTcpServer {
     }
 
   private:
+    // The gate lets go of a connection's reads and close, but keeps counting it until it is gone:
+    // dropping every connection (its `destroyed` too) left it counted for good, and after
+    // kMaxConnections requests in all every new one was closed unanswered.
+    void letGo(QTcpSocket* socket) {
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        disconnect(socket, &QTcpSocket::disconnected, this, nullptr);
+    }
+
     void refuse(QTcpSocket* socket, int status, const QString& why) {
-        socket->disconnect(this);
+        letGo(socket);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         writeReply(socket, errorReply(status, why));
     }
@@ -162,7 +170,7 @@ class Gate : public QTcpServer {
         if (status == 404) return refuse(socket, status, QStringLiteral("no WebSocket here"));
         if (status != 0) return refuse(socket, 400, QStringLiteral("a malformed request"));
         limit->deleteLater();
-        socket->disconnect(this);
+        letGo(socket);
         addPendingConnection(socket);
         emit newConnection();
         emit socket->readyRead();

@@ -73,6 +73,21 @@ TEST(ServerSecurity, RefusesOtherHostsSitesAndLargeRequests) {
     EXPECT_TRUE(crossSite.messages.empty());
 }
 
+// The connection limit counts the connections open now, not all there were: well over a thousand
+// requests, answered and refused, one after another, are all answered.
+TEST(ServerSecurity, TheConnectionLimitCountsOnlyOpenConnections) {
+    ServerProcess server(kNoMatrix);
+    ASSERT_TRUE(server.started()) << server.errors();
+    const quint16 port = server.port();
+    for (int i = 0; i < 1100; ++i) {
+        const bool refused = i % 2 == 1;
+        const int status = http(port, "GET", "/api/v1/matrices", {},
+                                refused ? QList<QByteArray>{"Host: attacker.example"} : QList<QByteArray>{})
+                               .status;
+        ASSERT_EQ(status, refused ? 403 : 200) << "request " << i;
+    }
+}
+
 TEST(ServerSecurity, TokenBeyondLoopback) {
     QTemporaryDir dir;
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
