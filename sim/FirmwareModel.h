@@ -3,13 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "firmware/FirmwareImage.h"
 #include "link/Bytes.h"
 #include "link/CommandFrame.h"
-#include "sim/Faults.h"
 
 namespace tessaroute::sim {
 
@@ -25,8 +23,9 @@ struct FirmwareTiming {
     static FirmwareTiming atOnce() { return {0, 0, 0, 1000}; }
 };
 
-// The matrix's side of the firmware upgrade of parts 1 to 3. It keeps every block it received, so a
-// test can compare the image with the file. Time comes from the caller.
+// The matrix's side of the firmware upgrade of parts 1 to 3, free of faults (the device applies its
+// upgrade faults around it). It keeps every block it received, so a test can compare the image with
+// the file. Time comes from the caller.
 class FirmwareModel {
   public:
     static constexpr std::size_t kDataFrameSize = BlockDataFrame::kSize;
@@ -34,51 +33,51 @@ class FirmwareModel {
     struct Output {
         std::vector<Bytes> replies;
         int delayMs = 0;
-        bool closeConnection = false;
         std::size_t rawFollows = 0;            // a data frame of this size comes next
         std::optional<std::int64_t> wakeAtMs;  // poll() has something then
-        bool held = false;                     // the replies wait for SimServer::releaseHeld()
+        bool taken = false;                    // a data frame checked, its block kept and acknowledged
     };
 
-    FirmwareTiming& timing() { return timing_; }
-
-    // Whether the matrix answers at all at `nowMs` (not rebooting, not gone).
-    bool awake(std::int64_t nowMs) const;
-    bool gone() const { return gone_; }
-
-    // An upgrade command (group 20); nothing for any other frame.
-    // The faults are the device's: the upgrade faults hang on the block state kept here.
-    std::optional<Output> handle(const CommandFrame& request, const FirmwareFaults& faults);
-    // Whether the next raw bytes are a block's data frame.
-    bool expectsData() const { return expected_.has_value(); }
-    // The data frame that followed a block header.
-    Output receiveData(ByteView frame, std::int64_t nowMs, const FirmwareFaults& faults);
-    // A command frame came where a data frame was expected: that block is given up.
-    void dropExpectedData() {
-        expected_.reset();
-        dataAfterStandby_ = false;
-    }
-    // Replies that fall due by `nowMs` without a request (a single-block part written).
-    std::vector<Bytes> poll(std::int64_t nowMs, const FirmwareFaults& faults);
-
-    // Blocks received for part 1 to 3, concatenated (256 bytes each, padding included).
-    const Bytes& received(int part) const { return received_[partIndex(part)]; }
-    // Parts reported written, in order.
-    const std::vector<int>& written() const { return written_; }
-    // Whether the link is to close once the replies just given have gone out (closeAtReboot).
-    bool takeLinkClose() { return std::exchange(linkClosePending_, false); }
-
-  private:
+    // The block whose data frame is due.
     struct Expected {
         int part;
         int block;
         bool final;
     };
 
+    FirmwareTiming& timing() { return timing_; }
+
+    // Whether the matrix answers at all at `nowMs` (not rebooting).
+    bool awake(std::int64_t nowMs) const { return nowMs >= rebootUntil_; }
+
+    // An upgrade command (group 20); nothing for any other frame.
+    std::optional<Output> handle(const CommandFrame& request);
+    // Whether the next raw bytes are a block's data frame, and which block's.
+    bool expectsData() const { return expected_.has_value(); }
+    const std::optional<Expected>& expected() const { return expected_; }
+    // The data frame that followed a block header.
+    Output receiveData(ByteView frame, std::int64_t nowMs);
+    // A command frame came where a data frame was expected: that block is given up.
+    void dropExpectedData() { expected_.reset(); }
+    // The matrix gives up the part under way (it went to standby, or refused a new start): no
+    // further block is taken until a part starts again.
+    void stopUpgrade();
+    // The block just taken went unacknowledged: the matrix waits for it again instead of taking it
+    // as its part's only block once the link is quiet.
+    void blockNotAcknowledged() { quietDue_.reset(); }
+    // Replies that fall due by `nowMs` without a request (a single-block part written).
+    std::vector<Bytes> poll(std::int64_t nowMs);
+
+    // Blocks received for part 1 to 3, concatenated (256 bytes each, padding included).
+    const Bytes& received(int part) const { return received_[partIndex(part)]; }
+    // Parts reported written, in order.
+    const std::vector<int>& written() const { return written_; }
+
+  private:
     static std::size_t partIndex(int part) {
         return static_cast<std::size_t>(part < 1 || part > 3 ? 0 : part - 1);
     }
-    Output partWritten(int part, std::int64_t atMs, const FirmwareFaults& faults);
+    Bytes partWritten(int part, std::int64_t atMs);
     void startPart(int part);
 
     FirmwareTiming timing_;
@@ -87,12 +86,6 @@ class FirmwareModel {
     std::optional<Expected> expected_;
     std::optional<std::int64_t> quietDue_;  // part written by the quiet rule at this time
     std::int64_t rebootUntil_ = 0;
-    bool gone_ = false;
-    bool ackLost_ = false;
-    bool ackCorrupted_ = false;
-    bool standbySent_ = false;
-    bool dataAfterStandby_ = false;  // the data frame due is swallowed without an answer
-    bool linkClosePending_ = false;
     std::array<Bytes, 3> received_;
     std::vector<int> written_;
 };

@@ -139,15 +139,13 @@ Response MatrixDevice::handle(ByteView bytes) {
 Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
     now_ = std::max(now_, nowMs);
     Response response;
-    if (!firmware_.awake(now_)) return response;
+    if (gone_ || !firmware_.awake(now_)) return response;
     if (bytes.size() == protocol::kEdidDataBlockSize) return handleBlock(bytes);
-    if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) {
-        auto data = firmware_.receiveData(bytes, now_, faults_.firmware);
-        return {std::move(data.replies), data.delayMs, data.closeConnection, 0, data.wakeAtMs, data.held};
-    }
+    if (bytes.size() == FirmwareModel::kDataFrameSize && firmware_.expectsData()) return upgradeData(bytes);
     if (bytes.size() != CommandFrame::kSize || !CommandFrame::hasHeader(bytes)) return response;
     if (CommandFrame::checksum(bytes.first(12)) != bytes[12]) return response;
     firmware_.dropExpectedData();
+    dataAfterStandby_ = false;
     CommandFrame::Array array{};
     std::copy(bytes.begin(), bytes.end(), array.begin());
     const CommandFrame request(array);
@@ -163,8 +161,12 @@ Response MatrixDevice::handle(ByteView bytes, std::int64_t nowMs) {
         // The data block follows an announce whatever the matrix makes of it.
         response.rawFollows = EdidModel::blockAfter(bytes);
         response.replies.push_back(standbyNotice());
+    } else if (auto refusal = refusedStart(request)) {
+        firmware_.stopUpgrade();
+        response.replies.push_back(std::move(*refusal));
     } else {
-        response = model(request, bytes);
+        response = model(upgradeInput(request), bytes);
+        afterUpgradeCommand(request, response);
     }
     applyToReplies(f, first, response);
     return response;
@@ -175,7 +177,7 @@ Response MatrixDevice::model(const CommandFrame& request, ByteView bytes) {
     response.rawFollows = EdidModel::blockAfter(bytes);
     if (state_.standby) {
         response.replies.push_back(standbyNotice());
-    } else if (auto upgrade = firmware_.handle(request, faults_.firmware)) {
+    } else if (auto upgrade = firmware_.handle(request)) {
         response.replies = std::move(upgrade->replies);
         response.delayMs = upgrade->delayMs;
         response.rawFollows = upgrade->rawFollows;
@@ -225,9 +227,89 @@ Response MatrixDevice::handleBlock(ByteView block) {
     return response;
 }
 
+std::optional<Bytes> MatrixDevice::refusedStart(const CommandFrame& request) const {
+    const FirmwareFaults& f = faults_.firmware;
+    if (state_.standby || request.group() != kFirmwareGroup || request[4] != kStartPart) return std::nullopt;
+    const std::uint8_t part = request.command();
+    if (!(part == kPart1 && f.refusePart1) && !(part == kPart2 && f.refusePart2)) return std::nullopt;
+    const auto frame = CommandFrame::build({kFirmwareGroup, part, kPartRefused});
+    return Bytes(frame.view().begin(), frame.view().end());
+}
+
+CommandFrame MatrixDevice::upgradeInput(const CommandFrame& request) const {
+    const FirmwareFaults& f = faults_.firmware;
+    if (request.group() != kFirmwareGroup || request[4] != kFinalBlock) return request;
+    const int block = request[kBlockNumberByte];
+    // The model never hears that this block ends its part, so it reports nothing written for it.
+    if (!f.neverWritten && block != f.vanishAt && (block != f.standbyAt || standbySent_)) return request;
+    CommandFrame::Array bytes = request.bytes();
+    bytes[4] = kOrdinaryBlock;
+    bytes[12] = CommandFrame::checksum(ByteView(bytes.data(), 12));
+    return CommandFrame(bytes);
+}
+
+void MatrixDevice::afterUpgradeCommand(const CommandFrame& request, Response& response) {
+    const auto& expected = firmware_.expected();
+    if (request.group() != kFirmwareGroup || !expected || standbySent_ ||
+        expected->block != faults_.firmware.standbyAfterHeader)
+        return;
+    standbySent_ = true;
+    dataAfterStandby_ = true;
+    response.replies.push_back(standbyNotice());
+}
+
+Response MatrixDevice::upgradeData(ByteView frame) {
+    Response response;
+    if (std::exchange(dataAfterStandby_, false)) {
+        firmware_.stopUpgrade();
+        return response;
+    }
+    const FirmwareFaults& f = faults_.firmware;
+    const int block = firmware_.expected()->block;
+    const std::size_t writtenBefore = firmware_.written().size();
+    auto data = firmware_.receiveData(frame, now_);
+    if (!data.taken) return response;
+    if (block == f.vanishAt) {
+        gone_ = true;
+        firmware_.stopUpgrade();
+        response.closeConnection = true;
+        return response;
+    }
+    if (block == f.standbyAt && !standbySent_) {
+        standbySent_ = true;
+        firmware_.stopUpgrade();
+        response.replies.push_back(standbyNotice());
+        return response;
+    }
+    response.replies = std::move(data.replies);  // the acknowledgement, then any part written
+    response.delayMs = data.delayMs;
+    response.wakeAtMs = data.wakeAtMs;
+    response.held = block == f.holdAck;
+    const bool lose = block == f.silentAck || (block == f.loseAck && !std::exchange(ackLost_, true));
+    if (lose) {
+        response.replies.erase(response.replies.begin());
+        response.wakeAtMs.reset();
+        firmware_.blockNotAcknowledged();
+    } else if (block == f.corruptAck && !std::exchange(ackCorrupted_, true)) {
+        response.replies.front() = corruptChecksum(std::move(response.replies.front()));
+    }
+    afterPartWritten(writtenBefore);
+    return response;
+}
+
+void MatrixDevice::afterPartWritten(std::size_t writtenBefore) {
+    if (firmware_.written().size() == writtenBefore) return;
+    if (faults_.firmware.neverReturn) gone_ = true;
+    if (faults_.firmware.closeAtReboot) linkClosePending_ = true;
+}
+
 std::vector<Bytes> MatrixDevice::poll(std::int64_t nowMs) {
     now_ = std::max(now_, nowMs);
-    return firmware_.poll(now_, faults_.firmware);
+    if (faults_.firmware.neverWritten) return {};
+    const std::size_t writtenBefore = firmware_.written().size();
+    auto replies = firmware_.poll(now_);
+    afterPartWritten(writtenBefore);
+    return replies;
 }
 
 }  // namespace tessaroute::sim

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/Bytes.h"
@@ -78,6 +79,8 @@ class MatrixDevice {
 
     FirmwareModel& firmware() { return firmware_; }
     const FirmwareModel& firmware() const { return firmware_; }
+    // Whether the link is to close once the replies just given have gone out (close-at-reboot).
+    bool takeLinkClose() { return std::exchange(linkClosePending_, false); }
 
     static Bytes standbyNotice();
     // The answer to a discovery datagram, or nothing for any other datagram.
@@ -98,6 +101,13 @@ class MatrixDevice {
     void applyToReplies(const CommandFaults& f, const FirstKeys& first, Response& response);
     bool chance(double p);
 
+    // The upgrade faults around the firmware model: what the model is given, and what comes of it.
+    std::optional<Bytes> refusedStart(const CommandFrame& request) const;
+    CommandFrame upgradeInput(const CommandFrame& request) const;
+    void afterUpgradeCommand(const CommandFrame& request, Response& response);
+    Response upgradeData(ByteView frame);
+    void afterPartWritten(std::size_t writtenBefore);
+
     State state_;
     FaultTable faults_;
     EdidModel edid_;
@@ -106,6 +116,13 @@ class MatrixDevice {
     std::map<FaultKey, bool> firstDropped_;
     std::map<FaultKey, bool> firstCorrupted_;
     std::mt19937 random_{kFaultSeed};
+    // Upgrade fault state, kept like the matrix's own when the faults are cleared.
+    bool gone_ = false;
+    bool ackLost_ = false;
+    bool ackCorrupted_ = false;
+    bool standbySent_ = false;
+    bool dataAfterStandby_ = false;  // the data frame due is swallowed without an answer
+    bool linkClosePending_ = false;
 };
 
 }  // namespace tessaroute::sim

@@ -167,7 +167,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
                                [this, target] {
                                    for (const Bytes& reply : device_.poll(clock_.elapsed()))
                                        if (target) sendReply(target, reply);
-                                   if (device_.firmware().takeLinkClose() && target) target->closeLink();
+                                   if (device_.takeLinkClose() && target) target->closeLink();
                                });
         }
         if (response.closeConnection) {
@@ -188,7 +188,7 @@ void SimServer::onReceived(SimChannel* channel, const QByteArray& bytes) {
                 if (target) sendReply(target, reply);
             });
         }
-        if (device_.firmware().takeLinkClose()) {
+        if (device_.takeLinkClose()) {
             // After the replies just given, which go first on equal delays.
             QPointer<SimChannel> target(channel);
             QTimer::singleShot(std::max(0, response.delayMs), this, [target] {

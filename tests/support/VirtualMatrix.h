@@ -77,7 +77,7 @@ class VirtualMatrix {
         }
         if (response.wakeAtMs)
             later(Item{{}, true, false, channel_()}, static_cast<int>(*response.wakeAtMs - clock_.now()));
-        if (device.firmware().takeLinkClose()) later(Item{{}, false, true, channel_()}, response.delayMs);
+        if (device.takeLinkClose()) later(Item{{}, false, true, channel_()}, response.delayMs);
     }
 
     struct Item {
@@ -102,7 +102,7 @@ class VirtualMatrix {
         } else if (item.poll) {
             for (const Bytes& reply : device.poll(clock_.now()))
                 later(Item{reply, false, false, channel_()}, 0);
-            if (device.firmware().takeLinkClose()) later(Item{{}, false, true, channel_()}, 0);
+            if (device.takeLinkClose()) later(Item{{}, false, true, channel_()}, 0);
         } else if (!losing && item.channel == channel_()) {
             deliver_(item.reply);
         }

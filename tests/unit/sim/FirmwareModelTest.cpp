@@ -246,6 +246,62 @@ TEST(FirmwareModel, Faults) {
     }
 }
 
+// A fault at the block that ends a part keeps the part from being reported written, except a lost
+// acknowledgement, which loses only the acknowledgement.
+TEST(FirmwareModel, FaultsAtTheLastBlockOfAPart) {
+    const FirmwareImage image(markedPart(2, partData(300)));
+    struct Case {
+        const char* what;
+        FirmwareFaults faults;
+        Replies last;  // replies to the last block
+        std::vector<int> written;
+        bool closed = false;
+    };
+    const Case kCases[] = {
+        {"lost acknowledgement", {.loseAck = 1}, {written(2)}, {2}},
+        {"standby", {.standbyAt = 1}, {kStandby}, {}},
+        {"vanish", {.vanishAt = 1}, {}, {}, true},
+        {"never written", {.neverWritten = true}, {ack(2, 1)}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Link link;
+        link.device.faults().firmware = c.faults;
+        link.send(UpgradeCommand::StartPart2);
+        EXPECT_EQ(link.block(image, 2, 0x02, 0, 1), Replies{ack(2, 0)});
+        EXPECT_EQ(link.block(image, 2, 0x02, 1, 1), c.last);
+        EXPECT_EQ(link.device.firmware().written(), c.written);
+        EXPECT_EQ(link.closed, c.closed);
+        // Without a part written there is no reboot: the matrix answers at once, unless it vanished.
+        if (c.written.empty() && !c.closed) {
+            EXPECT_EQ(link.send(UpgradeCommand::DeviceQuery), Replies{kBack});
+        }
+    }
+}
+
+// Without its acknowledgement a single block is not taken as the whole part once the link is quiet:
+// the matrix waits for it again.
+TEST(FirmwareModel, AnUnacknowledgedSingleBlockIsNotWrittenWhenQuiet) {
+    const FirmwareImage image(markedPart(2, partData(100)));
+    for (const bool resent : {false, true}) {
+        SCOPED_TRACE(resent ? "lost once" : "never acknowledged");
+        Link link;
+        if (resent)
+            link.device.faults().firmware.loseAck = 0;
+        else
+            link.device.faults().firmware.silentAck = 0;
+        link.send(UpgradeCommand::StartPart2);
+        EXPECT_TRUE(link.block(image, 2, 0x02, 0, 0).empty());
+        EXPECT_FALSE(link.wake);
+        EXPECT_TRUE(link.device.poll(100'000).empty());
+        if (!resent) continue;
+        link.now = 100'000;
+        EXPECT_EQ(link.block(image, 2, 0x02, 0, 0), Replies{ack(2, 0)});
+        ASSERT_TRUE(link.wake);
+        EXPECT_EQ(link.device.poll(*link.wake), std::vector<Bytes>{fromHex(written(2))});
+    }
+}
+
 TEST(FirmwareModel, RefusalsAndUnansweredCommands) {
     struct Case {
         const char* what;
