@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "link/PageId.h"
@@ -19,12 +20,14 @@ struct LinkState {
     bool linkUp = false;
     bool comOpen = false;
     int comPortNumber = 0;
-    // The link went away by itself and nothing has tried to open it since: a page that cannot send
-    // says so, rather than naming an open or connect that never happened.
-    bool lostByItself = false;
+    // The link that went away by itself, until something tries to open one again: a page that
+    // cannot send says so, rather than naming an open or connect that never happened.
+    std::optional<LinkMode> lostByItself;
     PageId activePage = PageId::General;
 
     bool tcp() const { return mode == LinkMode::Tcp; }
+    // The link of the mode chosen now is the one that went by itself.
+    bool currentLinkLost() const { return lostByItself == mode; }
 };
 
 }  // namespace tessaroute

@@ -18,7 +18,7 @@ void PageLink::sendRaw(ByteView bytes, Trace trace) {
 
 bool PageLink::bindSerial() {
     sendsWhenChosen_ = sends_;
-    state_.lostByItself = false;
+    state_.lostByItself.reset();
     return serial_.open(state_.comPortNumber, lineSettings());
 }
 
@@ -29,7 +29,7 @@ void PageLink::serialChosen() {
 
 void PageLink::connectTcp(TcpClient* client) {
     state_.socketConnected = false;
-    state_.lostByItself = false;
+    state_.lostByItself.reset();
     connectPending_ = true;
     tcp_.connectFor(client, state_.matrixAddress, TcpLink::kMatrixPort);
 }
@@ -48,7 +48,7 @@ bool PageLink::handleSocketEvent(SocketEvent event, int error) {
             if (onConnect_) onConnect_(error);
             return false;
         case SocketEvent::Close:
-            if (state_.socketConnected) state_.lostByItself = true;
+            if (state_.socketConnected) state_.lostByItself = LinkMode::Tcp;
             state_.socketConnected = false;
             state_.tcpCloseError = error;
             connectPending_ = false;

@@ -159,7 +159,7 @@ class PageBase : public Page {
     // What a page that cannot send says: the loss when the link went by itself, else the open or
     // connect that the take-over tried.
     void showNoLinkNotice() {
-        if (state().lostByItself)
+        if (state().currentLinkLost())
             showNotice(linkLostText(state()));
         else
             showNotice(state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed);

@@ -204,7 +204,7 @@ void MainWindowLogic::openConfigurePopup() {
 void MainWindowLogic::tellLinkLost(LinkLoss loss) {
     // The page that had the socket said a TCP loss as it heard it.
     if (loss == LinkLoss::Serial && !state_.tcp()) linkEvent("link lost: " + linkLostText(state_));
-    if ((loss == LinkLoss::Tcp) == state_.tcp()) state_.lostByItself = true;
+    state_.lostByItself = loss == LinkLoss::Tcp ? LinkMode::Tcp : LinkMode::Serial;
     for (PageId id : kPageIds)
         if (Page* page = pages_->created(id)) page->linkLost(loss);
 }

@@ -305,6 +305,12 @@ TEST_P(ExchangeRules, ALostLinkEndsTheOperationAtOnceWithOneNoticeAndOneOutcome)
     EXPECT_EQ(r.popups.notice.text(),
               r.tcp() ? "The matrix closed the connection." : "The serial port COM3 went away.");
     EXPECT_EQ(r.wire(op().page).size(), sent);
+    if (r.tcp()) return;
+    // The other mode chosen, its link never went: the refusal is the Parts' again.
+    r.clock.advance(30000);
+    r.general().selectTcpMode();
+    op().start(r);
+    EXPECT_EQ(r.popups.notice.text(), "Connect to Matrix failed!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ExchangeRules,
