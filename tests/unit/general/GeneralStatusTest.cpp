@@ -484,17 +484,21 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
                          Case{"matrix closes TCP", LinkLoss::Tcp, "The matrix closed the connection."}}) {
         SCOPED_TRACE(c.name);
         FreshGeneralPage rig;
+        // Opens the link the row loses (unless it is open) and runs "Status" on it.
+        const auto status = [&] {
+            if (c.loss == LinkLoss::Serial) {
+                if (!rig.state.comOpen) rig.openCom();
+                rig.page->statusClicked();
+                rig.clock.advance(200);
+                rig.answerSerial();
+            } else {
+                rig.connectTcp();
+                rig.page->statusClicked();
+                rig.answerTcp();
+            }
+        };
         rig.matrix.silent = {{0x04, 3}};
-        if (c.loss == LinkLoss::Serial) {
-            rig.openCom();
-            rig.page->statusClicked();
-            rig.clock.advance(200);
-            rig.answerSerial();
-        } else {
-            rig.connectTcp();
-            rig.page->statusClicked();
-            rig.answerTcp();
-        }
+        status();
         ASSERT_TRUE(rig.popups.busy.shown());
         ASSERT_EQ(rig.line("OUTB").text, "HDMI OUTB: Connect");
         EXPECT_FALSE(rig.line("OUTB").stale);
@@ -521,16 +525,7 @@ TEST_F(GeneralPageTest, ALostLinkEndsTheStatusChainAtOnce) {
         EXPECT_FALSE(rig.line("OUTH").stale) << "a line never read is not stale";
         // A new reading makes it current again.
         rig.matrix.silent.clear();
-        if (c.loss == LinkLoss::Serial) {
-            if (!rig.state.comOpen) rig.openCom();
-            rig.page->statusClicked();
-            rig.clock.advance(200);
-            rig.answerSerial();
-        } else {
-            rig.connectTcp();
-            rig.page->statusClicked();
-            rig.answerTcp();
-        }
+        status();
         rig.clock.advance(5000);
         EXPECT_FALSE(rig.line("OUTB").stale);
     }
