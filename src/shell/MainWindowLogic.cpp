@@ -6,9 +6,13 @@ namespace tessaroute {
 
 namespace {
 
+// Each page its own hand-over timer, below the main window's other timers.
 static_assert([] {
-    for (const PageName& page : kPageNames)
+    for (const PageName& page : kPageNames) {
         if (page.takeOverTimer < 1 || page.takeOverTimer > 6) return false;
+        for (const PageName& other : kPageNames)
+            if (&other != &page && other.takeOverTimer == page.takeOverTimer) return false;
+    }
     return true;
 }());
 
