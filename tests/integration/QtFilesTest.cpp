@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
@@ -132,9 +133,13 @@ TEST_F(QtFilesTest, TheChooserAnswersOnceWhenItClosesWithoutBlocking) {
         return false;
     }));
     EXPECT_EQ(dialog->nameFilters(), QStringList{"EDID files (*.bin)"});
+    const QPointer<QFileDialog> closed = dialog;
     dialog->reject();
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(chosen, std::nullopt);
+    // The dialog deletes itself; until it has, its folder-reading thread may outlive the test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()) << "the closed dialog is deleted, not kept";
 }
 
 }  // namespace

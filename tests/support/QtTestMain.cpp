@@ -32,5 +32,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(failOnWarning);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A thread Qt leaves behind may still warn while the program ends, when no test is there to fail.
+    qInstallMessageHandler(nullptr);
+    return result;
 }
