@@ -32,6 +32,7 @@ BackupDialog::BackupDialog(backup::BackupPanel& logic, QWidget* owner) : ToolWin
     lines_->setAccessibleName(QStringLiteral("Backup steps and differences"));
     lines_->setMinimumSize(560, 260);
     result_ = new QLabel(this);
+    result_->setTextFormat(Qt::PlainText);
     result_->setWordWrap(true);
     result_->setAccessibleName(QStringLiteral("Backup result"));
 

@@ -63,6 +63,7 @@ TrafficConsoleWindow::TrafficConsoleWindow(TrafficLog& log, Files& files, QWidge
     pause_ = new QPushButton(QStringLiteral("Pause"), this);
     pause_->setCheckable(true);
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
     connect(save_, &QPushButton::clicked, this, &TrafficConsoleWindow::saveClicked);
     connect(clear_, &QPushButton::clicked, this, &TrafficConsoleWindow::clearClicked);
 

@@ -16,6 +16,7 @@
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -151,6 +152,7 @@ void NetworkConfigDialog::addEditRow(Group group, int labelY, const QString& lab
     rowLabel->setAccessibleName(label);
     rowLabels_[group] = rowLabel;
     auto* refusal = new QLabel(group_);
+    refusal->setTextFormat(Qt::PlainText);
     refusal->setObjectName(QStringLiteral("refusal"));
     place(refusal, kRowLabelX, labelY - 1, kGroupX + kGroupW - kRowLabelX - 4, 11);
     refusal->hide();
@@ -210,7 +212,7 @@ void NetworkConfigDialog::render() {
         const QString why = refused ? QString::fromStdString(logic_.refusal()) : QString();
         QLabel* refusal = refusals_[group];
         refusal->setText(why);
-        refusal->setToolTip(why);
+        refusal->setToolTip(skin::plainToolTip(why));
         refusal->setAccessibleName(why);
         refusal->setVisible(refused);
         // The refusal names the row itself and needs the line's width.

@@ -15,6 +15,7 @@
 #include "skin/IconButton.h"
 #include "skin/Icons.h"
 #include "skin/PageLook.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -115,6 +116,7 @@ void EdidPageWidget::showDownloads() {
         }
         if (value->text() != text) value->setText(text);
         if (value->accessibleDescription() != description) value->setAccessibleDescription(description);
+        tip = skin::plainToolTip(tip);
         if (value->toolTip() != tip) value->setToolTip(tip);
     }
 }
@@ -132,7 +134,10 @@ void EdidPageWidget::showNames() {
             const QString name = qs(names_.input(i + 1));
             targets->setItemData(i, name, kNameRole);
             targets->setItemData(
-                i, name.isEmpty() ? QVariant() : QVariant(QStringLiteral("IN%1: %2").arg(i + 1).arg(name)),
+                i,
+                name.isEmpty()
+                    ? QVariant()
+                    : QVariant(skin::plainToolTip(QStringLiteral("IN%1: %2").arg(i + 1).arg(name))),
                 Qt::ToolTipRole);
         }
         // The open list as wide as its longest item with its name.
@@ -140,8 +145,9 @@ void EdidPageWidget::showNames() {
         const int current = targets->currentIndex();
         const QString name =
             current >= 0 && current < edid::kInputs ? qs(names_.input(current + 1)) : QString();
-        targets->setToolTip(name.isEmpty() ? QString()
-                                           : QStringLiteral("IN%1: %2").arg(current + 1).arg(name));
+        targets->setToolTip(name.isEmpty()
+                                ? QString()
+                                : skin::plainToolTip(QStringLiteral("IN%1: %2").arg(current + 1).arg(name)));
         targets->setAccessibleDescription(name);
     }
 }
@@ -152,6 +158,8 @@ void EdidPageWidget::build() {
 
     auto label = [this](const QString& text, QRect place, const QString& name = {}) {
         auto* l = new QLabel(text, this);
+        // Decoded EDIDs and file reasons come from outside: shown as written, never read as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(place);
         l->setAccessibleName(name.isEmpty() ? text : name);
         return l;
@@ -304,11 +312,13 @@ void EdidPageWidget::render() {
         fileView_->style()->polish(fileView_);
     }
     const QString details = qs(view.details);
-    const QString pathTip = details.isEmpty() ? path : path + QStringLiteral("\n\n") + details;
+    const QString pathTip =
+        skin::plainToolTip(details.isEmpty() ? path : path + QStringLiteral("\n\n") + details);
     if (path_->toolTip() != pathTip) path_->setToolTip(pathTip);
-    const QString fileTip = shown == summary    ? details
-                            : details.isEmpty() ? summary
-                                                : summary + QStringLiteral("\n\n") + details;
+    const QString fileTip =
+        skin::plainToolTip(shown == summary    ? details
+                           : details.isEmpty() ? summary
+                                               : summary + QStringLiteral("\n\n") + details);
     if (fileView_->toolTip() != fileTip) fileView_->setToolTip(fileTip);
 }
 

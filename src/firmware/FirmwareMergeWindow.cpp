@@ -89,6 +89,7 @@ FirmwareMergeWindow::FirmwareMergeWindow(FirmwarePage& page, QWidget* parent)
     connect(merge_, &QPushButton::clicked, this, [this] { page_.mergeClicked(); });
     // The key is on the page: its refusal is said here too, beside "Merge", until it is typed again.
     refusal_ = new QLabel(group);
+    refusal_->setTextFormat(Qt::PlainText);
     refusal_->setObjectName(QStringLiteral("refusal"));
     refusal_->setGeometry(duRect(6, 129, 228, 10));
     refusal_->hide();

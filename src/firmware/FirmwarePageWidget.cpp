@@ -97,6 +97,7 @@ void FirmwarePageWidget::build() {
             [this](const QString& text) { page_.setKeyText(text.toStdString()); });
     // Under the key, until it is typed again: a notice closing by itself was missed.
     keyRefusal_ = new QLabel(upgradeGroup);
+    keyRefusal_->setTextFormat(Qt::PlainText);
     keyRefusal_->setObjectName(QStringLiteral("refusal"));
     place(keyRefusal_, 14, 64, 186, 9);
     keyRefusal_->hide();
@@ -129,6 +130,7 @@ void FirmwarePageWidget::build() {
     connect(merge_, &QPushButton::clicked, this, [this] { openMergeWindow(); });
 
     device_ = new QLabel(this);
+    device_->setTextFormat(Qt::PlainText);
     device_->setObjectName(QStringLiteral("deviceLine"));
     device_->setAccessibleName(QStringLiteral("Device"));
     device_->setGeometry(duRect(11, 232, 304, 8));

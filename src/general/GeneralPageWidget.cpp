@@ -19,6 +19,7 @@
 #include "skin/Icons.h"
 #include "skin/MarkBox.h"
 #include "skin/PageLook.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -125,7 +126,7 @@ void setButtonText(QPushButton* button, const std::string& text) {
 QString portTooltip(const GeneralPage::PortEntry& entry) {
     QString tip = qs(entry.devicePath);
     if (!entry.description.empty()) tip += QStringLiteral("\n") + qs(entry.description);
-    return tip;
+    return skin::plainToolTip(tip);
 }
 
 }  // namespace
@@ -422,7 +423,7 @@ void GeneralPageWidget::renderPortLines() {
             }
         }
         if (label->accessibleDescription() != description) label->setAccessibleDescription(description);
-        label->setToolTip(name);
+        label->setToolTip(skin::plainToolTip(name));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "skin/KeyboardFocus.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -40,7 +41,7 @@ void InputButton::describe() {
         if (signal_ == PortSignal::Absent) add(QStringLiteral("no source connected"));
         if (signal_ == PortSignal::Unknown) add(QStringLiteral("source not known until read"));
     }
-    setToolTip(description);
+    setToolTip(skin::plainToolTip(description));
     if (pending_) add(QStringLiteral("waiting for the matrix"));
     setAccessibleDescription(description);
 }

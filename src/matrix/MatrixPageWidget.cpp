@@ -11,6 +11,7 @@
 #include "skin/DialogUnits.h"
 #include "skin/GradientButton.h"
 #include "skin/Icons.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -107,7 +108,7 @@ void MatrixPageWidget::setNames(const MatrixNames& names) {
         line->setVisible(!name.isEmpty());
         const QString caption = QString::fromStdString(inputCaption(names, n));
         line->setAccessibleName(caption);
-        line->setToolTip(caption);
+        line->setToolTip(skin::plainToolTip(caption));
     }
 }
 

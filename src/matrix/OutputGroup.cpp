@@ -7,6 +7,7 @@
 #include "matrix/StepButton.h"
 #include "skin/DialogUnits.h"
 #include "skin/DigitDisplay.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute {
 
@@ -113,7 +114,8 @@ void OutputGroup::showTitle() {
                                 : QString();
         if (!why.isEmpty()) description += (description.isEmpty() ? QString() : QStringLiteral(", ")) + why;
     }
-    setToolTip(description.isEmpty() ? QString() : title + QLatin1Char(' ') + description);
+    setToolTip(description.isEmpty() ? QString()
+                                     : skin::plainToolTip(title + QLatin1Char(' ') + description));
     setAccessibleDescription(description);
 }
 

@@ -43,6 +43,7 @@ NamesDialog::NamesDialog(NamesEditor& logic, QWidget* owner) : ToolWindow(owner)
         }
     }
     notice_ = new QLabel(this);
+    notice_->setTextFormat(Qt::PlainText);
     notice_->setWordWrap(true);
     notice_->setAccessibleName(QStringLiteral("Names notice"));
     export_ = new QPushButton(QStringLiteral("Export..."), this);

@@ -4,6 +4,7 @@
 
 #include "skin/Icons.h"
 #include "skin/KeyboardFocus.h"
+#include "skin/PlainText.h"
 
 namespace tessaroute::skin {
 
@@ -22,7 +23,7 @@ void IconButton::setPictures(const QString& normal, const QString& hover) {
 }
 
 void IconButton::setToolTipAndName(const QString& text) {
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
 }
 

@@ -21,6 +21,8 @@ RoundedPopup::RoundedPopup(const Shape& shape, QWidget* owner)
 
     label_->setGeometry(shape.textRect);
     label_->setAlignment(Qt::AlignCenter);
+    // Notices may name a file or a matrix's text: shown as written, never read as markup.
+    label_->setTextFormat(Qt::PlainText);
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, Colours::popupText());
     label_->setPalette(palette);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "console/TrafficConsoleWindow.h"
@@ -193,6 +197,70 @@ TEST_F(ProgramTest, NamesFromTheMenuAndTheMatrixPageAreKeptPerMatrix) {
     EXPECT_EQ(dialog->inputEdit(3)->text(), QString());
     EXPECT_EQ(matrix->group(1)->inputButton(3)->accessibleDescription(),
               QStringLiteral("source not known until read"));
+}
+
+// Names, file paths and reasons come from outside (a names file, the server, the file system). Qt
+// would take a label or tooltip that looks like markup as markup and load the files it names, so an
+// "<img src=/dev/zero>" would be read at the first paint or hover. Every page shows them as written.
+TEST_F(ProgramTest, TextFromOutsideIsShownAsWrittenNeverAsMarkup) {
+    ASSERT_TRUE(sim.addSerial(ports.filePath(QStringLiteral("COM3"))));
+    start();
+    ASSERT_TRUE(openCom3());
+    // Names are distinct, and 24 characters at most.
+    const QString hostile = QStringLiteral("%1 <img src=/dev/zero>");
+    program->openNames();
+    auto* names = program->window().findChild<NamesDialog*>();
+    ASSERT_TRUE(names);
+    for (int n = 1; n <= 8; ++n) {
+        names->inputEdit(n)->setText(hostile.arg(QStringLiteral("i%1").arg(n)));
+        names->outputEdit(n)->setText(hostile.arg(QStringLiteral("o%1").arg(n)));
+    }
+    click(names->okButton());
+    ASSERT_FALSE(names->isVisible()) << names->findChild<QLabel*>()->text().toStdString();
+
+    // An EDID file in a folder whose name looks like markup: the path and the file's summary.
+    QTemporaryDir files;
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("<img src=x>")));
+    const QString edidFile = files.filePath(QStringLiteral("<img src=x>/edid.bin"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(TESSAROUTE_EDID_DATA_DIR "/Goldstar-GSM0001-0381DC198A8B.bin"), edidFile));
+    clickLabel(PageId::Edid);
+    ASSERT_TRUE(page(PageId::Edid));
+    click(control<QAbstractButton>(page(PageId::Edid), QStringLiteral("Open")));
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chooser = program->window().findChild<QFileDialog*>()) != nullptr; }));
+    chooser->selectFile(edidFile);
+    static_cast<QDialog*>(chooser)->accept();
+    ASSERT_TRUE(waitFor([&] {
+        return control<QLineEdit>(page(PageId::Edid), QStringLiteral("EDID file"))->text() == edidFile;
+    }));
+    clickLabel(PageId::Matrix);
+    ASSERT_TRUE(page(PageId::Matrix));
+    clickLabel(PageId::General);
+
+    int seen = 0;
+    const auto asMarkup = [](const QString& text) { return text.contains(QStringLiteral("<img")); };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            SCOPED_TRACE(w->objectName().toStdString() + " " + w->accessibleName().toStdString());
+            if (auto* label = qobject_cast<QLabel*>(w);
+                label && label->text().contains(QStringLiteral("<img"))) {
+                ++seen;
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+            if (w->toolTip().contains(QStringLiteral("&lt;img"))) ++seen;
+            EXPECT_FALSE(asMarkup(w->toolTip()) && Qt::mightBeRichText(w->toolTip()))
+                << w->toolTip().toStdString();
+            if (auto* list = qobject_cast<QComboBox*>(w)) {
+                for (int i = 0; i < list->count(); ++i) {
+                    const QString tip = list->itemData(i, Qt::ToolTipRole).toString();
+                    EXPECT_FALSE(asMarkup(tip) && Qt::mightBeRichText(tip)) << tip.toStdString();
+                }
+            }
+        }
+    }
+    // The names and the path did reach the labels and tooltips of the pages looked at.
+    EXPECT_GE(seen, 16);
 }
 
 TEST_F(ProgramTest, SerialLinkEdidPageSetsOpensAndDownloadsAFile) {
