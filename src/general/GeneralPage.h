@@ -147,6 +147,8 @@ class GeneralPage : public PageBase, public GeneralControl {
     PortSignal portSignal(bool input, int port) const { return chain_.portSignal(input, port); }
     const std::string& deviceText() const { return chain_.deviceText(); }
     const std::string& versionText() const { return chain_.versionText(); }
+    bool deviceStale() const { return chain_.deviceStale(); }
+    bool versionStale() const { return chain_.versionStale(); }
     // The last setting the matrix reported or confirmed; meaningless while not known.
     bool beepChecked() const { return switches_.checked(SwitchSettings::Box::Beep); }
     bool irChecked() const { return switches_.checked(SwitchSettings::Box::Ir); }

@@ -43,6 +43,7 @@ constexpr int kLineHeightUnits = 12;
 constexpr int kNameBelowLine = 19;
 constexpr int kNameHeight = 13;
 constexpr std::array<int, 8> kLineRows = {23, 39, 55, 71, 87, 103, 119, 135};
+constexpr const char* kStaleDescription = "stale: read before the link was lost";
 
 const char* kStyle = R"(
 QWidget#generalPage { background: rgb(30, 144, 225); }
@@ -71,7 +72,8 @@ QRadioButton:focus, QCheckBox:focus { border: 1px solid white; }
 QComboBox:focus { border: 2px solid white; border-radius: 2px; }
 /* Dark behind the port lines: pure green and pure red text are hard to read on the page blue. */
 QLabel#lineFrame { background: rgb(12, 44, 84); border: 1px solid rgba(255, 255, 255, 90); border-radius: 3px; }
-QLabel#deviceLine { color: rgb(225, 240, 255); }
+QLabel#deviceLine { color: %6; }
+QLabel#deviceLine[stale="true"] { color: %7; }
 /* The port lines by state and the names under them: rules of the page's one sheet, not a sheet on
    each of 32 labels (each its own parse and polish at the first show). */
 QLabel#portName { color: %1; }
@@ -93,8 +95,10 @@ QString pageStyle() {
     const QColor name(255, 214, 120);
     const QColor on = skin::Colours::connected();
     const QColor off = skin::Colours::disconnected();
+    const QColor device(225, 240, 255);
     return QString::fromLatin1(kStyle).arg(name.name(), on.name(), off.name(), staleColour(on).name(),
-                                           staleColour(off).name());
+                                           staleColour(off).name(), device.name(),
+                                           staleColour(device).name());
 }
 
 const char* lineState(const GeneralPage::PortLine& line) {
@@ -380,15 +384,23 @@ void GeneralPageWidget::render() {
     renderSwitch(irBox_, page_.irKnown(), page_.irChecked());
 
     renderPortLines();
-    const QString device = QStringLiteral("Device: ") + qs(page_.deviceText());
-    const QString version = QStringLiteral("Version: ") + qs(page_.versionText());
-    if (deviceLine_->text() != device) {
-        deviceLine_->setText(device);
-        deviceLine_->setAccessibleName(device);
+    renderDeviceLine(deviceLine_, QStringLiteral("Device: ") + qs(page_.deviceText()), page_.deviceStale());
+    renderDeviceLine(versionLine_, QStringLiteral("Version: ") + qs(page_.versionText()),
+                     page_.versionStale());
+}
+
+void GeneralPageWidget::renderDeviceLine(QLabel* line, const QString& text, bool stale) {
+    if (line->text() != text) {
+        line->setText(text);
+        line->setAccessibleName(text);
     }
-    if (versionLine_->text() != version) {
-        versionLine_->setText(version);
-        versionLine_->setAccessibleName(version);
+    if (line->property("stale").toBool() == stale) return;
+    line->setProperty("stale", stale);
+    line->setAccessibleDescription(stale ? QLatin1String(kStaleDescription) : QString());
+    if (line->testAttribute(Qt::WA_WState_Polished)) {
+        line->style()->unpolish(line);
+        line->style()->polish(line);
+        line->update();
     }
 }
 
@@ -408,7 +420,7 @@ void GeneralPageWidget::renderPortLines() {
         QLabel* nameLine = nameLines_[i];
         const bool named = !name.isEmpty() && !line.text.empty();
         if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
-        if (line.stale) description += QStringLiteral(", stale: read before the link was lost");
+        if (line.stale) description += QStringLiteral(", ") + QLatin1String(kStaleDescription);
         if (nameLine->text() != name) nameLine->setText(name);
         nameLine->setVisible(named);
         if (label->text() != text) label->setText(text);

@@ -41,6 +41,7 @@ class GeneralPageWidget : public PageWidget {
     void build();
     void render();
     void renderPortLines();
+    void renderDeviceLine(QLabel* line, const QString& text, bool stale);
     void renderPortList();
     void renderMatrixIpList();
     void acceptTypedAddress();

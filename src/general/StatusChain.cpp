@@ -107,14 +107,17 @@ void StatusChain::show(int index, const CommandFrame& frame) {
         case StepShows::DeviceType:
             if (const char* name = deviceTypeName(frame[kPortByte])) deviceType_ = name;
             deviceText_ = deviceType_;
+            deviceStale_ = false;
             break;
         case StepShows::DeviceSize:
             deviceText_ = deviceType_ + " " + std::to_string(frame[kFirstNumberByte]) + "X" +
                           std::to_string(frame[kSecondNumberByte]);
+            deviceStale_ = false;
             break;
         case StepShows::Version:
             versionText_ =
                 std::to_string(frame[kFirstNumberByte]) + "." + std::to_string(frame[kSecondNumberByte]);
+            versionStale_ = false;
             break;
         case StepShows::Line: {
             PortLine& line = lines_[static_cast<std::size_t>(s.line)];
@@ -139,6 +142,8 @@ void StatusChain::clearLines() {
 
 void StatusChain::markStale() {
     for (PortLine& line : lines_) line.stale = !line.text.empty();
+    deviceStale_ = deviceText_ != kNotKnown;
+    versionStale_ = versionText_ != kNotKnown;
 }
 
 PortSignal StatusChain::portSignal(bool input, int port) const {

@@ -74,6 +74,9 @@ class StatusChain {
     PortSignal portSignal(bool input, int port) const;
     const std::string& deviceText() const { return deviceText_; }
     const std::string& versionText() const { return versionText_; }
+    // Read before the link was lost: the matrix at the other end may since be another.
+    bool deviceStale() const { return deviceStale_; }
+    bool versionStale() const { return versionStale_; }
 
   private:
     GuardedExchange steps_;
@@ -82,6 +85,8 @@ class StatusChain {
     std::string deviceType_;
     std::string deviceText_ = kNotKnown;
     std::string versionText_ = kNotKnown;
+    bool deviceStale_ = false;
+    bool versionStale_ = false;
 };
 
 }  // namespace tessaroute

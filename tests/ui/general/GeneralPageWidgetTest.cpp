@@ -156,6 +156,45 @@ TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     EXPECT_EQ(in1->text(), "");
 }
 
+// After a loss, what was read is still shown but faded, the device and version lines as well as
+// the port lines: the matrix at the other end may since be another. A new reading makes it current.
+TEST_F(GeneralPageWidgetTest, WhatWasReadBeforeALossIsShownFaded) {
+    connectCom();
+    find<QPushButton>("Status")->click();
+    clock.advance(200);
+    answerEverySerialQuery();
+    clock.advance(5000);
+    answerEverySerialQuery();
+    auto* in1 = find<QLabel>("IN1");
+    auto* device = find<QLabel>("Device: HDMI MATRIX 8X8");
+    auto* version = find<QLabel>("Version: 1.2");
+    ASSERT_TRUE(in1 && device && version);
+    const QColor deviceInk = textColour(device);
+    EXPECT_EQ(textColour(in1), QColor(0x00, 0xff, 0x00));
+    EXPECT_EQ(device->accessibleDescription(), "");
+
+    logic().linkLost(LinkLoss::Serial);
+    EXPECT_EQ(in1->text(), "HDMI IN1: Connect") << "what was read stays";
+    EXPECT_NE(textColour(in1), QColor(0x00, 0xff, 0x00));
+    for (QLabel* line : {device, version}) {
+        SCOPED_TRACE(line->text().toStdString());
+        EXPECT_NE(textColour(line), deviceInk);
+        EXPECT_EQ(textColour(line), textColour(version)) << "both alike";
+        EXPECT_EQ(line->accessibleDescription(), "stale: read before the link was lost");
+    }
+
+    // The port the loss came from is closed by the window; here the operator closes and opens it.
+    find<QPushButton>("Disconnect")->click();
+    connectCom();
+    clock.advance(5000);
+    answerEverySerialQuery();
+    for (QLabel* line : {device, version}) {
+        SCOPED_TRACE(line->text().toStdString());
+        EXPECT_EQ(textColour(line), deviceInk) << "read again on this link";
+        EXPECT_EQ(line->accessibleDescription(), "");
+    }
+}
+
 // A name sits whole under its line in a colour of its own; the line's text is unchanged.
 TEST_F(GeneralPageWidgetTest, PortLinesShowTheNamesWholeUnderTheirTexts) {
     connectCom();
