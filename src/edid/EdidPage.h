@@ -94,6 +94,8 @@ class EdidPage : public PageBase {
     int downloadTarget() const { return downloadTarget_; }
     // The value label of input n (1..8).
     const std::string& inputLabel(int n) const { return labels_.at(static_cast<std::size_t>(n - 1)); }
+    // Read before the link was lost: the input may use another EDID since.
+    bool inputLabelStale(int n) const { return labelStale_.at(static_cast<std::size_t>(n - 1)); }
     const std::string& acceptedPath() const { return acceptedPath_; }
     // The EDID a download sends: the bytes the accepted file described; empty before one.
     Bytes acceptedEdid() const;
@@ -200,6 +202,8 @@ class EdidPage : public PageBase {
     bool fileUnreadable_ = false;
     std::string fileRefusal_;
     std::array<std::string, edid::kInputs> labels_;
+    std::array<bool, edid::kInputs> labelRead_{};
+    std::array<bool, edid::kInputs> labelStale_{};
 
     std::function<void()> changeHandler_;
 };

@@ -234,6 +234,7 @@ void EdidPage::onLinkLost(LinkLoss) {
     busy_ = false;
     endAll(OutcomeKind::LinkLost);
     dropChain();
+    labelStale_ = labelRead_;
     changed();
 }
 
@@ -249,6 +250,8 @@ void EdidPage::onStandby() {
 void EdidPage::onInputStatus(const CommandFrame& frame, bool refreshStep) {
     const int n = frame[kEdidStatusInputByte];
     labels_[static_cast<std::size_t>(n - 1)] = edidStatusName(frame[kEdidStatusCodeByte]);
+    labelRead_[static_cast<std::size_t>(n - 1)] = true;
+    labelStale_[static_cast<std::size_t>(n - 1)] = false;
     // One input read back after a change of its EDID: what it uses now.
     if (n != chainAwaited_ && !refreshStep)
         publish({.operation = Operation::EdidStatus,

@@ -46,6 +46,8 @@ QGroupBox {
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
 QLabel#edidValue { color: rgb(255, 250, 205); }
+/* Read before the link was lost: faded toward grey like a stale route or port line. */
+QLabel#edidValue[stale="true"] { color: rgb(212, 215, 200); }
 QLabel#inputName { color: rgb(255, 214, 120); }
 QLabel#fileView { color: rgb(225, 240, 255); }
 QLabel#fileView[refused="true"] { color: rgb(255, 215, 120); }
@@ -114,10 +116,25 @@ void EdidPageWidget::showDownloads() {
             tip = QStringLiteral("IN%1: %2").arg(n).arg(name) +
                   (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);
         }
+        const bool stale = page_.inputLabelStale(n);
+        if (stale) {
+            description += QStringLiteral(", stale: read before the link was lost");
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
+                   QStringLiteral("Read before the link was lost");
+        }
         if (value->text() != text) value->setText(text);
         if (value->accessibleDescription() != description) value->setAccessibleDescription(description);
         tip = skin::plainToolTip(tip);
         if (value->toolTip() != tip) value->setToolTip(tip);
+        if (value->property("stale").toBool() != stale) {
+            value->setProperty("stale", stale);
+            // A rule on a dynamic property takes hold when the label is polished (again).
+            if (value->testAttribute(Qt::WA_WState_Polished)) {
+                value->style()->unpolish(value);
+                value->style()->polish(value);
+                value->update();
+            }
+        }
     }
 }
 
