@@ -126,15 +126,7 @@ void EdidPageWidget::showDownloads() {
         if (value->accessibleDescription() != description) value->setAccessibleDescription(description);
         tip = skin::plainToolTip(tip);
         if (value->toolTip() != tip) value->setToolTip(tip);
-        if (value->property("stale").toBool() != stale) {
-            value->setProperty("stale", stale);
-            // A rule on a dynamic property takes hold when the label is polished (again).
-            if (value->testAttribute(Qt::WA_WState_Polished)) {
-                value->style()->unpolish(value);
-                value->style()->polish(value);
-                value->update();
-            }
-        }
+        skin::setStyleProperty(*value, "stale", stale);
     }
 }
 
@@ -321,13 +313,11 @@ void EdidPageWidget::render() {
     const QString summary = qs(view.summary);
     // A reason longer than the line ends in an ellipsis; the tooltip and description have it whole.
     const QString shown = fileView_->fontMetrics().elidedText(summary, Qt::ElideRight, fileView_->width());
-    if (fileView_->text() != shown || fileView_->property("refused").toBool() != view.refused) {
+    if (fileView_->text() != shown) {
         fileView_->setText(shown);
         fileView_->setAccessibleDescription(summary);
-        fileView_->setProperty("refused", view.refused);
-        fileView_->style()->unpolish(fileView_);
-        fileView_->style()->polish(fileView_);
     }
+    skin::setStyleProperty(*fileView_, "refused", view.refused);
     const QString details = qs(view.details);
     const QString pathTip =
         skin::plainToolTip(details.isEmpty() ? path : path + QStringLiteral("\n\n") + details);

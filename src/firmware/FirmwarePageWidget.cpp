@@ -13,6 +13,7 @@
 #include "skin/Colours.h"
 #include "skin/GradientButton.h"
 #include "skin/IconButton.h"
+#include "skin/PageLook.h"
 #include "skin/Icons.h"
 
 namespace tessaroute {
@@ -139,12 +140,7 @@ void FirmwarePageWidget::build() {
 void FirmwarePageWidget::render() {
     if (path_->text() != qs(page_.pathBox())) path_->setText(qs(page_.pathBox()));
     if (!key_->hasFocus() && key_->text() != qs(page_.keyText())) key_->setText(qs(page_.keyText()));
-    const char* valid = page_.keyValid() ? "true" : "false";
-    if (key_->property("valid").toString() != QLatin1String(valid)) {
-        key_->setProperty("valid", QLatin1String(valid));
-        key_->style()->unpolish(key_);
-        key_->style()->polish(key_);
-    }
+    skin::setStyleProperty(*key_, "valid", page_.keyValid());
     const QString keyRefusal = qs(page_.keyRefusal());
     keyRefusal_->setText(keyRefusal);
     keyRefusal_->setAccessibleName(keyRefusal);

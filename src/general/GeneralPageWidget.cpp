@@ -394,14 +394,8 @@ void GeneralPageWidget::renderDeviceLine(QLabel* line, const QString& text, bool
         line->setText(text);
         line->setAccessibleName(text);
     }
-    if (line->property("stale").toBool() == stale) return;
-    line->setProperty("stale", stale);
     line->setAccessibleDescription(stale ? QLatin1String(kStaleDescription) : QString());
-    if (line->testAttribute(Qt::WA_WState_Polished)) {
-        line->style()->unpolish(line);
-        line->style()->polish(line);
-        line->update();
-    }
+    skin::setStyleProperty(*line, "stale", stale);
 }
 
 void GeneralPageWidget::setNames(const MatrixNames& names) {
@@ -424,16 +418,7 @@ void GeneralPageWidget::renderPortLines() {
         if (nameLine->text() != name) nameLine->setText(name);
         nameLine->setVisible(named);
         if (label->text() != text) label->setText(text);
-        const QString state = QLatin1String(lineState(line));
-        if (label->property("line").toString() != state) {
-            label->setProperty("line", state);
-            // A rule on a dynamic property takes hold when the label is polished (again).
-            if (label->testAttribute(Qt::WA_WState_Polished)) {
-                label->style()->unpolish(label);
-                label->style()->polish(label);
-                label->update();
-            }
-        }
+        skin::setStyleProperty(*label, "line", QString::fromLatin1(lineState(line)));
         if (label->accessibleDescription() != description) label->setAccessibleDescription(description);
         label->setToolTip(skin::plainToolTip(name));
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPalette>
+#include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 #include "skin/Colours.h"
@@ -22,6 +24,17 @@ inline void dressPage(QWidget& page, const QString& objectName, QSize size, cons
 
 inline void dressPage(QWidget& page, const QString& objectName, QSize size, const char* styleSheet) {
     dressPage(page, objectName, size, QString::fromLatin1(styleSheet));
+}
+
+// Sets a property the page's style sheet selects on (`QLabel[stale="true"]`). Such a rule takes
+// hold only when the widget is polished, so a widget already polished is polished again.
+inline void setStyleProperty(QWidget& widget, const char* name, const QVariant& value) {
+    if (widget.property(name) == value) return;
+    widget.setProperty(name, value);
+    if (!widget.testAttribute(Qt::WA_WState_Polished)) return;
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
 }
 
 }  // namespace tessaroute::skin
