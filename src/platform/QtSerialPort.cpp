@@ -6,6 +6,13 @@
 
 #include "platform/PortDirectory.h"
 
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+#endif
+
 // Debug output only when asked for (QT_LOGGING_RULES): the program is silent by default.
 Q_LOGGING_CATEGORY(lcSerial, "tessaroute.serial", QtInfoMsg)
 
@@ -26,6 +33,30 @@ QSerialPort::Parity parityOf(char letter) {
         default:
             return QSerialPort::NoParity;
     }
+}
+
+// The device still there: not hung up, not in error. A read that found nothing is then no failure.
+bool deviceAlive(const QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+#else
+    (void)port;
+    return false;
+#endif
+}
+
+// What the device holds unread.
+qint64 unreadInDevice(const QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    int count = 0;
+    if (::ioctl(static_cast<int>(port.handle()), FIONREAD, &count) < 0) return 0;
+    return count;
+#else
+    (void)port;
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -79,17 +110,17 @@ bool QtSerialPort::open(int portNumber, const SerialSettings& settings) {
     connect(port.get(), &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     port_ = std::move(port);
     ++generation_;
+    staleBytes_ = 0;
     return true;
 }
 
 void QtSerialPort::write(ByteView bytes) {
     if (!isOpen()) return;
-    // Output still queued is an earlier frame of this same turn: only stale input may go.
-    const unsigned generation = generation_;
-    port_->clear(QSerialPort::Input);
-    // The purge may find the other end gone: the error handler has then closed the port and
-    // reported the failure, and nothing is left to write through.
-    if (generation != generation_ || !isOpen()) return;
+    // What arrived before this frame answers none of it. It is dropped as it is read rather than
+    // flushed from the device: a flush leaves a read already signalled for it with nothing to find,
+    // which Qt reports as a failed port. Output still queued is an earlier frame of this same turn.
+    port_->readAll();
+    staleBytes_ = unreadInDevice(*port_);
     port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
@@ -105,7 +136,10 @@ void QtSerialPort::shutDown() {
 
 void QtSerialPort::onReadyRead() {
     if (!isOpen()) return;
-    const QByteArray data = port_->readAll();
+    QByteArray data = port_->readAll();
+    const qint64 stale = std::min<qint64>(staleBytes_, data.size());
+    data.remove(0, stale);
+    staleBytes_ -= stale;
     const unsigned generation = generation_;
     const int number = portNumber_;
     for (char c : data) {
@@ -117,6 +151,13 @@ void QtSerialPort::onReadyRead() {
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!isOpen()) return;
+    // Qt reports a read that found nothing as a read error. That happens when the purge before a
+    // write took input whose arrival was already signalled: the port is fine and stays open.
+    if (error == QSerialPort::ReadError && deviceAlive(*port_)) {
+        qCDebug(lcSerial) << "port" << portNumber_ << "read nothing; still there";
+        port_->clearError();
+        return;
+    }
     qCDebug(lcSerial) << "port" << portNumber_ << "failed:" << port_->errorString();
     failure_ = (port_->property("device").toString() + ": " + port_->errorString()).toStdString();
     // Close at once: a vanished pseudo-terminal peer otherwise reports ReadError in a tight loop.

@@ -40,6 +40,8 @@ class QtSerialPort : public QObject, public SerialPort {
     int portNumber_ = 0;
     // Bumped on every open and close so that a delivery loop notices its port went away.
     unsigned generation_ = 0;
+    // Bytes that had arrived when the last frame went out: stale, dropped as they are read.
+    qint64 staleBytes_ = 0;
 };
 
 class QtSerialPortFactory : public SerialPortFactory {

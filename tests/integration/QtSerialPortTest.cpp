@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 #include "integration/RealIo.h"
@@ -193,6 +197,61 @@ TEST_F(QtSerialPortTest, WritesAfterThePeerWentNeverGoThroughAClosedPort) {
         EXPECT_EQ(p.failures, 1);
         EXPECT_FALSE(p.port.isOpen());
     }
+}
+
+// What arrived before a frame went out answers none of it: it is dropped, also when it is read
+// only after the write; what comes after the write is delivered.
+TEST_F(QtSerialPortTest, InputThatArrivedBeforeAWriteIsDropped) {
+    Pty& pty = addPort(3);
+    RecordingPort p;
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    pty.write(Bytes{0x41, 0x42});
+    ::usleep(20000);
+    p.port.write(kFrame);
+    pty.write(Bytes{0x43});
+    ASSERT_TRUE(waitFor([&] { return !p.bytes.empty(); }));
+    runEventLoop(20);
+    ASSERT_EQ(p.bytes.size(), 1u);
+    EXPECT_EQ(p.bytes[0].value, 0x43);
+}
+
+// An answer that arrives as a turn's frame goes out is stale. Purged from the device, it would leave
+// the port's read, already signalled, with nothing to find, which Qt reports as a read error: the
+// port must stay open and read what comes next. Two writing watchers, one made before the port and
+// one after, so that one of them runs between the input being seen and the port's read, whichever
+// order the event loop takes them in.
+TEST_F(QtSerialPortTest, AnAnswerArrivingAsAFrameGoesOutLeavesThePortOpen) {
+    Pty& pty = addPort(3);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+    RecordingPort p;
+    const auto writingWatcher = [&] {
+        auto* watcher = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read);
+        QObject::connect(watcher, &QSocketNotifier::activated, watcher, [&] { p.port.write(kFrame); });
+        return std::unique_ptr<QSocketNotifier>(watcher);
+    };
+    const auto before = writingWatcher();
+    ASSERT_TRUE(p.port.open(3, SerialSettings{}));
+    const auto after = writingWatcher();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        pty.write(Bytes{0x42});
+        [[maybe_unused]] auto n = ::write(pipeFds[1], "x", 1);
+        // Both ends readable before the event loop looks at either.
+        ::usleep(5000);
+        QCoreApplication::processEvents();
+        char drained[16];
+        while (::read(pipeFds[0], drained, sizeof drained) > 0) {
+        }
+        runEventLoop(5);
+        ASSERT_EQ(p.failures, 0);
+        ASSERT_TRUE(p.port.isOpen());
+    }
+    p.bytes.clear();
+    pty.write(Bytes{0x43});
+    EXPECT_TRUE(waitFor([&] { return !p.bytes.empty() && p.bytes.back().value == 0x43; }));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
 using PortDirectoryTest = PortDirFixture;
