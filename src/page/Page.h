@@ -214,12 +214,16 @@ class PageBase : public Page {
                 takeOverWait_.start([this](bool connected) { connected ? takeOver() : takeOverFailed(); });
                 return false;
             }
-            showNotice(notice::kConnectFailed);
+            showNoLinkNotice();
             return false;
         }
-        if (state().comOpen && link().serialBound() && (exchangeInFlight() || link().sentSinceChosen()))
-            return true;
-        if (state().comOpen && link().bindSerial()) return true;
+        // After a loss nothing is tried here: the notice names the loss, not a failed open.
+        if (!state().comOpen) {
+            showNoLinkNotice();
+            return false;
+        }
+        if (link().serialBound() && (exchangeInFlight() || link().sentSinceChosen())) return true;
+        if (link().bindSerial()) return true;
         showNotice(notice::kOpenComFailed);
         return false;
     }

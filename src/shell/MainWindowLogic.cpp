@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "page/LinkLostTexts.h"
+
 namespace tessaroute {
 
 namespace {
@@ -109,7 +111,8 @@ void MainWindowLogic::switchTo(PageId target) {
 
     if (state_.tcp()) {
         if (!state_.linkUp) {
-            notice_.show(notice::kConnectFailed);
+            // Nothing is tried here: after a loss the notice names it.
+            notice_.show(state_.currentLinkLost() ? linkLostText(state_) : notice::kConnectFailed);
             return;
         }
         page.link().connectTcp(&page);

@@ -14,7 +14,7 @@ void restartSimulator(E2eRig& rig) {
 }
 
 // The matrix closes the TCP link while nothing is asked: the General page shows it closed at once,
-// a page switch then tells the link is down under a red disc, and "Connect" connects again.
+// a page switch then tells the link went away under a red disc, and "Connect" connects again.
 TEST(TcpLossE2e, AClosedLinkShowsClosedAndTheNextConnectConnects) {
     E2eRig rig;
     rig.connectOver(LinkMode::Tcp);
@@ -30,8 +30,9 @@ TEST(TcpLossE2e, AClosedLinkShowsClosedAndTheNextConnectConnects) {
     EXPECT_FALSE(rig.popups.notice.shown()) << "nothing was waiting for an answer";
     EXPECT_FALSE(page.beepKnown());
 
+    // Nothing is tried at the switch: the notice names the loss.
     rig.logic.onPageLabelClicked(PageId::Matrix);
-    EXPECT_EQ(rig.popups.notice.visibleText(), "Connect to Matrix failed!");
+    EXPECT_EQ(rig.popups.notice.visibleText(), "The matrix closed the connection.");
     rig.clock.advance(1500);
     rig.logic.onPageLabelClicked(PageId::General);
     rig.clock.advance(1500);

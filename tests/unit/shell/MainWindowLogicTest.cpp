@@ -317,6 +317,34 @@ TEST_F(PlaceholderTakeOverTest, SerialWithTheComLinkClosedReportsOpenComFailed) 
     EXPECT_FALSE(rig.popups.notice.shown());
 }
 
+// A page entered after its link went by itself says what happened to it rather than that an open
+// or connect failed, which nothing tried; on the other link the usual notice stays.
+TEST(PlaceholderTakeOver, AfterALossThePageNamesTheLoss) {
+    struct Case {
+        const char* what;
+        LinkMode mode;
+        std::optional<LinkMode> lost;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"serial lost", LinkMode::Serial, LinkMode::Serial, "The serial port COM3 went away."},
+        {"TCP lost", LinkMode::Tcp, LinkMode::Tcp, "The matrix closed the connection."},
+        {"serial lost, TCP chosen", LinkMode::Tcp, LinkMode::Serial, "Connect to Matrix failed!"},
+        {"TCP lost, serial chosen", LinkMode::Serial, LinkMode::Tcp, "Open COM failed!"},
+        {"nothing lost", LinkMode::Serial, std::nullopt, "Open COM failed!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellRig r{true};
+        r.state.mode = c.mode;
+        r.state.comPortNumber = 3;
+        r.state.lostByItself = c.lost;
+        r.click(PageId::Edid);
+        r.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+        EXPECT_EQ(r.popups.notice.visibleText(), c.notice);
+    }
+}
+
 TEST_F(PlaceholderTakeOverTest, SerialBindsThePagePortOnTheComPortNumber) {
     struct Case {
         bool comOpen;
