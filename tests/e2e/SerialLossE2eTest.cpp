@@ -32,6 +32,14 @@ TEST(SerialLossE2e, DeviceVanishingUnderTheGeneralPageClosesTheComLinkAndComesBa
     expectComLinkClosedOnce(rig);
     if (HasFatalFailure()) return;
     EXPECT_EQ(rig.simReceivedOf(0x01, 0x0B).size(), 1u);
+    // A page entered then says what happened: it opened nothing.
+    rig.clock.advance(GeneralPage::kPortProbeMs);
+    rig.clock.advance(1500);
+    rig.logic.onPageLabelClicked(PageId::Edid);
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "The serial port COM3 went away.");
+    rig.logic.onPageLabelClicked(PageId::General);
+    rig.clock.advance(1500);
 
     // The probing runs again and finds the fresh device behind COM3; the link opens anew.
     rig.device.clearFaults();
@@ -68,6 +76,11 @@ TEST(SerialLossE2e, MatrixGoingAwayUnderTheMatrixPageClosesTheComLinkEverywhere)
     EXPECT_FALSE(matrix.routeBusy());
     EXPECT_TRUE(rig.popups.notice.shown());
     EXPECT_EQ(rig.popups.notice.text(), "The serial port COM3 went away.");
+    // Another page entered says the same: nothing was opened there either.
+    rig.clock.advance(1500);
+    rig.logic.onPageLabelClicked(PageId::Edid);
+    rig.clock.advance(MainWindowLogic::kTakeOverDelayMs);
+    EXPECT_EQ(rig.popups.notice.visibleText(), "The serial port COM3 went away.");
 }
 
 TEST(SerialLossE2e, RouteInFlightWhenTheDeviceVanishesEndsAtOnce) {
