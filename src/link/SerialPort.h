@@ -28,8 +28,8 @@ class SerialPort {
     virtual ~SerialPort() = default;
     // Closes whatever port this object held, then opens port `portNumber` (1..19).
     virtual bool open(int portNumber, const SerialSettings& settings) = 0;
-    // Purges unread input, never output not yet sent, then sends the bytes; a failed write is
-    // abandoned without a report.
+    // Drops the input that arrived before it (never output not yet sent), then sends the bytes; a
+    // failed write is abandoned without a report.
     virtual void write(ByteView bytes) = 0;
     virtual void shutDown() = 0;
     virtual bool isOpen() const = 0;

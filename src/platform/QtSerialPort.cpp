@@ -151,8 +151,8 @@ void QtSerialPort::onReadyRead() {
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!isOpen()) return;
-    // Qt reports a read that found nothing as a read error. That happens when the purge before a
-    // write took input whose arrival was already signalled: the port is fine and stays open.
+    // Qt reports a read that found nothing as a read error (a device flush by someone else does
+    // that): the port is fine while the device is neither hung up nor in error.
     if (error == QSerialPort::ReadError && deviceAlive(*port_)) {
         qCDebug(lcSerial) << "port" << portNumber_ << "read nothing; still there";
         port_->clearError();

@@ -544,7 +544,7 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                 const std::string answer = reply(false);
                 // Released at once, but a loaded machine (sanitizers, a parallel suite) may take
                 // seconds to carry them through the pseudo-terminal. They go in one write: on serial
-                // the page's next frame purges input it has not read, so a second answer arriving
+                // the page's next frame drops input that came before it, so a second answer arriving
                 // after the first was acted on would be dropped, soundly, and never traced.
                 check(waitFor([&] { return repliesReceived(answer) >= row().sends; }, 15000),
                       "the page did not trace every held answer");
