@@ -170,6 +170,12 @@ void FirmwarePage::onVersion(const CommandFrame& frame, LinkMode via) {
     }
     deviceLine_ = deviceText(via) + kVersionGap + "Version: " + std::to_string(frame[kPortByte]) + "." +
                   std::to_string(frame[kValueByte]);
+    deviceLineStale_ = false;
+}
+
+void FirmwarePage::onLinkLost(LinkLoss) {
+    deviceLineStale_ = !deviceLine_.empty();
+    changed();
 }
 
 void FirmwarePage::onStandby() {

@@ -61,6 +61,8 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     // opened), as opposed to a file refused by its size or its checks.
     bool fileUnreadable() const { return fileUnreadable_; }
     const std::string& deviceLine() const { return deviceLine_; }
+    // Read before the link was lost: the matrix may since have another version, or be another.
+    bool deviceLineStale() const { return deviceLineStale_; }
     const std::string& keyText() const { return keyText_; }
     bool keyValid() const { return keyValid_; }
     // Why the last open or merge was refused for the key, shown beside it until the key is typed
@@ -102,6 +104,8 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     // The upgrader ends itself on a lost link, with its own line, and rides out the close of the
     // link while the matrix reboots; the shared link-lost rule must not end it a second time.
     bool exchangeInFlight() const override { return false; }
+    // Only the device line learns of a loss here: it is marked stale.
+    void onLinkLost(LinkLoss loss) override;
 
   private:
     // UpgradeHost
@@ -152,6 +156,7 @@ class FirmwarePage : public PageBase, private UpgradeHost {
     bool reconnectedSinceQuery_ = false;
     std::array<std::string, 2> deviceTexts_;
     std::string deviceLine_;
+    bool deviceLineStale_ = false;
     std::string filePath_;
     std::string fileRefusal_;
     bool fileUnreadable_ = false;

@@ -33,6 +33,8 @@ QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255, 255, 25
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
 QLabel#deviceLine { color: rgb(225, 240, 255); }
+/* Read before the link was lost: faded toward grey like the General page's stale lines. */
+QLabel#deviceLine[stale="true"] { color: rgb(197, 210, 225); }
 QLabel#refusal { color: rgb(255, 236, 120); font-weight: bold; }
 QLineEdit#keyEdit[valid="false"] { background: rgb(255, 215, 215); }
 QProgressBar { border: 1px solid rgb(20, 70, 130); border-radius: 2px; background: white; color: black;
@@ -153,6 +155,9 @@ void FirmwarePageWidget::render() {
     progress_->setValue(page_.progressPosition());
     upgrade_->setEnabled(page_.upgradeEnabled());
     device_->setText(qs(page_.deviceLine()));
+    device_->setAccessibleDescription(page_.deviceLineStale() ? QStringLiteral("stale: read before the link was lost")
+                                                              : QString());
+    skin::setStyleProperty(*device_, "stale", page_.deviceLineStale());
     if (mergeWindow_) mergeWindow_->render();
 }
 

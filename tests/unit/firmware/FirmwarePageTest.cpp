@@ -54,6 +54,11 @@ TEST_F(FirmwarePageTest, TheDeviceLineFromTypeSizeAndVersion) {
     EXPECT_EQ(serialSent().back(), hexOf(frame({0x01, 0x03})));
     rig.serial.receive(frame({0x01, 0x03, 0x01, 0x00, 0x02}));
     EXPECT_EQ(page.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
+    EXPECT_FALSE(page.deviceLineStale());
+    // Lost, the line stays as read but stale until the version is read again.
+    page.linkLost(LinkLoss::Serial);
+    EXPECT_EQ(page.deviceLine(), "Device: HDMI MATRIX 8x8          Version: 1.2");
+    EXPECT_TRUE(page.deviceLineStale());
 
     // An unlisted type keeps the text, which a size reply prefixes again (at the next entry).
     page.onPageLabelClicked(PageId::Firmware);
@@ -62,6 +67,7 @@ TEST_F(FirmwarePageTest, TheDeviceLineFromTypeSizeAndVersion) {
     rig.serial.receive(frame({0x01, 0x02, 0x04, 0x00, 0x04}));
     rig.serial.receive(frame({0x01, 0x03, 0x02, 0x00, 0x00}));
     EXPECT_EQ(page.deviceLine(), "Device: Device: HDMI MATRIX 8x8 4x4          Version: 2.0");
+    EXPECT_FALSE(page.deviceLineStale());
 }
 
 TEST_F(FirmwarePageTest, FramesOverTcpWholeSplitAndSeveralInOneRead) {
