@@ -3,15 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QVariant>
-
-#include "platform/PortDirectory.h"
-
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
-#include <poll.h>
 #include <sys/ioctl.h>
 #endif
+
+#include "platform/PortDirectory.h"
 
 // Debug output only when asked for (QT_LOGGING_RULES): the program is silent by default.
 Q_LOGGING_CATEGORY(lcSerial, "tessaroute.serial", QtInfoMsg)
@@ -33,18 +31,6 @@ QSerialPort::Parity parityOf(char letter) {
         default:
             return QSerialPort::NoParity;
     }
-}
-
-// The device still there: not hung up, not in error. A read that found nothing is then no failure.
-bool deviceAlive(const QSerialPort& port) {
-#ifdef Q_OS_UNIX
-    pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
-    if (::poll(&p, 1, 0) < 0) return false;
-    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-#else
-    (void)port;
-    return false;
-#endif
 }
 
 // What the device holds unread.
@@ -151,13 +137,6 @@ void QtSerialPort::onReadyRead() {
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!isOpen()) return;
-    // Qt reports a read that found nothing as a read error (a device flush by someone else does
-    // that): the port is fine while the device is neither hung up nor in error.
-    if (error == QSerialPort::ReadError && deviceAlive(*port_)) {
-        qCDebug(lcSerial) << "port" << portNumber_ << "read nothing; still there";
-        port_->clearError();
-        return;
-    }
     qCDebug(lcSerial) << "port" << portNumber_ << "failed:" << port_->errorString();
     failure_ = (port_->property("device").toString() + ": " + port_->errorString()).toStdString();
     // Close at once: a vanished pseudo-terminal peer otherwise reports ReadError in a tight loop.

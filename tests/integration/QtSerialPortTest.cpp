@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <memory>
 
@@ -199,14 +200,39 @@ TEST_F(QtSerialPortTest, WritesAfterThePeerWentNeverGoThroughAClosedPort) {
     }
 }
 
+// A second descriptor on a port's device, opened before the port takes the device for itself: it
+// sees input arrive there without reading it.
+class InputWatch {
+  public:
+    explicit InputWatch(const Pty& pty)
+        : fd_(::open(QFile::encodeName(pty.slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~InputWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    // Input is there to read, waited for up to a second.
+    bool arrived() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 1000) == 1 && (p.revents & POLLIN) != 0;
+    }
+
+  private:
+    int fd_;
+};
+
 // What arrived before a frame went out answers none of it: it is dropped, also when it is read
 // only after the write; what comes after the write is delivered.
 TEST_F(QtSerialPortTest, InputThatArrivedBeforeAWriteIsDropped) {
     Pty& pty = addPort(3);
+    const InputWatch input(pty);
+    ASSERT_TRUE(input.valid());
     RecordingPort p;
     ASSERT_TRUE(p.port.open(3, SerialSettings{}));
     pty.write(Bytes{0x41, 0x42});
-    ::usleep(20000);
+    ASSERT_TRUE(input.arrived());
     p.port.write(kFrame);
     pty.write(Bytes{0x43});
     ASSERT_TRUE(waitFor([&] { return !p.bytes.empty(); }));
@@ -222,6 +248,8 @@ TEST_F(QtSerialPortTest, InputThatArrivedBeforeAWriteIsDropped) {
 // order the event loop takes them in.
 TEST_F(QtSerialPortTest, AnAnswerArrivingAsAFrameGoesOutLeavesThePortOpen) {
     Pty& pty = addPort(3);
+    const InputWatch input(pty);
+    ASSERT_TRUE(input.valid());
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
     RecordingPort p;
@@ -238,7 +266,7 @@ TEST_F(QtSerialPortTest, AnAnswerArrivingAsAFrameGoesOutLeavesThePortOpen) {
         pty.write(Bytes{0x42});
         [[maybe_unused]] auto n = ::write(pipeFds[1], "x", 1);
         // Both ends readable before the event loop looks at either.
-        ::usleep(5000);
+        ASSERT_TRUE(input.arrived());
         QCoreApplication::processEvents();
         char drained[16];
         while (::read(pipeFds[0], drained, sizeof drained) > 0) {
