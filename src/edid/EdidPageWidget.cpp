@@ -45,9 +45,9 @@ QGroupBox {
 }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
-QLabel#edidValue { color: rgb(255, 250, 205); }
+QLabel#edidValue { color: %1; }
 /* Read before the link was lost: faded toward grey like a stale route or port line. */
-QLabel#edidValue[stale="true"] { color: rgb(212, 215, 200); }
+QLabel#edidValue[stale="true"] { color: %2; }
 QLabel#inputName { color: rgb(255, 214, 120); }
 QLabel#fileView { color: rgb(225, 240, 255); }
 QLabel#fileView[refused="true"] { color: rgb(255, 215, 120); }
@@ -118,7 +118,7 @@ void EdidPageWidget::showDownloads() {
         }
         const bool stale = page_.inputLabelStale(n);
         if (stale) {
-            description += QStringLiteral(", stale: read before the link was lost");
+            description += QStringLiteral(", ") + QLatin1String(skin::kStaleDescription);
             tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
                    QStringLiteral("Read before the link was lost");
         }
@@ -162,7 +162,9 @@ void EdidPageWidget::showNames() {
 }
 
 void EdidPageWidget::build() {
-    skin::dressPage(*this, QStringLiteral("edidPage"), QSize(du(kWidthUnits), du(kHeightUnits)), kStyle);
+    const QColor value(255, 250, 205);
+    const QString style = QString::fromLatin1(kStyle).arg(value.name(), skin::Colours::stale(value).name());
+    skin::dressPage(*this, QStringLiteral("edidPage"), QSize(du(kWidthUnits), du(kHeightUnits)), style);
     setAccessibleName(QStringLiteral("EDID"));
 
     auto label = [this](const QString& text, QRect place, const QString& name = {}) {

@@ -32,9 +32,9 @@ QGroupBox { color: white; font-weight: bold; border: 1px solid rgba(255, 255, 25
             border-radius: 5px; margin-top: 9px; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0 4px; }
 QLabel { color: white; background: transparent; }
-QLabel#deviceLine { color: rgb(225, 240, 255); }
+QLabel#deviceLine { color: %1; }
 /* Read before the link was lost: faded toward grey like the General page's stale lines. */
-QLabel#deviceLine[stale="true"] { color: rgb(197, 210, 225); }
+QLabel#deviceLine[stale="true"] { color: %2; }
 QLabel#refusal { color: rgb(255, 236, 120); font-weight: bold; }
 QLineEdit#keyEdit[valid="false"] { background: rgb(255, 215, 215); }
 QProgressBar { border: 1px solid rgb(20, 70, 130); border-radius: 2px; background: white; color: black;
@@ -67,7 +67,8 @@ void FirmwarePageWidget::build() {
     setAttribute(Qt::WA_StyledBackground);
     setAccessibleName(pageTitle(PageId::Firmware));
     setFixedSize(skin::duSize(kWidthUnits, kHeightUnits));
-    setStyleSheet(QString::fromLatin1(kStyle));
+    const QColor device(225, 240, 255);
+    setStyleSheet(QString::fromLatin1(kStyle).arg(device.name(), skin::Colours::stale(device).name()));
 
     auto* upgradeGroup = new QGroupBox(QStringLiteral("FW Upgrade"), this);
     upgradeGroup->setGeometry(duRect(7, 7, 197, 67));
@@ -155,7 +156,7 @@ void FirmwarePageWidget::render() {
     progress_->setValue(page_.progressPosition());
     upgrade_->setEnabled(page_.upgradeEnabled());
     device_->setText(qs(page_.deviceLine()));
-    device_->setAccessibleDescription(page_.deviceLineStale() ? QStringLiteral("stale: read before the link was lost")
+    device_->setAccessibleDescription(page_.deviceLineStale() ? QLatin1String(skin::kStaleDescription)
                                                               : QString());
     skin::setStyleProperty(*device_, "stale", page_.deviceLineStale());
     if (mergeWindow_) mergeWindow_->render();

@@ -43,7 +43,6 @@ constexpr int kLineHeightUnits = 12;
 constexpr int kNameBelowLine = 19;
 constexpr int kNameHeight = 13;
 constexpr std::array<int, 8> kLineRows = {23, 39, 55, 71, 87, 103, 119, 135};
-constexpr const char* kStaleDescription = "stale: read before the link was lost";
 
 const char* kStyle = R"(
 QWidget#generalPage { background: rgb(30, 144, 225); }
@@ -83,22 +82,15 @@ QLabel[line="staleConnected"] { color: %4; }
 QLabel[line="staleDisconnected"] { color: %5; }
 )";
 
-// Faded toward grey like a stale route: still readable, no longer taken for the present.
-QColor staleColour(const QColor& colour) {
-    const QColor grey(170, 180, 195);
-    return QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
-                  (colour.blue() + grey.blue()) / 2);
-}
-
 QString pageStyle() {
     // Names in a colour of their own, so the line's own text still reads as before.
     const QColor name(255, 214, 120);
     const QColor on = skin::Colours::connected();
     const QColor off = skin::Colours::disconnected();
     const QColor device(225, 240, 255);
-    return QString::fromLatin1(kStyle).arg(name.name(), on.name(), off.name(), staleColour(on).name(),
-                                           staleColour(off).name(), device.name(),
-                                           staleColour(device).name());
+    return QString::fromLatin1(kStyle).arg(name.name(), on.name(), off.name(), skin::Colours::stale(on).name(),
+                                           skin::Colours::stale(off).name(), device.name(),
+                                           skin::Colours::stale(device).name());
 }
 
 const char* lineState(const GeneralPage::PortLine& line) {
@@ -394,7 +386,7 @@ void GeneralPageWidget::renderDeviceLine(QLabel* line, const QString& text, bool
         line->setText(text);
         line->setAccessibleName(text);
     }
-    line->setAccessibleDescription(stale ? QLatin1String(kStaleDescription) : QString());
+    line->setAccessibleDescription(stale ? QLatin1String(skin::kStaleDescription) : QString());
     skin::setStyleProperty(*line, "stale", stale);
 }
 
@@ -414,7 +406,7 @@ void GeneralPageWidget::renderPortLines() {
         QLabel* nameLine = nameLines_[i];
         const bool named = !name.isEmpty() && !line.text.empty();
         if (named) description += QStringLiteral(" (") + name + QLatin1Char(')');
-        if (line.stale) description += QStringLiteral(", ") + QLatin1String(kStaleDescription);
+        if (line.stale) description += QStringLiteral(", ") + QLatin1String(skin::kStaleDescription);
         if (nameLine->text() != name) nameLine->setText(name);
         nameLine->setVisible(named);
         if (label->text() != text) label->setText(text);

@@ -7,6 +7,7 @@
 #include "matrix/StepButton.h"
 #include "skin/DialogUnits.h"
 #include "skin/DigitDisplay.h"
+#include "skin/PageLook.h"
 #include "skin/PlainText.h"
 
 namespace tessaroute {
@@ -84,7 +85,7 @@ void OutputGroup::describeRoute() {
     QString description = view_.display == MatrixPage::kUnknownRoute
                               ? QStringLiteral("route not known")
                               : QString::fromStdString(routeCaption(names_, view_.display));
-    if (view_.stale) description += QStringLiteral(", stale: read before the link was lost");
+    if (view_.stale) description += QStringLiteral(", ") + QLatin1String(skin::kStaleDescription);
     display_->setAccessibleDescription(description);
 }
 

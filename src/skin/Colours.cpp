@@ -43,4 +43,10 @@ QColor Colours::keyboardFocus() {
     return {255, 170, 0};
 }
 
+QColor Colours::stale(const QColor& colour) {
+    const QColor grey(170, 180, 195);
+    return QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
+                  (colour.blue() + grey.blue()) / 2);
+}
+
 }  // namespace tessaroute::skin

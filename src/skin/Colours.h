@@ -19,6 +19,9 @@ struct Colours {
     static QColor popupBackground();
     static QColor popupText();
     static QColor keyboardFocus();  // the frame of the control the keyboard is on
+    // `colour` faded halfway toward grey: a value read before the link was lost, still readable
+    // but no longer taken for the present.
+    static QColor stale(const QColor& colour);
 };
 
 }  // namespace tessaroute::skin

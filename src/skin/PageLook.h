@@ -9,6 +9,9 @@
 
 namespace tessaroute::skin {
 
+// What a screen reader hears of a value read before the link was lost.
+inline constexpr const char* kStaleDescription = "stale: read before the link was lost";
+
 // A page's fixed size, the program's background behind it and its style sheet, which names the page
 // by `objectName`.
 inline void dressPage(QWidget& page, const QString& objectName, QSize size, const QString& styleSheet) {

@@ -13,6 +13,7 @@
 #include "edid/EdidDecoder.h"
 #include "edid/EdidPageWidget.h"
 #include "support/Fakes.h"
+#include "support/TextColour.h"
 #include "unit/edid/EdidTestFiles.h"
 
 namespace tessaroute::testing {
@@ -227,36 +228,32 @@ TEST_F(EdidPageWidgetTest, InputNamesShowWholeInTheStatusListAndTheTargetLists) 
     EXPECT_EQ(find<QComboBox>("Set EDID Mode target")->toolTip(), "IN5: WWWWWWWWWWWW");
 }
 
-// "User define" keeps its text; its tooltip and description say what was downloaded from here.
 // After a loss the EDIDs read are still shown but faded, and say so; an input read again is current.
 TEST_F(EdidPageWidgetTest, EdidsReadBeforeALossAreShownFaded) {
-    const auto ink = [](QLabel* label) {
-        label->ensurePolished();
-        return label->palette().color(QPalette::WindowText);
-    };
     QLabel* first = find<QLabel>("IN1 EDID");
     QLabel* second = find<QLabel>("IN2 EDID");
-    const QColor current = ink(first);
+    const QColor current = textColour(first);
     logic().linkLost(LinkLoss::Serial);
-    EXPECT_EQ(ink(first), current) << "nothing read yet: nothing stale";
+    EXPECT_EQ(textColour(first), current) << "nothing read yet: nothing stale";
 
     logic().clickStatus();
     for (std::uint8_t n = 1; n <= 8; ++n) serial().receive(frameOf({0x01, 0x0C, n, 0x00, 0x00}));
     const QString read = first->text();
     logic().linkLost(LinkLoss::Serial);
     EXPECT_EQ(first->text(), read) << "what was read stays";
-    EXPECT_NE(ink(first), current);
+    EXPECT_NE(textColour(first), current);
     EXPECT_TRUE(first->accessibleDescription().endsWith("stale: read before the link was lost"));
     EXPECT_EQ(first->toolTip(), "Read before the link was lost");
 
     // The link back and the inputs read again.
     logic().clickStatus();
     serial().receive(frameOf({0x01, 0x0C, 1, 0x00, 0x00}));
-    EXPECT_EQ(ink(first), current);
+    EXPECT_EQ(textColour(first), current);
     EXPECT_EQ(first->toolTip(), "");
-    EXPECT_NE(ink(second), current) << "not read again yet";
+    EXPECT_NE(textColour(second), current) << "not read again yet";
 }
 
+// "User define" keeps its text; its tooltip and description say what was downloaded from here.
 TEST_F(EdidPageWidgetTest, UserDefineSaysWhatWasLastDownloadedFromHere) {
     std::map<int, std::string> notes = {
         {3, "DELL U2412M; DEL A021; 1920x1200 60 Hz (dell.bin, 2026-12-26 04:05)"}};

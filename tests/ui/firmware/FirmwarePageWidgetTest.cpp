@@ -18,6 +18,7 @@
 #include "skin/Icons.h"
 #include "support/FirmwareFiles.h"
 #include "support/VirtualMatrix.h"
+#include "support/TextColour.h"
 
 namespace tessaroute {
 namespace {
@@ -90,6 +91,28 @@ TEST_F(FirmwareWidgetTest, AnUpgradeAsTheOperatorSeesIt) {
     EXPECT_TRUE(
         messages().endsWith(QStringLiteral("System reboot ok\nPart_1.1.0.0 upgrading complete\n"
                                            "Firmware upgrade Successfully\n")));
+}
+
+// The device line read before a loss stays, faded and said to be stale, until it is read again.
+TEST_F(FirmwareWidgetTest, TheDeviceLineReadBeforeALossIsShownFaded) {
+    FirmwarePage& page = pages.get<FirmwarePage>(PageId::Firmware);
+    page.takeOver();
+    clock.advance(1000);
+    ASSERT_FALSE(page.deviceLine().empty());
+    QLabel* line = widget->deviceLine();
+    const QString read = line->text();
+    const QColor current = textColour(line);
+    EXPECT_EQ(line->accessibleDescription(), "");
+
+    page.linkLost(LinkLoss::Serial);
+    EXPECT_EQ(line->text(), read);
+    EXPECT_NE(textColour(line), current);
+    EXPECT_EQ(line->accessibleDescription(), "stale: read before the link was lost");
+
+    page.takeOver();
+    clock.advance(1000);
+    EXPECT_EQ(textColour(line), current);
+    EXPECT_EQ(line->accessibleDescription(), "");
 }
 
 TEST_F(FirmwareWidgetTest, MessagesGoInAtTheCaretAndClearEmptiesThem) {

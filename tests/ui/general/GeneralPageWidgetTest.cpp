@@ -15,6 +15,7 @@
 #include "general/GeneralPageWidget.h"
 #include "link/VirtualClock.h"
 #include "support/Fakes.h"
+#include "support/TextColour.h"
 
 namespace tessaroute::testing {
 namespace {
@@ -133,11 +134,6 @@ TEST_F(GeneralPageWidgetTest, ComConnectShowsTheOpenLinkAndLocksTheList) {
     EXPECT_FALSE(button->isEnabled());
 }
 
-// The colour a label's text is drawn in, as its first show would polish it.
-QColor textColour(QLabel* label) {
-    label->ensurePolished();
-    return label->palette().color(QPalette::WindowText);
-}
 
 TEST_F(GeneralPageWidgetTest, PortLinesAreColouredAndNamed) {
     connectCom();
