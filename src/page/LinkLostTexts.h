@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/LinkState.h"
+#include "page/NoticeTexts.h"
 
 namespace tessaroute {
 
@@ -22,6 +23,13 @@ LinkLossHow linkLossHow(const LinkState& state);
 std::string linkLostText(LinkLossHow how, const LinkState& state);
 inline std::string linkLostText(const LinkState& state) {
     return linkLostText(linkLossHow(state), state);
+}
+
+// What is said where the link is not there and nothing was tried: the loss when the link of the
+// current mode went by itself, else the notice of a failed open or connect.
+inline std::string noLinkText(const LinkState& state) {
+    if (state.currentLinkLost()) return linkLostText(state);
+    return state.tcp() ? notice::kConnectFailed : notice::kOpenComFailed;
 }
 
 }  // namespace tessaroute

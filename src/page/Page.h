@@ -158,12 +158,7 @@ class PageBase : public Page {
     }
     // What a page that cannot send says: the loss when the link went by itself, else the open or
     // connect that the take-over tried.
-    void showNoLinkNotice() {
-        if (state().currentLinkLost())
-            showNotice(linkLostText(state()));
-        else
-            showNotice(state().tcp() ? notice::kConnectFailed : notice::kOpenComFailed);
-    }
+    void showNoLinkNotice() { showNotice(noLinkText(state())); }
     bool linkReady() const { return state().tcp() ? state().socketConnected : link_.serial().isOpen(); }
     // A page built while the COM link is open can be used at once: its own port opens now.
     void openPortIfComOpen() {

@@ -112,7 +112,7 @@ void MainWindowLogic::switchTo(PageId target) {
     if (state_.tcp()) {
         if (!state_.linkUp) {
             // Nothing is tried here: after a loss the notice names it.
-            notice_.show(state_.currentLinkLost() ? linkLostText(state_) : notice::kConnectFailed);
+            notice_.show(noLinkText(state_));
             return;
         }
         page.link().connectTcp(&page);
