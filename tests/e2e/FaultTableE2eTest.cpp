@@ -496,7 +496,17 @@ class FaultTableE2e : public ::testing::TestWithParam<Row> {
                     stepUntil([&] { return firmwarePage().timers().isRunning(firmware::kBlockTimer); }, 1,
                               firmware::kDataDelayMs));
             }
+            // The clock below does not wait for the link, which a loaded machine may take long to
+            // carry the released answers through: the page shows it has one first, a block
+            // acknowledged by the bar, the reboot wait's answer by its message.
+            const int progress = firmwarePage().progressPosition();
+            const auto answered = [&] {
+                if (row().exchange == FirmwareBlock) return firmwarePage().progressPosition() > progress;
+                return firmwarePage().messages().find("System reboot ok") != std::string::npos;
+            };
             releaseAfterFirstWait();
+            if (HasFatalFailure()) return;
+            check(waitFor(answered, 15000), "the page did not take the held answer");
         }
         if (HasFatalFailure()) return;
         // The reboot wait runs out after eight queries, 24 s; then the notice closes.
